@@ -1,0 +1,121 @@
+#include "output/FileWriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <vector>
+
+namespace zelvane {
+
+namespace {
+
+std::atomic<long long> gFaultAfter{-1};
+
+// Writes everything or throws; the fault seam lets tests fill the "disk" on demand.
+void WriteAll(int fd, std::string_view bytes, const std::string& path) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    std::size_t chunk = left;
+    long long budget = gFaultAfter.load();
+    if (budget >= 0) {
+      if (budget == 0) throw FileWriteError(path, ENOSPC);
+      if (static_cast<long long>(chunk) > budget) chunk = static_cast<std::size_t>(budget);
+      gFaultAfter.store(budget - static_cast<long long>(chunk));
+    }
+    const ssize_t n = ::write(fd, p, chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw FileWriteError(path, errno);
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+mode_t CreationMode() {
+  static const mode_t mode = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+// A file beyond the size limit raises SIGXFSZ, which would end the process; the write
+// should fail with EFBIG instead and be reported like any other write error.
+void IgnoreFileSizeSignal() {
+  static const bool once = [] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    return true;
+  }();
+  (void)once;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+void SetWriteFaultAfterBytes(long long bytes) { gFaultAfter.store(bytes); }
+
+AppendingFileWriter::AppendingFileWriter(std::string path) : path_(std::move(path)) {
+  IgnoreFileSizeSignal();
+  if (gFaultAfter.load() == 0) throw FileWriteError(path_, ENOSPC);
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) throw FileWriteError(path_, errno);
+}
+
+AppendingFileWriter::~AppendingFileWriter() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void AppendingFileWriter::Write(std::string_view bytes) {
+  if (fd_ < 0) throw FileWriteError(path_, EBADF);
+  WriteAll(fd_, bytes, path_);
+}
+
+void AppendingFileWriter::Close() {
+  if (fd_ < 0) return;
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) throw FileWriteError(path_, errno);
+}
+
+ReplacingFileWriter::ReplacingFileWriter(std::string path) : path_(std::move(path)) {
+  IgnoreFileSizeSignal();
+  if (gFaultAfter.load() == 0) throw FileWriteError(path_, ENOSPC);
+  std::string pattern = FolderOf(path_) + ".zelvane-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd_ < 0) throw FileWriteError(path_, errno);
+  tempPath_ = name.data();
+  ::fchmod(fd_, CreationMode());
+}
+
+ReplacingFileWriter::~ReplacingFileWriter() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+}
+
+void ReplacingFileWriter::Write(std::string_view bytes) {
+  if (fd_ < 0) throw FileWriteError(path_, EBADF);
+  WriteAll(fd_, bytes, path_);
+}
+
+void ReplacingFileWriter::Commit() {
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) throw FileWriteError(path_, errno);
+  if (::rename(tempPath_.c_str(), path_.c_str()) != 0) throw FileWriteError(path_, errno);
+  tempPath_.clear();
+}
+
+}  // namespace zelvane

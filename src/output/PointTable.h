@@ -1,0 +1,91 @@
+#pragma once
+// The point tables of one ArrangeMode: X;Y;value tables with a caption row, all of the same
+// length, sharing X and Y row by row and differing only in the value column.
+//
+// Cells are formatted on request from compact numbers: GPS rows keep the longitude and
+// latitude as doubles, encoder rows keep the count and the sensor (X and the along-track
+// term are per sensor), values are 32-bit integers.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "survey/ConverterVariant.h"
+#include "survey/NumberText.h"
+
+namespace zelvane {
+
+// The per-log frame of the encoder placement, one entry per sensor, in extended precision.
+struct EncoderFrame {
+  Extended scale = 0;                              // EncoderScale (mm per count)
+  std::array<Extended, kSensorCount> x{};          // X of each sensor's readings
+  std::array<Extended, kSensorCount> yOffset{};    // along-track offset term of each sensor
+  std::array<std::string, kSensorCount> xText{};   // X as general text
+
+  // Y of a reading: (count * scale) / 1000 + offset term, in this order.
+  Extended Y(std::int32_t count, int sensor) const {
+    return static_cast<Extended>(count) * scale / 1000 + yOffset[sensor];
+  }
+};
+
+class PointTableSet {
+ public:
+  PointTableSet(ConverterVariant variant, ArrangeMode mode);
+
+  ConverterVariant Variant() const { return variant_; }
+  ArrangeMode Mode() const { return mode_; }
+  int TableCount() const { return ComponentCount(variant_); }
+
+  // Rows including the caption row. After Clear(): 2 (an empty caption row, one empty row).
+  std::size_t RowCount() const { return rowCount_; }
+  std::size_t PlacedCount() const { return placed_; }
+
+  // Empties every cell, the captions included, and sets the row count to 2.
+  void Clear();
+
+  // Starts a new arrangement: captions of every table, no placed rows, room for `capacity`.
+  void Begin(const std::array<std::string, 3>& xyCaptions, std::size_t capacity);
+  void SetCaption(int table, int column, std::string_view text);
+  std::string_view Caption(int table, int column) const { return captions_[table][column]; }
+
+  // Appending a placed reading: the coordinates once, then one value per table.
+  void PlaceGps(double x, double y, const std::int32_t* values);
+  void PlaceEnc(std::int32_t count, int sensor, const std::int32_t* values);
+  // Ends an arrangement: the row count becomes placed + 1.
+  void Finish();
+
+  EncoderFrame& Frame() { return frame_; }
+  const EncoderFrame& Frame() const { return frame_; }
+
+  // Text of a cell; rows past the placed ones and never-written cells are empty.
+  std::string CellText(int table, int column, std::size_t row) const;
+  // Appends a cell's text to `out`.
+  void AppendCell(std::string& out, int table, int column, std::size_t row) const;
+  // Appends the X and Y cells of a data row, each followed by ';' (shared by every table).
+  void AppendXY(std::string& out, std::size_t row) const;
+
+  // Raw access for tests and for views.
+  double GpsX(std::size_t placedIndex) const { return gpsX_[placedIndex]; }
+  double GpsY(std::size_t placedIndex) const { return gpsY_[placedIndex]; }
+  std::int32_t Value(int table, std::size_t placedIndex) const {
+    return values_[table][placedIndex];
+  }
+
+  std::size_t MemoryBytes() const;
+
+ private:
+  ConverterVariant variant_;
+  ArrangeMode mode_;
+  std::size_t rowCount_ = 2;
+  std::size_t placed_ = 0;
+  std::array<std::array<std::string, 3>, 3> captions_{};
+  std::vector<double> gpsX_, gpsY_;
+  std::vector<std::int32_t> encCount_;
+  std::vector<std::uint8_t> encSensor_;
+  std::array<std::vector<std::int32_t>, 3> values_{};
+  EncoderFrame frame_;
+};
+
+}  // namespace zelvane

@@ -1,0 +1,21 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "survey/ConverterVariant.h"
+#include "survey/SurveyTable.h"
+
+namespace zelvane {
+
+// Level of each sensor (first index) and component (second index).
+using SignalLevels = std::array<std::array<std::int32_t, 3>, kSensorCount>;
+
+enum class LevelForm { Rounded, Truncated };  // GPS rounds the mean, encoder truncates it
+
+// The mean reading of every sensor and component over all data rows; all zero when
+// `enabled` is false. A row's additions for a sensor end at its first unreadable cell.
+// Sums are kept in 64 bits so that long logs cannot overflow them.
+SignalLevels ComputeSignalLevels(const SurveyTable& table, ConverterVariant variant, bool enabled,
+                                 LevelForm form);
+
+}  // namespace zelvane

@@ -1,0 +1,159 @@
+#include "shell/FolderRun.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+#include "output/FileWriter.h"
+#include "output/PointFiles.h"
+
+namespace zelvane {
+
+std::string CombinedBaseName(std::string_view chosenPath) {
+  std::string name = BareFileName(chosenPath);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos) return name + ".txt";
+  if (name.compare(dot, std::string::npos, ".txt") == 0) return name;
+  return name.substr(0, dot) + ".txt";
+}
+
+namespace {
+
+// Length in bytes of the first `count` characters: UTF-8 characters when the text is valid
+// UTF-8, else single bytes.
+std::size_t PrefixBytes(std::string_view text, std::size_t count) {
+  std::size_t i = 0, chars = 0;
+  while (i < text.size() && chars < count) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + len > text.size()) return std::min(count, text.size());
+    for (std::size_t j = 1; j < len; ++j)
+      if ((static_cast<unsigned char>(text[i + j]) & 0xC0) != 0x80)
+        return std::min(count, text.size());
+    i += len;
+    ++chars;
+  }
+  return i;
+}
+
+bool EndsWithCsv(const std::string& name) {
+  if (name.size() < 4) return false;
+  const char* tail = name.c_str() + name.size() - 4;
+  return tail[0] == '.' && (tail[1] | 0x20) == 'c' && (tail[2] | 0x20) == 's' &&
+         (tail[3] | 0x20) == 'v';
+}
+
+class AllFileAppender {
+ public:
+  explicit AllFileAppender(AppendingFileWriter& file) : file_(file) { buffer_.reserve(kFlushAt); }
+
+  // The caption row and the data rows; empty cells add nothing, not even a separator.
+  void Append(const SurveyTable& table) {
+    for (int r = 2; r < table.RowCount(); ++r) {
+      for (int c = 0; c < table.ColumnCount(); ++c) {
+        const std::string_view cell = table.Cell(c, r);
+        if (cell.empty()) continue;
+        buffer_ += cell;
+        buffer_ += ';';
+      }
+      buffer_ += "\r\n";
+      if (buffer_.size() >= kFlushAt) Flush();
+    }
+    Flush();
+  }
+
+ private:
+  static constexpr std::size_t kFlushAt = std::size_t{1} << 20;
+  void Flush() {
+    if (!buffer_.empty()) file_.Write(buffer_);
+    buffer_.clear();
+  }
+  AppendingFileWriter& file_;
+  std::string buffer_;
+};
+
+}  // namespace
+
+std::string ProposedCombinedName(std::string_view currentLogName) {
+  return std::string(currentLogName.substr(0, PrefixBytes(currentLogName, 13))) + ".txt";
+}
+
+std::vector<std::string> ListSurveyLogs(const std::string& folder) {
+  const std::string dirPath = folder.empty() ? std::string(".") : folder;
+  DIR* dir = ::opendir(dirPath.c_str());
+  if (!dir) throw std::runtime_error(dirPath + ": " + std::strerror(errno));
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == ".." || !EndsWithCsv(name)) continue;
+    names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> paths;
+  for (const std::string& name : names) {
+    std::string path = JoinPath(dirPath, name);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;  // folders skipped
+    paths.push_back(std::move(path));
+  }
+  return paths;
+}
+
+std::vector<std::string> CombinedFileNames(ConverterVariant variant, std::string_view base) {
+  std::vector<std::string> names;
+  names.push_back("ALL_" + std::string(base));
+  for (ArrangeMode mode : {ArrangeMode::Enc, ArrangeMode::Gps})
+    for (int t = 0; t < ComponentCount(variant); ++t)
+      names.push_back(std::string(FilePrefix(variant, mode, t)) + std::string(base));
+  return names;
+}
+
+FolderRunResult ArrangeAllInFolder(SurveySession& session, const std::string& sourceFolder,
+                                   const std::string& outputFolder, const std::string& base,
+                                   const ArrangeOptions& options, FolderRunObserver* observer) {
+  FolderRunObserver silent;
+  FolderRunObserver& obs = observer ? *observer : silent;
+  session.currentLogName = base;
+
+  std::vector<std::unique_ptr<AppendingFileWriter>> files;
+  for (const std::string& name : CombinedFileNames(session.variant, base))
+    files.push_back(std::make_unique<AppendingFileWriter>(JoinPath(outputFolder, name)));
+
+  const std::vector<std::string> logs = ListSurveyLogs(sourceFolder);
+  FolderRunResult result;
+  for (std::size_t i = 0; i < logs.size(); ++i) {
+    obs.LogStarting(i, logs.size(), logs[i]);
+    const LoadResult load = OpenLog(session, logs[i]);
+    obs.LogLoaded(load);
+    if (load.outcome != LoadOutcome::Loaded) {
+      result.end = load.outcome == LoadOutcome::Empty ? FolderRunEnd::StoppedEmpty
+                                                      : FolderRunEnd::StoppedFailed;
+      result.stoppedLog = logs[i];
+      break;
+    }
+    obs.ArrangeStarting(ArrangeMode::Gps);
+    ArrangeToGps(session.table, session.header, obs.Options(options), session.gps);
+    obs.ArrangeFinished(ArrangeMode::Gps);
+    obs.ArrangeStarting(ArrangeMode::Enc);
+    ArrangeToEnc(session.table, session.header, obs.Options(options), session.enc);
+    obs.ArrangeFinished(ArrangeMode::Enc);
+
+    AllFileAppender(*files[0]).Append(session.table);
+    std::size_t f = 1;
+    for (ArrangeMode mode : {ArrangeMode::Enc, ArrangeMode::Gps})
+      for (int t = 0; t < ComponentCount(session.variant); ++t)
+        WriteTableLines(session.Tables(mode), t, *files[f++]);
+    ++result.logsAppended;
+    obs.LogAppended();
+  }
+  for (auto& file : files) file->Close();
+  return result;
+}
+
+}  // namespace zelvane

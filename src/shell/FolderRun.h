@@ -1,0 +1,63 @@
+#pragma once
+// ARRANGE ALL IN FOLDER as logic: every "*.csv" log of a folder is loaded, arranged both ways
+// and appended to the combined files ("ALL_" + B and one point file per table).
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "positioning/Arrange.h"
+#include "shell/SurveySession.h"
+
+namespace zelvane {
+
+// The combined name B: the file name part of the chosen path, extension forced to ".txt".
+std::string CombinedBaseName(std::string_view chosenPath);
+
+// The name proposed in the save dialog: the first 13 characters of the log name + ".txt".
+std::string ProposedCombinedName(std::string_view currentLogName);
+
+// Entries of `folder` whose names end in ".csv" in any letter case, folders skipped,
+// in byte order of their names (full paths).
+std::vector<std::string> ListSurveyLogs(const std::string& folder);
+
+// The names of the combined files in creation order.
+std::vector<std::string> CombinedFileNames(ConverterVariant variant, std::string_view base);
+
+// What the window does around each step of a run. Every hook has a harmless default.
+class FolderRunObserver {
+ public:
+  virtual ~FolderRunObserver() = default;
+  // Before log `index` (0-based) of `total` is loaded.
+  virtual void LogStarting(std::size_t /*index*/, std::size_t /*total*/,
+                           const std::string& /*path*/) {}
+  // After the load; `result` tells the outcome.
+  virtual void LogLoaded(const LoadResult& /*result*/) {}
+  // Around each arrangement of a log.
+  virtual void ArrangeStarting(ArrangeMode /*mode*/) {}
+  virtual void ArrangeFinished(ArrangeMode /*mode*/) {}
+  // After the log has been appended: the window handles its waiting events once.
+  virtual void LogAppended() {}
+  // Options in force for the next arrangement (the window reads its check boxes).
+  virtual ArrangeOptions Options(const ArrangeOptions& start) { return start; }
+};
+
+enum class FolderRunEnd { Finished, StoppedEmpty, StoppedFailed };
+
+struct FolderRunResult {
+  FolderRunEnd end = FolderRunEnd::Finished;
+  std::size_t logsAppended = 0;
+  std::string stoppedLog;  // path of the log that stopped the run
+};
+
+// Runs the folder conversion. The combined files are created in `outputFolder` with names
+// from `base` (already forced to ".txt"); `session.currentLogName` becomes `base` first and
+// then each log's name. Throws FileWriteError when a combined file cannot be created or
+// written (the files keep what was written before).
+FolderRunResult ArrangeAllInFolder(SurveySession& session, const std::string& sourceFolder,
+                                   const std::string& outputFolder, const std::string& base,
+                                   const ArrangeOptions& options,
+                                   FolderRunObserver* observer = nullptr);
+
+}  // namespace zelvane

@@ -1,0 +1,12 @@
+#include "shell/SurveySession.h"
+
+namespace zelvane {
+
+LoadResult OpenLog(SurveySession& session, const std::string& path) {
+  session.gps.Clear();
+  session.enc.Clear();
+  return LoadSurveyLog(path, session.variant, session.table, session.header,
+                       session.currentLogName);
+}
+
+}  // namespace zelvane

@@ -1,0 +1,258 @@
+#include "survey/LoadSurveyLog.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "survey/NumberText.h"
+
+namespace zelvane {
+
+std::string_view LoadMessage(LoadOutcome outcome) {
+  switch (outcome) {
+    case LoadOutcome::Empty:
+      return "Пустой файл!";
+    case LoadOutcome::Failed:
+      return "Неправильный формат файла!";
+    case LoadOutcome::Loaded:
+      break;
+  }
+  return {};
+}
+
+void SplitLogLine(SurveyTable& table, int row, std::string_view line) {
+  const int columns = table.ColumnCount();
+  const bool sliced = !table.Source().empty() && line.data() >= table.Source().data() &&
+                      line.data() + line.size() <= table.Source().data() + table.Source().size();
+  const char* p = line.data();
+  const char* end = p + line.size();
+  for (int column = 0; column < columns; ++column) {
+    const char* sep = static_cast<const char*>(std::memchr(p, ';', end - p));
+    const char* cellEnd = sep ? sep : end;
+    std::string_view cell(p, cellEnd - p);
+    if (!cell.empty()) {
+      if (sliced) {
+        table.SetSlicedCell(column, row, cell);
+      } else {
+        table.SetCell(column, row, cell);
+      }
+    }
+    if (!sep) break;
+    p = sep + 1;
+  }
+}
+
+void ReadLogLines(SurveyTable& table, std::string bytes) {
+  // A Ctrl-Z ends the file: nothing after it is read.
+  if (const void* eof = std::memchr(bytes.data(), 0x1A, bytes.size()))
+    bytes.resize(static_cast<const char*>(eof) - bytes.data());
+  table.AdoptSource(std::move(bytes));
+  const std::string& src = table.Source();
+  const char* data = src.data();
+  const std::size_t size = src.size();
+
+  std::size_t pos = 0;
+  long long lineNumber = 0;
+  std::string cleaned;
+  while (pos < size) {
+    const void* lf = std::memchr(data + pos, '\n', size - pos);
+    const std::size_t lineEnd = lf ? static_cast<const char*>(lf) - data : size;
+    std::string_view line(data + pos, lineEnd - pos);
+    ++lineNumber;
+    if (lineNumber != 4) {
+      const int row = table.AppendRow();
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (std::memchr(line.data(), '\r', line.size())) {
+        // A carriage return inside a line is dropped from it.
+        cleaned.clear();
+        for (char c : line)
+          if (c != '\r') cleaned += c;
+        SplitLogLine(table, row, cleaned);
+      } else {
+        SplitLogLine(table, row, line);
+      }
+    }
+    pos = lineEnd + 1;
+  }
+  table.SetRowCount(table.StoredRows() - 1);
+}
+
+double DegreesFromDdmm(double ddmm) {
+  const double rounded = std::nearbyint(ddmm);  // ties to even in the default rounding mode
+  if (!(std::fabs(rounded) < 9223372036854775808.0)) throw ConversionError("degrees");
+  const std::int64_t n = static_cast<std::int64_t>(rounded);
+  const std::int64_t degrees = n / 100;
+  if (degrees < std::numeric_limits<std::int32_t>::min() ||
+      degrees > std::numeric_limits<std::int32_t>::max())
+    throw ConversionError("degrees");
+  const double d = static_cast<double>(degrees);
+  const double f = ddmm / 100 - d;
+  return d + f / 0.6;
+}
+
+namespace {
+
+double Lat(const SurveyTable& t, int row) { return ParseNumber(t.Cell(0, row)); }
+double Lon(const SurveyTable& t, int row) { return ParseNumber(t.Cell(1, row)); }
+
+}  // namespace
+
+void ConvertCoordinates(SurveyTable& table) {
+  const int last = table.RowCount() - 1;
+  std::string text;
+  for (int r = 3; r <= last; ++r) {
+    const double a = DegreesFromDdmm(Lat(table, r));
+    const double b = DegreesFromDdmm(Lon(table, r));
+    // A sample without a fix keeps its texts as read.
+    if (a != 0 || b != 0) {
+      text.clear();
+      AppendCoordinate(text, a);
+      table.SetCell(0, r, text);
+      text.clear();
+      AppendCoordinate(text, b);
+      table.SetCell(1, r, text);
+    }
+  }
+}
+
+void FillMissingFixes(SurveyTable& table) {
+  const int last = table.RowCount() - 1;
+  // Leading gap: ends only at a row with both coordinates non-zero; without one it takes
+  // the texts of the uncounted last line, as read.
+  int p = 3;
+  if (Lat(table, 3) == 0 && Lon(table, 3) == 0) {
+    do {
+      ++p;
+    } while (p <= last && !(Lat(table, p) != 0 && Lon(table, p) != 0));
+  }
+  for (int r = 3; r < p; ++r) {
+    table.CopyCell(0, p, 0, r);
+    table.CopyCell(1, p, 1, r);
+  }
+  // Later gaps: a row with one non-zero coordinate counts as a fix.
+  if (p <= last) {
+    int lastFix = p;
+    for (int r = p; r <= last; ++r) {
+      if (Lat(table, r) != 0 || Lon(table, r) != 0) {
+        lastFix = r;
+      } else {
+        table.CopyCell(0, lastFix, 0, r);
+        table.CopyCell(1, lastFix, 1, r);
+      }
+    }
+  }
+}
+
+void ReadLogHeader(SurveyTable& table, LogHeader& header) {
+  header.ProfileNumber = ParseInteger(table.Cell(0, 1));
+  header.EncoderScale = ParseNumber(table.Cell(1, 1));
+  const std::int32_t mode = ParseInteger(table.Cell(2, 1));
+  if (mode == 0) {
+    header.Direction = DirectionMode::OneDir;
+    table.SetCell(2, 1, "One dir");
+  } else if (mode == 1) {
+    header.Direction = DirectionMode::Reversive;
+    table.SetCell(2, 1, "Reversive");
+  } else {
+    header.Direction = DirectionMode::OneDir;
+  }
+  for (int k = 0; k < kSensorCount; ++k) {
+    header.Offsets[k].x = static_cast<double>(ParseInteger(table.Cell(3 + 2 * k, 1))) / 100;
+    header.Offsets[k].y = static_cast<double>(ParseInteger(table.Cell(4 + 2 * k, 1))) / 100;
+  }
+}
+
+namespace {
+
+bool ReadingsMissing(const SurveyTable& table, ConverterVariant variant, int sensor, int row) {
+  for (int c = 0; c < ComponentCount(variant); ++c)
+    if (table.Cell(ReadingColumn(variant, sensor, c), row) != "0") return false;
+  return true;
+}
+
+void CopyReadings(SurveyTable& table, ConverterVariant variant, int sensor, int from, int to) {
+  for (int c = 0; c < ComponentCount(variant); ++c) {
+    const int column = ReadingColumn(variant, sensor, c);
+    table.CopyCell(column, from, column, to);
+  }
+}
+
+}  // namespace
+
+void RepairMissingReadings(SurveyTable& table, ConverterVariant variant) {
+  const int last = table.RowCount() - 1;
+  // Forward copy: a row takes the next row as it stands, before that row is repaired.
+  for (int r = 3; r <= last - 1; ++r)
+    for (int k = 0; k < kSensorCount; ++k)
+      if (ReadingsMissing(table, variant, k, r)) CopyReadings(table, variant, k, r + 1, r);
+  for (int k = 0; k < kSensorCount; ++k)
+    if (ReadingsMissing(table, variant, k, last)) CopyReadings(table, variant, k, last - 1, last);
+}
+
+LoadOutcome LoadSurveyBytes(std::string bytes, ConverterVariant variant, SurveyTable& table,
+                            LogHeader& header) {
+  try {
+    table.Clear();
+    ReadLogLines(table, std::move(bytes));
+    if (table.RowCount() < 3) return LoadOutcome::Empty;
+    // A single line after the header lies outside the counted rows.
+    if (table.RowCount() == 3) return LoadOutcome::Failed;
+    header.LatitudeSign = table.Cell(0, 2) == "Latitude,S" ? -1 : 1;
+    header.LongitudeSign = table.Cell(1, 2) == "Longitude,W" ? -1 : 1;
+    ConvertCoordinates(table);
+    FillMissingFixes(table);
+    ReadLogHeader(table, header);
+    RepairMissingReadings(table, variant);
+    return LoadOutcome::Loaded;
+  } catch (const std::exception&) {
+    return LoadOutcome::Failed;
+  }
+}
+
+std::string BareFileName(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+LoadResult LoadSurveyLog(const std::string& path, ConverterVariant variant, SurveyTable& table,
+                         LogHeader& header, std::string& currentLogName) {
+  LoadResult result;
+  table.Clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return result;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return result;
+  }
+  result.opened = true;
+  currentLogName = BareFileName(path);
+  std::string bytes;
+  try {
+    if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      if (got == 0) break;
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        ::close(fd);
+        return result;
+      }
+      bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+  } catch (const std::exception&) {
+    ::close(fd);
+    return result;
+  }
+  ::close(fd);
+  result.outcome = LoadSurveyBytes(std::move(bytes), variant, table, header);
+  return result;
+}
+
+}  // namespace zelvane

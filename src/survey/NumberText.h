@@ -1,0 +1,63 @@
+#pragma once
+// Number texts of the tables and files, independent of the process locale.
+//
+// Parsing:
+//   number cell:  blanks, [sign] (d[.d] | d. | .d) [(e|E)[sign]d], blanks; nearest double.
+//                 A value beyond the double range is refused, one below it becomes 0.
+//   integer cell: blanks, [sign] digits, nothing after; 32-bit signed range.
+// Formatting:
+//   coordinate text: fixed, exactly 8 decimals; the value is first taken to 18 significant
+//                    digits (to nearest, ties to even), then rounded half away from zero to
+//                    8 decimals or 12 significant digits, whichever keeps fewer.
+//   general text:    18 significant digits, then half away from zero to 15, trailing zeros
+//                    dropped; fixed for 1e-4 <= |v| < 1e15, else d.dddE[-]x; zero is "0".
+//   integer text:    decimal digits, '-' for negatives.
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace zelvane {
+
+using Extended = long double;
+
+// A cell text that is not a number of the expected form.
+class ConversionError : public std::runtime_error {
+ public:
+  explicit ConversionError(std::string_view text);
+};
+
+// An integer operation that left the 32-bit range.
+class OverflowError : public std::runtime_error {
+ public:
+  OverflowError() : std::runtime_error("Integer overflow") {}
+};
+
+std::optional<double> TryParseNumber(std::string_view text);
+std::optional<std::int32_t> TryParseInteger(std::string_view text);
+
+// Throwing forms, for the steps whose failures end a guarded block.
+double ParseNumber(std::string_view text);
+std::int32_t ParseInteger(std::string_view text);
+
+// Longest text any formatter below produces for finite input is well under this,
+// except the coordinate text of values far beyond any position (it grows with the
+// value's magnitude); the std::string forms handle every value.
+constexpr std::size_t kShortTextCapacity = 48;
+
+std::string FormatCoordinate(double value);
+std::string FormatGeneral(Extended value);
+std::string FormatInteger(std::int64_t value);
+
+// Appending forms for the writers (no allocation in the common case).
+void AppendCoordinate(std::string& out, double value);
+void AppendGeneral(std::string& out, Extended value);
+void AppendInteger(std::string& out, std::int64_t value);
+
+// 32-bit checked arithmetic.
+std::int32_t CheckedAdd(std::int32_t a, std::int32_t b);
+std::int32_t CheckedSub(std::int32_t a, std::int32_t b);
+
+}  // namespace zelvane

@@ -1,0 +1,71 @@
+#pragma once
+// The loaded survey log as a table of text cells, addressed (column, row) from 0.
+//
+// Cells are byte slices: most of them point into the file buffer the log was read into,
+// cells written later (converted coordinates, densified track) live in a separate arena.
+// Nothing is allocated per cell, so a log of a million samples costs its own size plus
+// eight bytes per cell.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelvane {
+
+class SurveyTable {
+ public:
+  explicit SurveyTable(int columns);
+
+  int ColumnCount() const { return columns_; }
+
+  // Counted rows: header rows 0..2 and data rows 3..RowCount()-1. Never below 1.
+  int RowCount() const { return rowCount_; }
+  // A value below 1 is taken as 1; cells past the count keep their text.
+  void SetRowCount(int rows);
+
+  // Rows that hold cells, counted or not (the last stored line lies at RowCount()).
+  int StoredRows() const { return static_cast<int>(cells_.size() / columns_); }
+
+  // The text of a cell; the empty text for a cell never written or out of range.
+  std::string_view Cell(int column, int row) const;
+  // Writes a cell at any row, also at or past RowCount().
+  void SetCell(int column, int row, std::string_view text);
+  // Copies a cell's text to another cell without copying the bytes.
+  void CopyCell(int fromColumn, int fromRow, int toColumn, int toRow);
+
+  // Empties every cell and sets RowCount to 1.
+  void Clear();
+
+  // Loading: the table takes the file bytes and then slices rows out of them.
+  // `AppendSlicedRow` starts a new stored row; cells are then set by `SetSlicedCell`
+  // with a view into `Source()`.
+  void AdoptSource(std::string bytes);
+  const std::string& Source() const { return source_; }
+  int AppendRow();
+  void SetSlicedCell(int column, int row, std::string_view sliceOfSource);
+
+  // Bytes held (for memory reports).
+  std::size_t MemoryBytes() const;
+
+ private:
+  struct CellRef {
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;  // top bit set: the text lives in the arena
+  };
+  static constexpr std::uint32_t kArenaBit = 0x80000000u;
+
+  CellRef& Ref(int column, int row);
+  void EnsureRows(int rows);
+
+  void CompactArena();
+
+  int columns_;
+  int rowCount_ = 1;
+  std::string source_;
+  std::string arena_;
+  std::vector<CellRef> cells_;
+  std::size_t arenaAfterCompaction_ = 0;
+};
+
+}  // namespace zelvane
