@@ -1,4 +1,5 @@
 #include "survey/NumberText.h"
+#include "survey/NumberTextExact.h"
 
 #include <charconv>
 #include <cmath>
@@ -206,7 +207,7 @@ bool AppendNonFinite(std::string& out, T value) {
 
 }  // namespace
 
-void AppendCoordinate(std::string& out, double value) {
+void AppendCoordinateExact(std::string& out, double value) {
   if (AppendNonFinite(out, value)) return;
   Digits18 v = ToDigits18(value);
   if (v.zero) {
@@ -235,7 +236,7 @@ void AppendCoordinate(std::string& out, double value) {
   out.append(static_cast<std::size_t>(8 - decimals), '0');
 }
 
-void AppendGeneral(std::string& out, Extended value) {
+void AppendGeneralExact(std::string& out, Extended value) {
   if (AppendNonFinite(out, value)) return;
   Digits18 v = ToDigits18(value);
   if (v.zero) {

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The main job: installs what is missing, builds, and converts the bundled example logs of
+# both variants, one by one and as folder runs.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh"
+convert="${BUILD_DIR:-$root/build}/apps/zelvane-convert"
+out="$root/out/examples"
+rm -rf "$out"
+for variant in 3c gradiometer; do
+  mkdir -p "$out/$variant/single" "$out/$variant/folder"
+  "$convert" --variant "$variant" --output-dir "$out/$variant/single" "$root/examples/$variant"/*.csv
+  "$convert" --variant "$variant" --level-signals --folder "$root/examples/$variant" \
+    --combined "${variant}_all" --output-dir "$out/$variant/folder"
+done
+echo
+echo "Converted the example logs:"
+for d in "$out"/*/*; do
+  echo "  $d: $(ls "$d" | wc -l) files"
+done
+echo "Point files (X;Y;value) are in $out"

@@ -1,0 +1,460 @@
+#include "shell/window/TForm1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+
+#include <clocale>
+#include <exception>
+
+#include "output/PointFiles.h"
+#include "shell/FolderRun.h"
+#include "shell/window/CellText.h"
+
+namespace zelvane {
+
+namespace {
+
+constexpr int kStripHeight = 41;
+constexpr int kRowHeight = 20;
+constexpr int kLogColumnWidth = 80;
+const QColor kLogColour(255, 255, 202);
+const QColor kLeadingPointColour(192, 220, 192);
+const QColor kPointColour(166, 202, 240);
+
+int ModeIndex(ArrangeMode mode) { return mode == ArrangeMode::Gps ? 0 : 1; }
+
+// Thrown out of a folder run when the window was closed during its yield.
+struct FolderRunAbandoned {};
+
+}  // namespace
+
+QString PointGridName(ConverterVariant variant, ArrangeMode mode, int component) {
+  static const char* const kThree[] = {"Hx", "Hy", "Hz"};
+  static const char* const kGradiometer[] = {"Abs", "Diff"};
+  const char* quantity = variant == ConverterVariant::ThreeComponent ? kThree[component]
+                                                                     : kGradiometer[component];
+  return QString::fromLatin1(quantity) +
+         (mode == ArrangeMode::Gps ? QStringLiteral("Gps") : QStringLiteral("Enc")) +
+         QStringLiteral("StringGrid");
+}
+
+// The window's side of a folder run: per log the effects of OPEN FILE and of both
+// arrangements, the progress line, and one pass of the event loop after each log.
+class TForm1::FolderRunEffects : public FolderRunObserver {
+ public:
+  explicit FolderRunEffects(TForm1& form) : form_(form) {}
+
+  bool MessageShown() const { return messageShown_; }
+
+  void LogStarting(std::size_t index, std::size_t total, const std::string& path) override {
+    form_.RunProgressLabel->setText(QStringLiteral("log %1 of %2: %3")
+                                        .arg(index + 1)
+                                        .arg(total)
+                                        .arg(DisplayText(BareFileName(path))));
+    form_.LoadStarting();
+  }
+
+  void LogLoaded(const LoadResult& result) override {
+    form_.LoadFinished(result, true);
+    if (result.outcome != LoadOutcome::Loaded) messageShown_ = true;
+  }
+
+  void ArrangeStarting(ArrangeMode mode) override { form_.ArrangeStarting(mode); }
+  void ArrangeFinished(ArrangeMode mode) override { form_.ArrangeFinished(mode); }
+
+  void LogAppended() override {
+    QCoreApplication::processEvents();
+    if (form_.closeRequested_) throw FolderRunAbandoned{};
+  }
+
+  ArrangeOptions Options(const ArrangeOptions&) override { return form_.Options(); }
+
+ private:
+  TForm1& form_;
+  bool messageShown_ = false;
+};
+
+TForm1::TForm1(ConverterVariant variant, std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
+    : QWidget(parent), session_(variant), dialogs_(std::move(dialogs)) {
+  setObjectName(QStringLiteral("Form1"));
+  if (!dialogs_) dialogs_ = std::make_unique<QtWindowDialogs>(this);
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(11);
+  setFont(font);
+  setWindowTitle(DisplayText(StartCaption(variant)));
+  // The log view starts with its three fixed rows and one empty row.
+  session_.table.SetRowCount(4);
+}
+
+TForm1::~TForm1() {
+  if (busy_) QApplication::restoreOverrideCursor();
+}
+
+void TForm1::FormCreate() {
+  dialogs_->SetStartFolder(DefaultStartFolder());
+  // Number texts never follow the user's locale.
+  std::setlocale(LC_NUMERIC, "C");
+  AlignToClient();
+}
+
+ArrangeOptions TForm1::Options() const {
+  ArrangeOptions options;
+  options.averageHeading = AvgHeadingCheckBox->isChecked();
+  options.levelSignals = ArrSignalsCheckBox->isChecked();
+  return options;
+}
+
+StringGridView* TForm1::PointGrid(ArrangeMode mode, int component) const {
+  return pointGrids_[ModeIndex(mode)][component];
+}
+
+std::vector<StringGridView*> TForm1::PointGrids(ArrangeMode mode) const {
+  std::vector<StringGridView*> grids;
+  for (int c = 0; c < ComponentCount(Variant()); ++c) grids.push_back(PointGrid(mode, c));
+  return grids;
+}
+
+std::vector<StringGridView*> TForm1::AllGrids() const {
+  std::vector<StringGridView*> grids{DataStringGrid};
+  for (const ArrangeMode mode : {ArrangeMode::Gps, ArrangeMode::Enc}) {
+    for (StringGridView* grid : PointGrids(mode)) grids.push_back(grid);
+  }
+  return grids;
+}
+
+ScrollGroup* TForm1::Group(ArrangeMode mode) const { return groups_[ModeIndex(mode)]; }
+
+QPushButton* TForm1::SaveButton(ArrangeMode mode) const {
+  return mode == ArrangeMode::Gps ? Button4 : Button5;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building the layouts.
+
+DockPanel* TForm1::MakePanel(const QString& name, QWidget* parent, bool raised) {
+  return new DockPanel(name, parent, raised);
+}
+
+void TForm1::FillToolStrip(DockPanel* strip) {
+  strip->resize(strip->width(), kStripHeight);
+  const auto button = [strip](const char* name, const char* text, QRect geometry) {
+    auto* b = new QPushButton(QString::fromLatin1(text), strip);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(geometry);
+    return b;
+  };
+  Button1 = button("Button1", "OPEN FILE", QRect(8, 8, 73, 25));
+  Button2 = button("Button2", "ARRANGE TO GPS", QRect(87, 8, 114, 25));
+  Button3 = button("Button3", "ARRANGE TO ENC", QRect(207, 8, 114, 25));
+  Button6 = button("Button6", "ARRANGE ALL IN FOLDER", QRect(327, 8, 154, 25));
+  Button2->setEnabled(false);
+  Button3->setEnabled(false);
+  Button6->setEnabled(false);
+
+  AvgHeadingCheckBox = new QCheckBox(QStringLiteral("AVERAGE THE HEADING"), strip);
+  AvgHeadingCheckBox->setObjectName(QStringLiteral("AvgHeadingCheckBox"));
+  AvgHeadingCheckBox->setGeometry(504, 3, 161, 17);
+  ArrSignalsCheckBox = new QCheckBox(QStringLiteral("ARRANGE SIGNAL LEVELS"), strip);
+  ArrSignalsCheckBox->setObjectName(QStringLiteral("ArrSignalsCheckBox"));
+  ArrSignalsCheckBox->setGeometry(504, 22, 161, 17);
+
+  RunProgressLabel = new QLabel(strip);
+  RunProgressLabel->setObjectName(QStringLiteral("RunProgressLabel"));
+  RunProgressLabel->setGeometry(680, 12, 420, 17);
+
+  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+  connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+
+  setTabOrder(Button1, Button2);
+  setTabOrder(Button2, Button3);
+  setTabOrder(Button3, Button6);
+  setTabOrder(Button6, AvgHeadingCheckBox);
+  setTabOrder(AvgHeadingCheckBox, ArrSignalsCheckBox);
+}
+
+DockPanel* TForm1::MakeSaveStrip(const QString& name, QWidget* parent, ArrangeMode mode,
+                                 const QString& caption, int buttonWidth) {
+  DockPanel* strip = MakePanel(name, parent);
+  strip->resize(strip->width(), kStripHeight);
+  strip->SetCaption(caption);
+  const bool gps = mode == ArrangeMode::Gps;
+  auto* save = new QPushButton(QStringLiteral("SAVE FILES"), strip);
+  save->setObjectName(gps ? QStringLiteral("Button4") : QStringLiteral("Button5"));
+  save->setGeometry(8, 8, buttonWidth, 25);
+  save->setEnabled(false);
+  if (gps) {
+    Button4 = save;
+    connect(save, &QPushButton::clicked, this, &TForm1::Button4Click);
+  } else {
+    Button5 = save;
+    connect(save, &QPushButton::clicked, this, &TForm1::Button5Click);
+  }
+  return strip;
+}
+
+StringGridView* TForm1::MakeDataGrid(QWidget* parent) {
+  auto* fixed = new SurveyTableModel(session_.table, GridPart::Fixed, this);
+  auto* body = new SurveyTableModel(session_.table, GridPart::Body, this);
+  surveyModels_ = {fixed, body};
+  DataStringGrid = new StringGridView(QStringLiteral("DataStringGrid"), fixed, body, parent);
+  DataStringGrid->SetRowHeight(kRowHeight);
+  DataStringGrid->SetColumnWidth(kLogColumnWidth);
+  DataStringGrid->SetCellColour(kLogColour);
+  DataStringGrid->SetScrollBars(Qt::ScrollBarAsNeeded, Qt::ScrollBarAsNeeded);
+  return DataStringGrid;
+}
+
+StringGridView* TForm1::MakePointGrid(ArrangeMode mode, int component, QWidget* parent) {
+  const int m = ModeIndex(mode);
+  const PointTableSet& set = session_.Tables(mode);
+  auto* fixed = new PointTableModel(set, component, GridPart::Fixed, this);
+  auto* body = new PointTableModel(set, component, GridPart::Body, this);
+  pointModels_[m].push_back(fixed);
+  pointModels_[m].push_back(body);
+
+  auto* grid = new StringGridView(PointGridName(Variant(), mode, component), fixed, body, parent);
+  grid->SetRowHeight(kRowHeight);
+  const bool leading = component == 0;
+  grid->SetCellColour(leading ? kLeadingPointColour : kPointColour);
+  grid->SetScrollBars(Qt::ScrollBarAlwaysOff,
+                      leading ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  pointGrids_[m][component] = grid;
+
+  if (groups_[m] == nullptr) groups_[m] = new ScrollGroup(this);
+  groups_[m]->Add(grid);
+  return grid;
+}
+
+void TForm1::DockOnForm(QWidget* child, Dock dock) {
+  formDocked_.emplace_back(child, dock);
+}
+
+void TForm1::AlignToClient() {
+  ArrangeDocked(formDocked_, rect());
+  for (const auto& entry : formDocked_) {
+    if (auto* panel = qobject_cast<DockPanel*>(entry.first)) panel->Realign();
+  }
+  FormResize();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  AlignToClient();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  // A folder run gives up at its next pass through the event loop.
+  if (folderRunActive_) closeRequested_ = true;
+  event->accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window effects.
+
+void TForm1::SetBusy(bool busy) {
+  if (busy == busy_) return;
+  busy_ = busy;
+  if (busy) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+void TForm1::SetGridsVisible(const std::vector<StringGridView*>& grids, bool visible) {
+  for (StringGridView* grid : grids) grid->setVisible(visible);
+}
+
+void TForm1::SetLoadedCommandsEnabled(bool enabled) {
+  Button2->setEnabled(enabled);
+  Button3->setEnabled(enabled);
+  Button6->setEnabled(enabled);
+}
+
+std::vector<GridRowsModel*> TForm1::ModelsOf(int models) const {
+  std::vector<GridRowsModel*> result;
+  if (models & kSurveyModels) result.insert(result.end(), surveyModels_.begin(), surveyModels_.end());
+  if (models & kGpsModels) result.insert(result.end(), pointModels_[0].begin(), pointModels_[0].end());
+  if (models & kEncModels) result.insert(result.end(), pointModels_[1].begin(), pointModels_[1].end());
+  return result;
+}
+
+void TForm1::BeginChange(int models) {
+  for (GridRowsModel* model : ModelsOf(models)) model->BeginChange();
+}
+
+void TForm1::EndChange(int models) {
+  for (GridRowsModel* model : ModelsOf(models)) model->EndChange();
+}
+
+void TForm1::LoadStarting() {
+  SetGridsVisible(AllGrids(), false);
+  SetLoadedCommandsEnabled(false);
+  Button4->setEnabled(false);
+  Button5->setEnabled(false);
+  BeginChange(kAllModels);
+}
+
+void TForm1::LoadFinished(const LoadResult& result, bool showMessage) {
+  EndChange(kAllModels);
+  if (result.opened) setWindowTitle(DisplayText(session_.currentLogName));
+  if (result.outcome == LoadOutcome::Loaded) {
+    SetLoadedCommandsEnabled(true);
+    SetGridsVisible(AllGrids(), true);
+    return;
+  }
+  SetBusy(false);
+  if (showMessage) dialogs_->showMessage(QString::fromUtf8(LoadMessage(result.outcome)));
+}
+
+void TForm1::ArrangeStarting(ArrangeMode mode) {
+  SetBusy(true);
+  SetGridsVisible(PointGrids(mode), false);
+  BeginChange(mode == ArrangeMode::Gps ? kGpsModels : kEncModels);
+}
+
+void TForm1::ArrangeFinished(ArrangeMode mode) {
+  EndChange(mode == ArrangeMode::Gps ? kGpsModels : kEncModels);
+  // The GPS arrangement densifies the track in the log's coordinate cells.
+  if (mode == ArrangeMode::Gps) {
+    for (GridRowsModel* model : surveyModels_) model->CellsChanged();
+  }
+  SetGridsVisible(PointGrids(mode), true);
+  SetBusy(false);
+  SaveButton(mode)->setEnabled(true);
+}
+
+void TForm1::ShowError(const char* what) {
+  dialogs_->showError(DisplayText(what));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands.
+
+void TForm1::Button1Click() {
+  if (!Button1->isEnabled() || folderRunActive_) return;
+  const QString path = dialogs_->openLogFile();
+  if (path.isEmpty()) {
+    // Views hidden by a failed load come back with what it left in them.
+    SetGridsVisible(AllGrids(), true);
+    return;
+  }
+  lastOpenedPath_ = path;
+  outputFolder_ = FolderOf(path);
+
+  SetBusy(true);
+  LoadStarting();
+  LoadResult result;
+  try {
+    result = OpenLog(session_, NativePath(path));
+  } catch (...) {
+    // Whatever stops a load makes the log unusable, as a malformed one.
+    result.outcome = LoadOutcome::Failed;
+  }
+  SetBusy(false);
+  LoadFinished(result, true);
+}
+
+void TForm1::RunArrangement(ArrangeMode mode) {
+  ArrangeStarting(mode);
+  try {
+    if (mode == ArrangeMode::Gps) {
+      ArrangeToGps(session_.table, session_.header, Options(), session_.gps);
+    } else {
+      ArrangeToEnc(session_.table, session_.header, Options(), session_.enc);
+    }
+  } catch (const std::exception& error) {
+    // The command ends here: its views stay hidden until a later command shows them.
+    EndChange(kAllModels);
+    ShowError(error.what());
+    return;
+  }
+  ArrangeFinished(mode);
+}
+
+void TForm1::Button2Click() {
+  if (!Button2->isEnabled()) return;
+  RunArrangement(ArrangeMode::Gps);
+}
+
+void TForm1::Button3Click() {
+  if (!Button3->isEnabled()) return;
+  RunArrangement(ArrangeMode::Enc);
+}
+
+void TForm1::SaveFiles(ArrangeMode mode) {
+  try {
+    SavePointFiles(session_.Tables(mode), session_.currentLogName, NativePath(outputFolder_));
+  } catch (const std::exception& error) {
+    ShowError(error.what());
+  }
+}
+
+void TForm1::Button4Click() {
+  if (!Button4->isEnabled() || folderRunActive_) return;
+  SaveFiles(ArrangeMode::Gps);
+}
+
+void TForm1::Button5Click() {
+  if (!Button5->isEnabled() || folderRunActive_) return;
+  SaveFiles(ArrangeMode::Enc);
+}
+
+void TForm1::Button6Click() {
+  if (!Button6->isEnabled() || folderRunActive_) return;
+  const QString proposed = DisplayText(ProposedCombinedName(session_.currentLogName));
+  const QString chosen = dialogs_->saveCombinedFile(proposed);
+  if (chosen.isEmpty()) return;
+
+  SetBusy(true);
+  const std::string base = CombinedBaseName(NativePath(chosen));
+  outputFolder_ = FolderOf(chosen);
+  const std::string sourceFolder = NativePath(FolderOf(lastOpenedPath_));
+
+  folderRunActive_ = true;
+  closeRequested_ = false;
+  FolderRunEffects effects(*this);
+  FolderRunResult result;
+  std::string error;
+  bool abandoned = false;
+  try {
+    result = ArrangeAllInFolder(session_, sourceFolder, NativePath(outputFolder_), base,
+                                Options(), &effects);
+  } catch (const FolderRunAbandoned&) {
+    abandoned = true;
+  } catch (const std::exception& e) {
+    error = e.what();
+    if (error.empty()) error = "Error";
+  }
+  folderRunActive_ = false;
+  EndChange(kAllModels);
+  SetBusy(false);
+  RunProgressLabel->clear();
+  if (abandoned) return;
+
+  if (!error.empty()) {
+    ShowError(error.c_str());
+    return;
+  }
+  if (result.end != FolderRunEnd::Finished) {
+    if (!effects.MessageShown()) {
+      const LoadOutcome outcome =
+          result.end == FolderRunEnd::StoppedEmpty ? LoadOutcome::Empty : LoadOutcome::Failed;
+      dialogs_->showMessage(QString::fromUtf8(LoadMessage(outcome)));
+    }
+    // As after a failed OPEN FILE: only OPEN FILE is left.
+    SetGridsVisible(AllGrids(), false);
+    SetLoadedCommandsEnabled(false);
+    Button4->setEnabled(false);
+    Button5->setEnabled(false);
+  }
+}
+
+}  // namespace zelvane

@@ -1,0 +1,144 @@
+#pragma once
+// The main window of both programs: the controls they share, the state the commands work on
+// and the command handlers. The two layouts live in Zelvane_3C_Unit and
+// Zelvane_Gradiometer_Unit.
+
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "positioning/Arrange.h"
+#include "shell/SurveySession.h"
+#include "shell/window/DockPanel.h"
+#include "shell/window/GridModels.h"
+#include "shell/window/StringGridView.h"
+#include "shell/window/WindowDialogs.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+namespace zelvane {
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  ~TForm1() override;
+
+  ConverterVariant Variant() const { return session_.variant; }
+  SurveySession& Session() { return session_; }
+  const SurveySession& Session() const { return session_; }
+  WindowDialogs& Dialogs() { return *dialogs_; }
+
+  // Handlers.
+  void FormCreate();
+  virtual void FormResize() = 0;
+  void Button1Click();  // OPEN FILE
+  void Button2Click();  // ARRANGE TO GPS
+  void Button3Click();  // ARRANGE TO ENC
+  void Button4Click();  // SAVE FILES of the GPS panel
+  void Button5Click();  // SAVE FILES of the encoder panel
+  void Button6Click();  // ARRANGE ALL IN FOLDER
+
+  // Options as the check boxes stand.
+  ArrangeOptions Options() const;
+  // Folder SAVE FILES writes into: that of the log last opened, or the one chosen for the
+  // combined files of the last folder run.
+  QString OutputFolder() const { return outputFolder_; }
+  // Path last chosen in the open dialog; its folder is the source of a folder run.
+  QString LastOpenedPath() const { return lastOpenedPath_; }
+  bool FolderRunActive() const { return folderRunActive_; }
+
+  StringGridView* PointGrid(ArrangeMode mode, int component) const;
+  std::vector<StringGridView*> PointGrids(ArrangeMode mode) const;
+  std::vector<StringGridView*> AllGrids() const;
+  ScrollGroup* Group(ArrangeMode mode) const;
+  QPushButton* SaveButton(ArrangeMode mode) const;
+
+  // Arranges the controls in the current client area and runs the resize rule.
+  void AlignToClient();
+
+  // Controls shared by both layouts.
+  DockPanel* Panel1 = nullptr;
+  DockPanel* Panel2 = nullptr;
+  DockPanel* Panel3 = nullptr;
+  DockPanel* Panel4 = nullptr;
+  DockPanel* Panel5 = nullptr;
+  DockPanel* Panel6 = nullptr;
+  QPushButton* Button1 = nullptr;
+  QPushButton* Button2 = nullptr;
+  QPushButton* Button3 = nullptr;
+  QPushButton* Button4 = nullptr;
+  QPushButton* Button5 = nullptr;
+  QPushButton* Button6 = nullptr;
+  QCheckBox* AvgHeadingCheckBox = nullptr;
+  QCheckBox* ArrSignalsCheckBox = nullptr;
+  StringGridView* DataStringGrid = nullptr;
+  // Where a folder run tells which log it is at.
+  QLabel* RunProgressLabel = nullptr;
+
+ protected:
+  // `dialogs` null: the desktop's dialogs.
+  TForm1(ConverterVariant variant, std::unique_ptr<WindowDialogs> dialogs, QWidget* parent);
+
+  // Building blocks of the layouts.
+  DockPanel* MakePanel(const QString& name, QWidget* parent, bool raised = false);
+  // The tool strip: OPEN FILE, both arrangements, the folder command, the options.
+  void FillToolStrip(DockPanel* strip);
+  // A strip with a bold centred caption and the SAVE FILES button of `mode`.
+  DockPanel* MakeSaveStrip(const QString& name, QWidget* parent, ArrangeMode mode,
+                           const QString& caption, int buttonWidth);
+  StringGridView* MakeDataGrid(QWidget* parent);
+  // Point grid of one table; the first grid of a mode leads its scroll group in look.
+  StringGridView* MakePointGrid(ArrangeMode mode, int component, QWidget* parent);
+  void DockOnForm(QWidget* child, Dock dock);
+
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  class FolderRunEffects;
+  friend class FolderRunEffects;
+
+  enum Models { kSurveyModels = 1, kGpsModels = 2, kEncModels = 4, kAllModels = 7 };
+
+  void SetBusy(bool busy);
+  void SetGridsVisible(const std::vector<StringGridView*>& grids, bool visible);
+  void SetLoadedCommandsEnabled(bool enabled);
+  void BeginChange(int models);
+  void EndChange(int models);
+  std::vector<GridRowsModel*> ModelsOf(int models) const;
+
+  // Window effects around a load and around an arrangement.
+  void LoadStarting();
+  void LoadFinished(const LoadResult& result, bool showMessage);
+  void ArrangeStarting(ArrangeMode mode);
+  void ArrangeFinished(ArrangeMode mode);
+  void RunArrangement(ArrangeMode mode);
+  void SaveFiles(ArrangeMode mode);
+  void ShowError(const char* what);
+
+  SurveySession session_;
+  std::unique_ptr<WindowDialogs> dialogs_;
+  std::vector<std::pair<QWidget*, Dock>> formDocked_;
+
+  std::vector<GridRowsModel*> surveyModels_;
+  std::array<std::vector<GridRowsModel*>, 2> pointModels_;
+  std::array<std::array<StringGridView*, 3>, 2> pointGrids_{};
+  std::array<ScrollGroup*, 2> groups_{};
+
+  QString outputFolder_;
+  QString lastOpenedPath_;
+  bool busy_ = false;
+  bool folderRunActive_ = false;
+  bool closeRequested_ = false;
+};
+
+// "HxGpsStringGrid", "DiffEncStringGrid", ...
+QString PointGridName(ConverterVariant variant, ArrangeMode mode, int component);
+
+}  // namespace zelvane

@@ -1,0 +1,40 @@
+#include "shell/window/WindowDialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStandardPaths>
+
+namespace zelvane {
+
+QString DefaultStartFolder() {
+  const QString documents =
+      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QDir(documents).exists()) return documents;
+  return QDir::homePath();
+}
+
+QString QtWindowDialogs::openLogFile() {
+  // No file-type filter: any file may be a log.
+  return QFileDialog::getOpenFileName(parent_, QString(), StartFolder());
+}
+
+QString QtWindowDialogs::saveCombinedFile(const QString& proposedName) {
+  // No filter, no default extension, no question when the file exists.
+  return QFileDialog::getSaveFileName(parent_, QString(), QDir(StartFolder()).filePath(proposedName),
+                                      QString(), nullptr, QFileDialog::DontConfirmOverwrite);
+}
+
+void QtWindowDialogs::showMessage(const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kApplicationTitle), text,
+                  QMessageBox::Ok, parent_);
+  box.exec();
+}
+
+void QtWindowDialogs::showError(const QString& text) {
+  QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kApplicationTitle), text,
+                  QMessageBox::Ok, parent_);
+  box.exec();
+}
+
+}  // namespace zelvane

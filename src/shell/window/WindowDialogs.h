@@ -1,0 +1,52 @@
+#pragma once
+// The dialogs and message boxes the commands use, behind one interface so that every command
+// can also run against scripted answers.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+namespace zelvane {
+
+// Title of every message box and of the application.
+inline constexpr char kApplicationTitle[] = "Zelvane";
+
+class WindowDialogs {
+ public:
+  virtual ~WindowDialogs() = default;
+
+  // The folder both file dialogs start in.
+  virtual void SetStartFolder(const QString& folder) { startFolder_ = folder; }
+  QString StartFolder() const { return startFolder_; }
+
+  // An existing file to open; the empty text when the dialog was cancelled.
+  virtual QString openLogFile() = 0;
+  // The name of the combined files, `proposedName` shown first; empty when cancelled.
+  virtual QString saveCombinedFile(const QString& proposedName) = 0;
+  // A message with one OK button.
+  virtual void showMessage(const QString& text) = 0;
+  // An error that a command did not handle itself.
+  virtual void showError(const QString& text) = 0;
+
+ private:
+  QString startFolder_;
+};
+
+// The desktop's file dialogs and modal message boxes.
+class QtWindowDialogs : public WindowDialogs {
+ public:
+  explicit QtWindowDialogs(QWidget* parent) : parent_(parent) {}
+
+  QString openLogFile() override;
+  QString saveCombinedFile(const QString& proposedName) override;
+  void showMessage(const QString& text) override;
+  void showError(const QString& text) override;
+
+ private:
+  QPointer<QWidget> parent_;
+};
+
+// Documents folder of the user, or the home folder when there is none.
+QString DefaultStartFolder();
+
+}  // namespace zelvane
