@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "output/PointFiles.h"
+#include "output/PointFilesWriter.h"
 #include "positioning/Arrange.h"
 #include "shell/FolderRun.h"
 #include "shell/SurveySession.h"
@@ -77,15 +78,20 @@ int ConvertLogs(const Arguments& args) {
       continue;
     }
     const std::string folder = args.haveOutputDir ? args.outputDir : FolderOfPath(log);
-    // The GPS tables are written and released before the encoder arrangement; the
-    // encoder placement reads neither the track nor the GPS tables, so the files are the
-    // same as when both are arranged first.
-    ArrangeToGps(session.table, session.header, args.options, session.gps);
-    SavePointFiles(session.gps, session.currentLogName, folder);
-    session.gps.Clear();
-    ArrangeToEnc(session.table, session.header, args.options, session.enc);
-    SavePointFiles(session.enc, session.currentLogName, folder);
-    session.enc.Clear();
+    // The readings go straight from the placement into the point files: the converter never
+    // holds the point tables, and X and Y are formatted once per reading for all tables.
+    // The encoder placement reads neither the track nor the GPS tables, so the files are
+    // the same as when both arrangements run before any file is written.
+    {
+      PointFilesWriter gpsFiles(args.variant, ArrangeMode::Gps, folder, session.currentLogName);
+      ArrangeToGps(session.table, session.header, args.options, gpsFiles);
+      gpsFiles.Commit();
+    }
+    {
+      PointFilesWriter encFiles(args.variant, ArrangeMode::Enc, folder, session.currentLogName);
+      ArrangeToEnc(session.table, session.header, args.options, encFiles);
+      encFiles.Commit();
+    }
   }
   return status;
 }

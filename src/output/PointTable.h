@@ -12,30 +12,18 @@
 #include <string_view>
 #include <vector>
 
+#include "output/PointSink.h"
 #include "survey/ConverterVariant.h"
 #include "survey/NumberText.h"
 
 namespace zelvane {
 
-// The per-log frame of the encoder placement, one entry per sensor, in extended precision.
-struct EncoderFrame {
-  Extended scale = 0;                              // EncoderScale (mm per count)
-  std::array<Extended, kSensorCount> x{};          // X of each sensor's readings
-  std::array<Extended, kSensorCount> yOffset{};    // along-track offset term of each sensor
-  std::array<std::string, kSensorCount> xText{};   // X as general text
-
-  // Y of a reading: (count * scale) / 1000 + offset term, in this order.
-  Extended Y(std::int32_t count, int sensor) const {
-    return static_cast<Extended>(count) * scale / 1000 + yOffset[sensor];
-  }
-};
-
-class PointTableSet {
+class PointTableSet : public PointSink {
  public:
   PointTableSet(ConverterVariant variant, ArrangeMode mode);
 
-  ConverterVariant Variant() const { return variant_; }
-  ArrangeMode Mode() const { return mode_; }
+  ConverterVariant Variant() const override { return variant_; }
+  ArrangeMode Mode() const override { return mode_; }
   int TableCount() const { return ComponentCount(variant_); }
 
   // Rows including the caption row. After Clear(): 2 (an empty caption row, one empty row).
@@ -46,17 +34,17 @@ class PointTableSet {
   void Clear();
 
   // Starts a new arrangement: captions of every table, no placed rows, room for `capacity`.
-  void Begin(const std::array<std::string, 3>& xyCaptions, std::size_t capacity);
+  void Begin(const std::array<std::string, 3>& xyCaptions, std::size_t capacity) override;
   void SetCaption(int table, int column, std::string_view text);
   std::string_view Caption(int table, int column) const { return captions_[table][column]; }
 
   // Appending a placed reading: the coordinates once, then one value per table.
-  void PlaceGps(double x, double y, const std::int32_t* values);
-  void PlaceEnc(std::int32_t count, int sensor, const std::int32_t* values);
+  void PlaceGps(double x, double y, const std::int32_t* values) override;
+  void PlaceEnc(std::int32_t count, int sensor, const std::int32_t* values) override;
   // Ends an arrangement: the row count becomes placed + 1.
-  void Finish();
+  void Finish() override;
 
-  EncoderFrame& Frame() { return frame_; }
+  EncoderFrame& Frame() override { return frame_; }
   const EncoderFrame& Frame() const { return frame_; }
 
   // Text of a cell; rows past the placed ones and never-written cells are empty.

@@ -15,7 +15,7 @@ bool Mirrored(const LogHeader& header) {
 }  // namespace
 
 bool ArrangeToEnc(const SurveyTable& table, const LogHeader& header, const ArrangeOptions& options,
-                  PointTableSet& enc) {
+                  PointSink& enc) {
   const ConverterVariant variant = enc.Variant();
   const int components = ComponentCount(variant);
   const int last = table.RowCount() - 1;
@@ -66,6 +66,8 @@ bool ArrangeToEnc(const SurveyTable& table, const LogHeader& header, const Arran
       }
     }
     completed = true;
+  } catch (const FileWriteError&) {
+    throw;  // an output that cannot be written is not a placement failure
   } catch (const std::exception&) {
     // The placement ends silently at the failing reading.
   }

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 
 #include "positioning/Arrange.h"
 #include "positioning/DensifyGpsTrack.h"
@@ -28,7 +29,7 @@ double Heading(int latitudeSign, double lat0, double lon0, double lat1, double l
 }  // namespace
 
 bool ArrangeToGps(SurveyTable& table, const LogHeader& header, const ArrangeOptions& options,
-                  PointTableSet& gps) {
+                  PointSink& gps) {
   const ConverterVariant variant = gps.Variant();
   const int components = ComponentCount(variant);
   const int last = table.RowCount() - 1;
@@ -54,6 +55,9 @@ bool ArrangeToGps(SurveyTable& table, const LogHeader& header, const ArrangeOpti
     }
 
     double heading = headingAll;
+    double shiftsHeading = 0;
+    bool shiftsValid = false;
+    double dLatOf[kSensorCount], eastArc[kSensorCount];
     double nextLat = 0, nextLon = 0;
     bool haveNext = false;
     std::int32_t values[3];
@@ -75,11 +79,21 @@ bool ArrangeToGps(SurveyTable& table, const LogHeader& header, const ArrangeOpti
       }
       // Half the latitude in radians: its arccosine scales the east shift.
       const double lonFactor = std::acos(kPi * lat / 360);
+      // The shifts of each sensor depend only on the heading; rows with the same heading
+      // (every row when the heading is averaged) reuse them.
+      if (!shiftsValid || std::memcmp(&heading, &shiftsHeading, sizeof heading) != 0) {
+        for (int k = 0; k < kSensorCount; ++k) {
+          const double e = radius[k] * std::cos(angle[k] + heading);
+          const double n = radius[k] * std::sin(angle[k] + heading);
+          dLatOf[k] = std::asin(kPi * n / kEarthRadiusM) * 180 / kPi / 2;
+          eastArc[k] = std::asin(kPi * e / kEarthRadiusM);
+        }
+        shiftsHeading = heading;
+        shiftsValid = true;
+      }
       for (int k = 0; k < kSensorCount; ++k) {
-        const double e = radius[k] * std::cos(angle[k] + heading);
-        const double n = radius[k] * std::sin(angle[k] + heading);
-        const double dLat = Finite(std::asin(kPi * n / kEarthRadiusM) * 180 / kPi / 2);
-        const double dLon = Finite(Finite(lonFactor) * std::asin(kPi * e / kEarthRadiusM) * 180 / kPi);
+        const double dLat = Finite(dLatOf[k]);
+        const double dLon = Finite(Finite(lonFactor) * eastArc[k] * 180 / kPi);
         const double x = Finite((lon + dLon) * header.LongitudeSign);
         const double y = Finite((lat + dLat) * header.LatitudeSign);
 
@@ -94,6 +108,8 @@ bool ArrangeToGps(SurveyTable& table, const LogHeader& header, const ArrangeOpti
       }
     }
     completed = true;
+  } catch (const FileWriteError&) {
+    throw;  // an output that cannot be written is not a placement failure
   } catch (const std::exception&) {
     // The guard discards every failure; the tables keep the readings placed before it.
   }

@@ -14,22 +14,25 @@ SignalLevels ComputeSignalLevels(const SurveyTable& table, ConverterVariant vari
   const int rows = last - 2;  // every data row counts, readable or not
   if (rows <= 0) return levels;
   const int components = ComponentCount(variant);
-  for (int k = 0; k < kSensorCount; ++k) {
-    std::int64_t sums[3] = {0, 0, 0};
-    for (int p = 3; p <= last; ++p) {
+  // Rows outer, sensors inner: one pass over the table in memory order.
+  std::int64_t sums[kSensorCount][3] = {};
+  for (int p = 3; p <= last; ++p) {
+    for (int k = 0; k < kSensorCount; ++k) {
       for (int c = 0; c < components; ++c) {
         const auto reading = TryParseInteger(table.Cell(ReadingColumn(variant, k, c), p));
         if (!reading) break;  // ends this row's additions for the sensor
-        sums[c] += *reading;
+        sums[k][c] += *reading;
       }
     }
+  }
+  for (int k = 0; k < kSensorCount; ++k) {
     for (int c = 0; c < components; ++c) {
       std::int64_t mean;
       if (form == LevelForm::Rounded) {
-        const Extended quotient = static_cast<Extended>(sums[c]) / rows;
+        const Extended quotient = static_cast<Extended>(sums[k][c]) / rows;
         mean = static_cast<std::int64_t>(std::nearbyint(quotient));  // halves to even
       } else {
-        mean = sums[c] / rows;  // truncated toward zero
+        mean = sums[k][c] / rows;  // truncated toward zero
       }
       levels[k][c] = static_cast<std::int32_t>(mean);
     }

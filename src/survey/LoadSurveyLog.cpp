@@ -56,6 +56,13 @@ void ReadLogLines(SurveyTable& table, std::string bytes) {
   const char* data = src.data();
   const std::size_t size = src.size();
 
+  // Counting the lines first sizes the cell table once instead of growing it row by row.
+  std::size_t lines = 1;
+  for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', data + size - p)));
+       ++p)
+    ++lines;
+  table.ReserveRows(lines);
+
   std::size_t pos = 0;
   long long lineNumber = 0;
   std::string cleaned;
@@ -234,18 +241,25 @@ LoadResult LoadSurveyLog(const std::string& path, ConverterVariant variant, Surv
   currentLogName = BareFileName(path);
   std::string bytes;
   try {
-    if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[1 << 16];
+    // Regular files are read straight into one buffer of their size; anything else
+    // (pipes, devices) grows it as bytes arrive.
+    std::size_t capacity = S_ISREG(st.st_mode) && st.st_size > 0
+                               ? static_cast<std::size_t>(st.st_size) + 1
+                               : std::size_t{1} << 16;
+    bytes.resize(capacity);
+    std::size_t used = 0;
     for (;;) {
-      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+      const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
       if (got == 0) break;
       if (got < 0) {
         if (errno == EINTR) continue;
         ::close(fd);
         return result;
       }
-      bytes.append(buffer, static_cast<std::size_t>(got));
+      used += static_cast<std::size_t>(got);
     }
+    bytes.resize(used);
   } catch (const std::exception&) {
     ::close(fd);
     return result;

@@ -95,20 +95,23 @@ std::optional<double> TryParseNumber(std::string_view text) {
 }
 
 std::optional<std::int32_t> TryParseInteger(std::string_view text) {
-  std::size_t i = 0, e = text.size();
-  while (i < e && text[i] == ' ') ++i;
+  const char* p = text.data();
+  const char* e = p + text.size();
+  while (p < e && *p == ' ') ++p;
   bool negative = false;
-  if (i < e && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i == e) return std::nullopt;
-  std::int64_t value = 0;
-  for (; i < e; ++i) {
-    if (!IsDigit(text[i])) return std::nullopt;
-    value = value * 10 + (text[i] - '0');
-    if (value > std::int64_t{1} << 31) return std::nullopt;
+  if (p < e && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  if (p == e) return std::nullopt;
+  while (p + 1 < e && *p == '0') ++p;  // leading zeros: "+007" is 7
+  if (e - p > 10) return std::nullopt;
+  std::uint64_t value = 0;
+  for (; p < e; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - '0';
+    if (digit > 9) return std::nullopt;
+    value = value * 10 + digit;
   }
-  if (negative) value = -value;
-  if (value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-  return static_cast<std::int32_t>(value);
+  if (value > (negative ? 2147483648ull : 2147483647ull)) return std::nullopt;
+  return negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(value))
+                  : static_cast<std::int32_t>(value);
 }
 
 double ParseNumber(std::string_view text) {

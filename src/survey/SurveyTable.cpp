@@ -98,6 +98,8 @@ void SurveyTable::AdoptSource(std::string bytes) {
   source_ = std::move(bytes);
 }
 
+void SurveyTable::ReserveRows(std::size_t rows) { cells_.reserve(rows * columns_); }
+
 int SurveyTable::AppendRow() {
   const int row = StoredRows();
   if (row == std::numeric_limits<int>::max()) throw std::length_error("Too many rows");

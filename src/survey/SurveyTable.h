@@ -43,6 +43,7 @@ class SurveyTable {
   void AdoptSource(std::string bytes);
   const std::string& Source() const { return source_; }
   int AppendRow();
+  void ReserveRows(std::size_t rows);
   void SetSlicedCell(int column, int row, std::string_view sliceOfSource);
 
   // Bytes held (for memory reports).

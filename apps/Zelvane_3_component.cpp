@@ -1,0 +1,21 @@
+// Zelvane_3_component: the three-component survey log converter.
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "shell/window/Theme.h"
+#include "shell/window/WindowDialogs.h"
+#include "shell/window/Zelvane_3C_Unit.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (!zelvane::ApplySlateGreyTheme(app)) {
+    QMessageBox::critical(nullptr, QString::fromUtf8(zelvane::kApplicationTitle),
+                          QStringLiteral("The slate-grey theme cannot be applied."));
+  }
+  QApplication::setApplicationDisplayName(QString::fromUtf8(zelvane::kApplicationTitle));
+
+  zelvane::ThreeComponentForm form;
+  form.showMaximized();
+  return app.exec();
+}

@@ -1,0 +1,21 @@
+// Zelvane_Gradiometer: the gradiometer survey log converter.
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "shell/window/Theme.h"
+#include "shell/window/WindowDialogs.h"
+#include "shell/window/Zelvane_Gradiometer_Unit.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (!zelvane::ApplySlateGreyTheme(app)) {
+    QMessageBox::critical(nullptr, QString::fromUtf8(zelvane::kApplicationTitle),
+                          QStringLiteral("The slate-grey theme cannot be applied."));
+  }
+  QApplication::setApplicationDisplayName(QString::fromUtf8(zelvane::kApplicationTitle));
+
+  zelvane::GradiometerForm form;
+  form.showMaximized();
+  return app.exec();
+}

@@ -1,0 +1,25 @@
+#!/bin/sh
+# Builds both programs' window layer and renders each window, with an example log opened and
+# arranged both ways, into docs/zelvane_3_component.png and docs/zelvane_gradiometer.png.
+# Needs xvfb-run (packages xvfb, xauth).
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build-screenshots}
+
+cmake -S "$root" -B "$build" -DZELVANE_GUI=ON -DZELVANE_TESTS=OFF -DZELVANE_BENCH=OFF >/dev/null
+cmake --build "$build" -j2 --target zelvane-screenshot
+
+runtime=$(mktemp -d)
+trap 'rm -rf "$runtime"' EXIT
+chmod 700 "$runtime"
+
+shoot() {
+  XDG_RUNTIME_DIR=$runtime xvfb-run -a -s "-screen 0 1400x900x24" \
+    "$build/src/shell/window/zelvane-screenshot" "$1" "$2" "$3" 1280 760
+  echo "wrote $3"
+}
+
+mkdir -p "$root/docs"
+shoot 3c "$root/examples/3c/3c_run01.csv" "$root/docs/zelvane_3_component.png"
+shoot gradiometer "$root/examples/gradiometer/grad_run01.csv" "$root/docs/zelvane_gradiometer.png"

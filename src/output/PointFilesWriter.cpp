@@ -1,0 +1,100 @@
+#include "output/PointFilesWriter.h"
+
+#include "output/PointFiles.h"
+
+namespace zelvane {
+
+namespace {
+constexpr std::size_t kFlushAt = std::size_t{1} << 20;
+}
+
+PointFilesWriter::PointFilesWriter(ConverterVariant variant, ArrangeMode mode,
+                                   const std::string& folder, std::string_view currentLogName)
+    : variant_(variant), mode_(mode), tables_(ComponentCount(variant)) {
+  for (int t = 0; t < tables_; ++t) {
+    paths_.push_back(JoinPath(folder, PointFileName(variant, mode, t, currentLogName)));
+    failedTable_ = t;
+    files_.push_back(std::make_unique<ReplacingFileWriter>(paths_.back()));
+    buffers_[t].reserve(kFlushAt + 4096);
+  }
+  failedTable_ = -1;
+}
+
+void PointFilesWriter::Begin(const std::array<std::string, 3>& xyCaptions, std::size_t) {
+  for (int t = 0; t < tables_; ++t) {
+    std::string& b = buffers_[t];
+    b += xyCaptions[0];
+    b += ';';
+    b += xyCaptions[1];
+    b += ';';
+    b += QuantityCaption(variant_, t);
+    b += ";\r\n";
+  }
+}
+
+void PointFilesWriter::AppendRow(std::string_view xy, const std::int32_t* values) {
+  for (int t = 0; t < tables_; ++t) {
+    std::string& b = buffers_[t];
+    b += xy;
+    AppendInteger(b, values[t]);
+    b += ";\r\n";
+  }
+  FlushIfFull();
+}
+
+void PointFilesWriter::AppendTextRow(const std::array<std::array<std::string, 3>, 3>& cells) {
+  for (int t = 0; t < tables_; ++t) {
+    std::string& b = buffers_[t];
+    for (int c = 0; c < 3; ++c) {
+      b += cells[t][c];
+      b += ';';
+    }
+    b += "\r\n";
+  }
+  FlushIfFull();
+}
+
+void PointFilesWriter::PlaceGps(double x, double y, const std::int32_t* values) {
+  xy_.clear();
+  AppendCoordinate(xy_, x);
+  xy_ += ';';
+  AppendCoordinate(xy_, y);
+  xy_ += ';';
+  AppendRow(xy_, values);
+}
+
+void PointFilesWriter::PlaceEnc(std::int32_t count, int sensor, const std::int32_t* values) {
+  xy_.assign(frame_.xText[sensor]);
+  xy_ += ';';
+  AppendGeneral(xy_, frame_.Y(count, sensor));
+  xy_ += ';';
+  AppendRow(xy_, values);
+}
+
+void PointFilesWriter::Flush(int table) {
+  if (buffers_[table].empty()) return;
+  failedTable_ = table;
+  files_[table]->Write(buffers_[table]);
+  failedTable_ = -1;
+  buffers_[table].clear();
+}
+
+void PointFilesWriter::FlushIfFull() {
+  if (buffers_[0].size() < kFlushAt) return;
+  for (int t = 0; t < tables_; ++t) Flush(t);
+}
+
+std::vector<std::string> PointFilesWriter::Commit() {
+  for (int t = 0; t < tables_; ++t) Flush(t);
+  std::vector<std::string> written;
+  for (int t = 0; t < tables_; ++t) {
+    failedTable_ = t;
+    files_[t]->Commit();
+    failedTable_ = -1;
+    ++committed_;
+    written.push_back(paths_[t]);
+  }
+  return written;
+}
+
+}  // namespace zelvane
