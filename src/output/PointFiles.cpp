@@ -10,6 +10,7 @@
 #include "output/FileWriter.h"
 #include "output/PointFilesWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -46,8 +47,8 @@ std::string JoinPath(const std::string& folder, std::string_view name) {
 void WriteTableLines(const PointTableSet& set, int table, LineSink& sink) {
   constexpr std::size_t kFlushAt = std::size_t{1} << 20;
   std::string buffer;
-  buffer.reserve(kFlushAt + 4096);
   const std::size_t rows = set.RowCount();
+  buffer.reserve(std::min(kFlushAt, rows * 48) + 4096);
   for (std::size_t r = 0; r < rows; ++r) {
     for (int c = 0; c < 3; ++c) {
       set.AppendCell(buffer, table, c, r);
