@@ -1,6 +1,7 @@
 // zelvane-convert: the headless converter. Writes the same files as the window's SAVE FILES
 // and ARRANGE ALL IN FOLDER commands, for scripts and servers.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -186,6 +187,11 @@ int main(int argc, char** argv) {
   if (!args.haveFolder && args.logs.empty()) return UsageError("no LOG given");
   if (args.haveCombined && BareFileName(args.combined).empty())
     return UsageError("--combined needs a file name");
+  if (args.haveFolder) {
+    struct stat st {};
+    if (::stat(args.folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      return UsageError("'" + args.folder + "' is not a folder");
+  }
 
   try {
     return args.haveFolder ? ConvertFolder(args) : ConvertLogs(args);

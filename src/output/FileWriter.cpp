@@ -79,6 +79,14 @@ AppendingFileWriter::~AppendingFileWriter() {
 void AppendingFileWriter::Write(std::string_view bytes) {
   if (fd_ < 0) throw FileWriteError(path_, EBADF);
   WriteAll(fd_, bytes, path_);
+  size_ += bytes.size();
+}
+
+void AppendingFileWriter::TruncateTo(std::uint64_t size) noexcept {
+  if (fd_ < 0) return;
+  if (::ftruncate(fd_, static_cast<off_t>(size)) == 0 &&
+      ::lseek(fd_, static_cast<off_t>(size), SEEK_SET) >= 0)
+    size_ = size;
 }
 
 void AppendingFileWriter::Close() {

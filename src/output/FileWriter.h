@@ -1,6 +1,7 @@
 #pragma once
 // Writers of output files that report every failure with the operating system's error.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,9 +22,15 @@ class AppendingFileWriter : public LineSink {
   void Close();
   const std::string& Path() const { return path_; }
 
+  // Bytes written so far, and a cut back to an earlier size (best effort: used to drop a
+  // partly appended log after a write fault).
+  std::uint64_t Size() const { return size_; }
+  void TruncateTo(std::uint64_t size) noexcept;
+
  private:
   std::string path_;
   int fd_ = -1;
+  std::uint64_t size_ = 0;
 };
 
 // Writes a temporary file beside the target and renames it over the target on Commit(), so

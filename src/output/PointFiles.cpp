@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "output/FileWriter.h"
-#include "output/PointFilesWriter.h"
 
 #include <algorithm>
 #include <array>
@@ -63,58 +62,20 @@ void WriteTableLines(const PointTableSet& set, int table, LineSink& sink) {
   if (!buffer.empty()) sink.Write(buffer);
 }
 
-namespace {
-
-// Writes one table's file on its own (the path of a single-pass save that failed later on).
-void SaveOneTable(const PointTableSet& set, int table, const std::string& path) {
-  ReplacingFileWriter writer(path);
-  WriteTableLines(set, table, writer);
-  writer.Commit();
-}
-
-}  // namespace
-
 std::vector<std::string> SavePointFiles(const PointTableSet& set, std::string_view currentLogName,
                                         const std::string& folder) {
-  // One pass over the rows writes every table; X and Y are formatted once per row.
-  std::unique_ptr<PointFilesWriter> writer;
-  try {
-    writer = std::make_unique<PointFilesWriter>(set.Variant(), set.Mode(), folder, currentLogName);
-    std::array<std::array<std::string, 3>, 3> cells;
-    for (int t = 0; t < set.TableCount(); ++t)
-      for (int c = 0; c < 3; ++c) cells[t][c] = set.CellText(t, c, 0);
-    writer->AppendTextRow(cells);
-    std::string xy;
-    std::int32_t values[3];
-    const std::size_t placed = set.PlacedCount();
-    for (std::size_t r = 1; r < set.RowCount(); ++r) {
-      if (r <= placed) {
-        xy.clear();
-        set.AppendXY(xy, r);
-        for (int t = 0; t < set.TableCount(); ++t) values[t] = set.Value(t, r - 1);
-        writer->AppendRow(xy, values);
-      } else {
-        for (auto& table : cells)
-          for (auto& cell : table) cell.clear();
-        writer->AppendTextRow(cells);
-      }
-    }
-    return writer->Commit();
-  } catch (const FileWriteError&) {
-    // Writing stops at the first failing table, as if the files were written one after
-    // another: the tables before it are completed and kept, the rest are not written.
-    const int failed = writer ? writer->FailedTable() : -1;
-    const int committed = writer ? writer->CommittedCount() : 0;
-    writer.reset();
-    if (failed >= 0) {
-      for (int t = committed; t < failed; ++t) {
-        const std::string path =
-            JoinPath(folder, PointFileName(set.Variant(), set.Mode(), t, currentLogName));
-        SaveOneTable(set, t, path);
-      }
-    }
-    throw;
+  // One file after another: a failure leaves the files before it complete and writes none
+  // of the files after it.
+  std::vector<std::string> written;
+  for (int t = 0; t < set.TableCount(); ++t) {
+    const std::string path =
+        JoinPath(folder, PointFileName(set.Variant(), set.Mode(), t, currentLogName));
+    ReplacingFileWriter writer(path);
+    WriteTableLines(set, t, writer);
+    writer.Commit();
+    written.push_back(path);
   }
+  return written;
 }
 
 }  // namespace zelvane

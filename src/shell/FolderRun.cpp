@@ -144,11 +144,20 @@ FolderRunResult ArrangeAllInFolder(SurveySession& session, const std::string& so
     ArrangeToEnc(session.table, session.header, obs.Options(options), session.enc);
     obs.ArrangeFinished(ArrangeMode::Enc);
 
-    AllFileAppender(*files[0]).Append(session.table);
-    std::size_t f = 1;
-    for (ArrangeMode mode : {ArrangeMode::Enc, ArrangeMode::Gps})
-      for (int t = 0; t < ComponentCount(session.variant); ++t)
-        WriteTableLines(session.Tables(mode), t, *files[f++]);
+    // A write fault while a log is appended cuts every combined file back to the logs
+    // appended before, so the files hold whole logs only.
+    std::vector<std::uint64_t> sizes;
+    for (const auto& file : files) sizes.push_back(file->Size());
+    try {
+      AllFileAppender(*files[0]).Append(session.table);
+      std::size_t f = 1;
+      for (ArrangeMode mode : {ArrangeMode::Enc, ArrangeMode::Gps})
+        for (int t = 0; t < ComponentCount(session.variant); ++t)
+          WriteTableLines(session.Tables(mode), t, *files[f++]);
+    } catch (const FileWriteError&) {
+      for (std::size_t i = 0; i < files.size(); ++i) files[i]->TruncateTo(sizes[i]);
+      throw;
+    }
     ++result.logsAppended;
     obs.LogAppended();
   }

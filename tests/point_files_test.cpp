@@ -1,0 +1,179 @@
+// Point files: their names, their exact bytes, and what a failed save leaves on disk.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestFiles.h"
+#include "output/FileWriter.h"
+#include "output/PointFiles.h"
+#include "positioning/Arrange.h"
+
+namespace zelvane {
+namespace {
+
+using namespace zelvane::testing;
+
+constexpr ConverterVariant k3C = ConverterVariant::ThreeComponent;
+constexpr ConverterVariant kGrad = ConverterVariant::Gradiometer;
+
+TEST(PointFileName, PrefixAndLogNameWithTxtExtension) {
+  const struct {
+    ConverterVariant variant;
+    ArrangeMode mode;
+    int table;
+    const char* logName;
+    const char* fileName;
+  } cases[] = {
+      {k3C, ArrangeMode::Enc, 0, "run07.csv", "ENC_HX_run07.txt"},
+      {k3C, ArrangeMode::Enc, 1, "run07.csv", "ENC_HY_run07.txt"},
+      {k3C, ArrangeMode::Enc, 2, "run07.csv", "ENC_HZ_run07.txt"},
+      {k3C, ArrangeMode::Gps, 0, "run07.csv", "GPS_HX_run07.txt"},
+      {k3C, ArrangeMode::Gps, 1, "run07.csv", "GPS_HY_run07.txt"},
+      {k3C, ArrangeMode::Gps, 2, "run07.csv", "GPS_HZ_run07.txt"},
+      {kGrad, ArrangeMode::Gps, 0, "run07.csv", "GPS_ABS_run07.txt"},
+      {kGrad, ArrangeMode::Gps, 1, "run07.csv", "GPS_DIFF_run07.txt"},
+      {kGrad, ArrangeMode::Enc, 0, "run07.csv", "ENC_ABS_run07.txt"},
+      {kGrad, ArrangeMode::Enc, 1, "run07.csv", "ENC_DIFF_run07.txt"},
+      {k3C, ArrangeMode::Enc, 0, "run07", "ENC_HX_run07.txt"},
+      {k3C, ArrangeMode::Enc, 0, "a.b.csv", "ENC_HX_a.b.txt"},
+      {k3C, ArrangeMode::Enc, 0, "run07.CSV", "ENC_HX_run07.txt"},
+      {k3C, ArrangeMode::Enc, 0, "run07.txt", "ENC_HX_run07.txt"},
+      {k3C, ArrangeMode::Enc, 0, "run07.", "ENC_HX_run07.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fileName);
+    EXPECT_EQ(PointFileName(c.variant, c.mode, c.table, c.logName), c.fileName);
+  }
+}
+
+// Encoder tables of the worked example: sensor 0 and sensor 11 of one sample, with the Hx
+// readings -12 and 7.
+PointTableSet WorkedEncTables() {
+  SurveyTable t(39);
+  t.SetCell(2, 3, "1000");
+  const char* hx[] = {"-12", "7"};
+  const int sensors[] = {0, 11};
+  for (int i = 0; i < 2; ++i)
+    for (int c = 0; c < 3; ++c)
+      t.SetCell(ReadingColumn(k3C, sensors[i], c), 3, c == 0 ? hx[i] : std::to_string(c));
+  t.SetRowCount(4);
+  LogHeader h;
+  h.ProfileNumber = 3;
+  h.EncoderScale = 2.5;
+  h.Offsets[0] = {0.0, 1.2};
+  h.Offsets[11] = {3.3, 0.8};
+  PointTableSet enc(k3C, ArrangeMode::Enc);
+  EXPECT_TRUE(ArrangeToEnc(t, h, ArrangeOptions{}, enc));
+  return enc;
+}
+
+TEST(SavePointFiles, ExactBytes) {
+  TempDir dir;
+  const PointTableSet enc = WorkedEncTables();
+  const std::vector<std::string> written = SavePointFiles(enc, "run07.csv", dir.Str());
+  const std::vector<std::string> names{"ENC_HX_run07.txt", "ENC_HY_run07.txt", "ENC_HZ_run07.txt"};
+  ASSERT_EQ(written.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(written[i], dir / names[i]);
+  EXPECT_EQ(ListNames(dir.Path()), names);
+  EXPECT_EQ(ReadFile(dir.Path() / "ENC_HX_run07.txt"),
+            "X,m;Y,m;Hx,nT;\r\n9.9;2.1;-12;\r\n13.2;2.5;7;\r\n");
+  EXPECT_EQ(ReadFile(dir.Path() / "ENC_HY_run07.txt"),
+            "X,m;Y,m;Hy,nT;\r\n9.9;2.1;1;\r\n13.2;2.5;1;\r\n");
+  EXPECT_EQ(ReadFile(dir.Path() / "ENC_HZ_run07.txt"),
+            "X,m;Y,m;Hz,nT;\r\n9.9;2.1;2;\r\n13.2;2.5;2;\r\n");
+
+  // saving again gives the same bytes
+  SavePointFiles(enc, "run07.csv", dir.Str());
+  EXPECT_EQ(ReadFile(dir.Path() / "ENC_HX_run07.txt"),
+            "X,m;Y,m;Hx,nT;\r\n9.9;2.1;-12;\r\n13.2;2.5;7;\r\n");
+  EXPECT_EQ(ListNames(dir.Path()), names);
+}
+
+TEST(SavePointFiles, CaptionOnlyAndEmptiedTables) {
+  TempDir dir;
+  {
+    SCOPED_TRACE("an arrangement that placed nothing");
+    SurveyTable t(27);
+    t.SetCell(0, 2, "Latitude,S");
+    t.SetCell(1, 2, "Longitude,W");
+    t.SetCell(0, 3, "55.0");
+    t.SetCell(1, 3, "37.0");
+    t.SetRowCount(4);
+    PointTableSet gps(kGrad, ArrangeMode::Gps);
+    EXPECT_TRUE(ArrangeToGps(t, LogHeader{}, ArrangeOptions{}, gps));
+    SavePointFiles(gps, "caption", dir.Str());
+    EXPECT_EQ(ReadFile(dir.Path() / "GPS_ABS_caption.txt"), "Longitude,W;Latitude,S;H,nT;\r\n");
+    EXPECT_EQ(ReadFile(dir.Path() / "GPS_DIFF_caption.txt"),
+              "Longitude,W;Latitude,S;grad(H),nT/m;\r\n");
+  }
+  {
+    SCOPED_TRACE("emptied tables: an empty caption row and one empty row");
+    PointTableSet enc = WorkedEncTables();
+    enc.Clear();
+    SavePointFiles(enc, "cleared.csv", dir.Str());
+    for (const char* name : {"ENC_HX_cleared.txt", "ENC_HY_cleared.txt", "ENC_HZ_cleared.txt"})
+      EXPECT_EQ(ReadFile(dir.Path() / name), ";;;\r\n;;;\r\n") << name;
+  }
+}
+
+TEST(SavePointFiles, FolderThatIsAFileFails) {
+  TempDir dir;
+  WriteFile(dir.Path() / "plain", "not a folder");
+  const PointTableSet enc = WorkedEncTables();
+  EXPECT_THROW(SavePointFiles(enc, "run07.csv", dir / "plain"), FileWriteError);
+  EXPECT_THROW(SavePointFiles(enc, "run07.csv", dir / "missing"), FileWriteError);
+  EXPECT_EQ(ListNames(dir.Path()), std::vector<std::string>{"plain"});
+  EXPECT_EQ(ReadFile(dir.Path() / "plain"), "not a folder");
+}
+
+class WriteFault : public ::testing::Test {
+ protected:
+  void TearDown() override { SetWriteFaultAfterBytes(-1); }
+};
+
+// The disk "fills" five bytes into the second file: the first file is complete on disk, the
+// second keeps its earlier version instead of a truncated one, the third is not written.
+TEST_F(WriteFault, SecondFileFailsFirstStaysCompleteEarlierVersionsStay) {
+  TempDir dir;
+  const std::vector<std::string> names{"ENC_HX_run07.txt", "ENC_HY_run07.txt", "ENC_HZ_run07.txt"};
+  for (const std::string& name : names) WriteFile(dir.Path() / name, "earlier " + name + "\r\n");
+  const PointTableSet enc = WorkedEncTables();
+  const std::string hx = "X,m;Y,m;Hx,nT;\r\n9.9;2.1;-12;\r\n13.2;2.5;7;\r\n";
+
+  // the "disk" fills five bytes into the second file
+  SetWriteFaultAfterBytes(static_cast<long long>(hx.size()) + 5);
+  EXPECT_THROW(SavePointFiles(enc, "run07.csv", dir.Str()), FileWriteError);
+  SetWriteFaultAfterBytes(-1);
+
+  EXPECT_EQ(ReadFile(dir.Path() / names[0]), hx);
+  EXPECT_EQ(ReadFile(dir.Path() / names[1]), "earlier ENC_HY_run07.txt\r\n");
+  EXPECT_EQ(ReadFile(dir.Path() / names[2]), "earlier ENC_HZ_run07.txt\r\n");
+  EXPECT_EQ(ListNames(dir.Path()), names);  // no temporary file left behind
+}
+
+TEST(SavePointFiles, SecondTargetThatCannotBeReplaced) {
+  TempDir dir;
+  WriteFile(dir.Path() / "ENC_HZ_run07.txt", "earlier\r\n");
+  fs::create_directories(dir.Path() / "ENC_HY_run07.txt" / "inside");
+  const PointTableSet enc = WorkedEncTables();
+  EXPECT_THROW(SavePointFiles(enc, "run07.csv", dir.Str()), FileWriteError);
+  EXPECT_EQ(ReadFile(dir.Path() / "ENC_HX_run07.txt"),
+            "X,m;Y,m;Hx,nT;\r\n9.9;2.1;-12;\r\n13.2;2.5;7;\r\n");
+  EXPECT_EQ(ReadFile(dir.Path() / "ENC_HZ_run07.txt"), "earlier\r\n");  // never reached
+  EXPECT_EQ(ListNames(dir.Path()),
+            (std::vector<std::string>{"ENC_HX_run07.txt", "ENC_HY_run07.txt", "ENC_HZ_run07.txt"}));
+}
+
+TEST_F(WriteFault, FirstFileFailsNothingWritten) {
+  TempDir dir;
+  const PointTableSet enc = WorkedEncTables();
+  SetWriteFaultAfterBytes(3);
+  EXPECT_THROW(SavePointFiles(enc, "run07.csv", dir.Str()), FileWriteError);
+  SetWriteFaultAfterBytes(-1);
+  EXPECT_TRUE(ListNames(dir.Path()).empty());
+}
+
+}  // namespace
+}  // namespace zelvane

@@ -1,0 +1,172 @@
+// Hostile and pathological logs: every input ends as loaded, empty or failed, and the
+// arrangements stop cleanly where the arithmetic leaves its range.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "output/PointTable.h"
+#include "positioning/Arrange.h"
+#include "survey/LoadSurveyLog.h"
+
+namespace zelvane {
+namespace {
+
+constexpr auto k3C = ConverterVariant::ThreeComponent;
+constexpr auto kGrad = ConverterVariant::Gradiometer;
+
+// A gradiometer header with the given profile number and direction mode.
+std::string GradHeader(const std::string& profile = "1", const std::string& mode = "0") {
+  std::string s = "free text\n" + profile + ";2.5;" + mode;
+  for (int k = 0; k < 12; ++k) s += ";" + std::to_string(k * 30) + ";" + std::to_string(k * 10);
+  s += "\nLatitude,N;Longitude,E;Enc\nignored\n";
+  return s;
+}
+
+std::string GradRow(const std::string& lat, const std::string& lon, const std::string& count,
+                    const std::string& reading = "50000") {
+  std::string s = lat + ";" + lon + ";" + count;
+  for (int i = 0; i < 24; ++i) s += ";" + reading;
+  return s + "\n";
+}
+
+struct Loaded {
+  LoadOutcome outcome;
+  SurveyTable table{CellsPerLine(kGrad)};
+  LogHeader header;
+};
+
+std::unique_ptr<Loaded> Load(const std::string& bytes, ConverterVariant v = kGrad) {
+  auto r = std::make_unique<Loaded>();
+  r->table = SurveyTable(CellsPerLine(v));
+  r->outcome = LoadSurveyBytes(bytes, v, r->table, r->header);
+  return r;
+}
+
+TEST(Robustness, PathologicalLogsEndWithTheirOutcome) {
+  const std::string good = GradHeader() + GradRow("5530.1", "3710.2", "1") +
+                           GradRow("5530.2", "3710.3", "2") + GradRow("5530.3", "3710.4", "3");
+  std::string megaLine(4 << 20, 'x');
+  std::string emptyLines(1000000, '\n');
+  std::string separators;
+  for (int i = 0; i < 8; ++i) separators += std::string(60, ';') + "\n";
+  std::string onlyCr(100000, '\r');
+  const struct {
+    const char* name;
+    std::string bytes;
+    LoadOutcome expected;
+  } cases[] = {
+      {"a header line of megabytes", megaLine + "\n" + good.substr(good.find('\n') + 1),
+       LoadOutcome::Loaded},
+      {"a data line of megabytes past the last field", good + GradRow("5530.4", "3710.5", "4") +
+                                                           megaLine + "\n",
+       LoadOutcome::Loaded},
+      {"a million empty lines", emptyLines, LoadOutcome::Failed},
+      {"only separators", separators, LoadOutcome::Failed},
+      {"only carriage returns", onlyCr, LoadOutcome::Empty},
+      {"binary zeros", std::string(5000, '\0'), LoadOutcome::Empty},
+      {"NUL bytes inside cells", GradHeader() + GradRow(std::string("55\0" "30", 5), "3710", "1") +
+                                     GradRow("5530", "3710", "2"),
+       LoadOutcome::Failed},
+      {"degrees beyond 32 bits", GradHeader() + GradRow("1e12", "3710", "1") + GradRow("1", "1", "1"),
+       LoadOutcome::Failed},
+      {"degrees beyond 64 bits", GradHeader() + GradRow("1e300", "3710", "1") + GradRow("1", "1", "1"),
+       LoadOutcome::Failed},
+      {"profile number beyond 32 bits", GradHeader("2147483648") + GradRow("5530", "3710", "1") +
+                                            GradRow("5530", "3710", "2"),
+       LoadOutcome::Failed},
+      {"all readings missing", GradHeader() + GradRow("5530", "3710", "1", "0") +
+                                   GradRow("5531", "3711", "2", "0") + GradRow("5532", "3712", "3", "0"),
+       LoadOutcome::Loaded},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Load(c.bytes)->outcome, c.expected);
+  }
+}
+
+TEST(Robustness, CtrlZAnywhereActsAsTheEndOfTheFile) {
+  const std::string log = GradHeader() + GradRow("5530.1", "3710.2", "1") +
+                          GradRow("0", "0", "2", "0") + GradRow("5530.3", "3710.4", "3") +
+                          GradRow("5530.3", "3710.4", "4");
+  for (std::size_t i = 0; i <= log.size(); ++i) {
+    std::string cut = log;
+    cut.insert(i, 1, '\x1A');
+    const auto withEof = Load(cut);
+    const auto truncated = Load(log.substr(0, i));
+    ASSERT_EQ(withEof->outcome, truncated->outcome) << "0x1A at " << i;
+    ASSERT_EQ(withEof->table.RowCount(), truncated->table.RowCount()) << "0x1A at " << i;
+    for (int r = 0; r <= truncated->table.RowCount(); ++r)
+      for (int c = 0; c < 27; ++c)
+        ASSERT_EQ(withEof->table.Cell(c, r), truncated->table.Cell(c, r))
+            << "0x1A at " << i << ", cell " << c << "," << r;
+  }
+}
+
+TEST(Robustness, ArithmeticAtTheEdgesStopsThePlacementCleanly) {
+  struct Case {
+    const char* name;
+    std::string log;
+    ArrangeOptions options;
+    std::size_t gpsPlaced;
+    std::size_t encPlaced;
+  };
+  const Case cases[] = {
+      // Half the latitude beyond 90 degrees: the arccosine has no value, nothing is placed.
+      {"latitude beyond the arccosine", GradHeader() + GradRow("99999", "3710", "1") +
+                                            GradRow("99999", "3711", "2") + GradRow("9999", "3712", "3"),
+       {}, 0, 24},
+      // Reading minus level leaves 32 bits at the first reading of the third row.
+      {"reading minus level overflows", GradHeader() + GradRow("5530", "3710", "1", "2147483647") +
+                                            GradRow("5531", "3711", "2", "2147483647") +
+                                            GradRow("5532", "3712", "3", "-2147483648") +
+                                            GradRow("5533", "3713", "4", "5"),
+       {false, true}, 24, 24},
+      {"32-bit edge readings without levels", GradHeader() +
+                                                  GradRow("5530", "3710", "2147483647", "2147483647") +
+                                                  GradRow("5531", "3711", "-2147483648", "-2147483648") +
+                                                  GradRow("5532", "3712", "0", "0"),
+       {}, 24, 24},
+      // P + 1 overflows in the mirrored form only.
+      {"last profile number, reversive", GradHeader("2147483647", "1") +
+                                             GradRow("5530", "3710", "1") + GradRow("5531", "3711", "2") +
+                                             GradRow("5531", "3711", "3"),
+       {}, 24, 0},
+      {"last profile number, one direction", GradHeader("2147483647", "0") +
+                                                 GradRow("5530", "3710", "1") +
+                                                 GradRow("5531", "3711", "2") + GradRow("5531", "3711", "3"),
+       {}, 24, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto loaded = Load(c.log);
+    ASSERT_EQ(loaded->outcome, LoadOutcome::Loaded);
+    PointTableSet gps(kGrad, ArrangeMode::Gps), enc(kGrad, ArrangeMode::Enc);
+    ArrangeToGps(loaded->table, loaded->header, c.options, gps);
+    ArrangeToEnc(loaded->table, loaded->header, c.options, enc);
+    EXPECT_EQ(gps.PlacedCount(), c.gpsPlaced);
+    EXPECT_EQ(enc.PlacedCount(), c.encPlaced);
+    EXPECT_EQ(gps.RowCount(), gps.PlacedCount() + 1);
+    EXPECT_EQ(enc.RowCount(), enc.PlacedCount() + 1);
+  }
+}
+
+TEST(Robustness, ReadingsFarOutsideTheGridStayExactText) {
+  // The arcsine of the east shift leaves its range for offsets of thousands of kilometres.
+  std::string log = "h\n1;2.5;0";
+  for (int k = 0; k < 12; ++k) log += k == 0 ? ";900000000;0" : ";0;0";
+  log += "\nLatitude,N;Longitude,E;Enc\nx\n";
+  std::string row1 = "5530;3710;1", row2 = "5530;3711;2";
+  for (int i = 0; i < 36; ++i) row1 += ";7", row2 += ";8";
+  log += row1 + "\n" + row2 + "\n" + row2 + "\n";
+  auto loaded = Load(log, k3C);
+  ASSERT_EQ(loaded->outcome, LoadOutcome::Loaded);
+  PointTableSet gps(k3C, ArrangeMode::Gps);
+  ArrangeToGps(loaded->table, loaded->header, {}, gps);
+  // Sensor 0 is first in its row: nothing can be placed before it.
+  EXPECT_EQ(gps.PlacedCount(), 0u);
+  EXPECT_EQ(gps.CellText(0, 2, 0), "Hx,nT");
+}
+
+}  // namespace
+}  // namespace zelvane
