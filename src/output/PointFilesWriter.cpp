@@ -18,6 +18,9 @@ PointFilesWriter::PointFilesWriter(ConverterVariant variant, ArrangeMode mode,
     buffers_[t].reserve(kFlushAt + 4096);
   }
   failedTable_ = -1;
+  std::vector<LineSink*> sinks;
+  for (auto& file : files_) sinks.push_back(file.get());
+  background_ = std::make_unique<BackgroundWriter>(std::move(sinks));
 }
 
 void PointFilesWriter::Begin(const std::array<std::string, 3>& xyCaptions, std::size_t) {
@@ -73,10 +76,13 @@ void PointFilesWriter::PlaceEnc(std::int32_t count, int sensor, const std::int32
 
 void PointFilesWriter::Flush(int table) {
   if (buffers_[table].empty()) return;
-  failedTable_ = table;
-  files_[table]->Write(buffers_[table]);
-  failedTable_ = -1;
-  buffers_[table].clear();
+  try {
+    background_->Write(table, buffers_[table]);
+  } catch (const FileWriteError&) {
+    failedTable_ = background_->FailedIndex();
+    throw;
+  }
+  buffers_[table].reserve(kFlushAt + 4096);
 }
 
 void PointFilesWriter::FlushIfFull() {
@@ -86,6 +92,13 @@ void PointFilesWriter::FlushIfFull() {
 
 std::vector<std::string> PointFilesWriter::Commit() {
   for (int t = 0; t < tables_; ++t) Flush(t);
+  try {
+    background_->Drain();
+  } catch (const FileWriteError&) {
+    failedTable_ = background_->FailedIndex();
+    throw;
+  }
+  background_.reset();
   std::vector<std::string> written;
   for (int t = 0; t < tables_; ++t) {
     failedTable_ = t;

@@ -2,12 +2,14 @@
 // Writes the point files of one arrangement mode in a single pass over the readings: X and Y
 // are formatted once per row and shared by the lines of every table. Each file goes to a
 // temporary name beside its target and is renamed over it by Commit(), in table order.
+// The bytes are written by a second thread while the next rows are formatted.
 
 #include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "output/BackgroundWriter.h"
 #include "output/FileWriter.h"
 #include "output/PointSink.h"
 
@@ -50,6 +52,7 @@ class PointFilesWriter : public PointSink {
   int tables_;
   std::vector<std::string> paths_;
   std::vector<std::unique_ptr<ReplacingFileWriter>> files_;
+  std::unique_ptr<BackgroundWriter> background_;  // declared after the files it writes
   std::array<std::string, 3> buffers_;
   std::string xy_;
   EncoderFrame frame_;
