@@ -1,10 +1,13 @@
 // zelvane-convert: the headless converter. Writes the same files as the window's SAVE FILES
 // and ARRANGE ALL IN FOLDER commands, for scripts and servers.
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -114,6 +117,13 @@ class ProgressReporter : public FolderRunObserver {
 int ConvertFolder(const Arguments& args) {
   SurveySession session(args.variant);
   const std::string base = CombinedBaseName(args.combined);
+  if (DIR* dir = ::opendir(args.folder.c_str())) {
+    ::closedir(dir);
+  } else {
+    // As in the window, a folder that cannot be listed gives empty combined files.
+    std::cerr << "zelvane-convert: " << args.folder << ": " << std::strerror(errno)
+              << " (no logs listed)\n";
+  }
   FolderRunResult result;
   {
     ProgressReporter progress(::isatty(STDERR_FILENO) != 0);

@@ -202,27 +202,33 @@ TEST_F(ConverterCli, FullDiskKeepsEarlierFilesIntactAndLeavesNoTemporaries) {
   EXPECT_EQ(Files(out).size(), 6u);
 }
 
-TEST_F(ConverterCli, FolderRunStoppedByAFullDiskKeepsWholeLogs) {
+TEST_F(ConverterCli, FolderRunStoppedByAFullDiskKeepsWhatWasWritten) {
   fs::create_directories(dir_ / "logs");
   WriteLog(dir_ / "logs" / "a.csv", 5);
   WriteLog(dir_ / "logs" / "b.csv", 400);
-  const fs::path out = dir_ / "out";
-  const RunResult r = RunConverter({"--variant", "3c", "--folder", (dir_ / "logs").string(), "--combined",
-                           "day", "--output-dir", out.string()},
-                          dir_, 8192);
+  const fs::path out = dir_ / "out", alone = dir_ / "alone";
+  fs::create_directories(alone / "logs");
+  fs::copy_file(dir_ / "logs" / "a.csv", alone / "logs" / "a.csv");
+  const RunResult first = RunConverter({"--variant", "3c", "--folder", (alone / "logs").string(),
+                                        "--combined", "day", "--output-dir", alone.string()},
+                                       dir_);
+  ASSERT_EQ(first.status, 0) << first.err;
+
+  const long limit = 8192;
+  const RunResult r = RunConverter({"--variant", "3c", "--folder", (dir_ / "logs").string(),
+                                    "--combined", "day", "--output-dir", out.string()},
+                                   dir_, limit);
   EXPECT_EQ(r.status, 3);
   EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
-  // The combined files hold the first (small) log whole and nothing of the second.
-  const std::string all = ReadFile(out / "ALL_day.txt");
-  EXPECT_EQ(all.rfind("Latitude,N;Longitude,E;Enc;\r\n", 0), 0u);
-  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 5);  // captions and 4 counted rows
-  const std::string encHx = ReadFile(out / "ENC_HX_day.txt");
-  EXPECT_EQ(std::count(encHx.begin(), encHx.end(), '\n'), 1 + 4 * 12);
+  // Every combined file holds the first log whole, as a run of that log alone writes it, and
+  // then what the second log brought before the disk filled.
   for (const char* name : {"ALL_day.txt", "ENC_HX_day.txt", "ENC_HY_day.txt", "ENC_HZ_day.txt",
                            "GPS_HX_day.txt", "GPS_HY_day.txt", "GPS_HZ_day.txt"}) {
-    const std::string text = ReadFile(out / name);
-    EXPECT_TRUE(text.empty() || text.substr(text.size() - 2) == "\r\n") << name;
-    EXPECT_EQ(text.find("b.csv"), std::string::npos);
+    SCOPED_TRACE(name);
+    const std::string whole = ReadFile(alone / name), text = ReadFile(out / name);
+    ASSERT_FALSE(whole.empty());
+    EXPECT_EQ(text.substr(0, whole.size()), whole);
+    EXPECT_LE(text.size(), static_cast<std::size_t>(limit));
   }
 }
 

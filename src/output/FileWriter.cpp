@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cerrno>
 #include <csignal>
 #include <vector>
@@ -79,14 +80,6 @@ AppendingFileWriter::~AppendingFileWriter() {
 void AppendingFileWriter::Write(std::string_view bytes) {
   if (fd_ < 0) throw FileWriteError(path_, EBADF);
   WriteAll(fd_, bytes, path_);
-  size_ += bytes.size();
-}
-
-void AppendingFileWriter::TruncateTo(std::uint64_t size) noexcept {
-  if (fd_ < 0) return;
-  if (::ftruncate(fd_, static_cast<off_t>(size)) == 0 &&
-      ::lseek(fd_, static_cast<off_t>(size), SEEK_SET) >= 0)
-    size_ = size;
 }
 
 void AppendingFileWriter::Close() {
@@ -99,13 +92,45 @@ void AppendingFileWriter::Close() {
 ReplacingFileWriter::ReplacingFileWriter(std::string path) : path_(std::move(path)) {
   IgnoreFileSizeSignal();
   if (gFaultAfter.load() == 0) throw FileWriteError(path_, ENOSPC);
-  std::string pattern = FolderOf(path_) + ".zelvane-XXXXXX";
+  target_ = path_;
+  mode_t mode = CreationMode();
+  bool existing = false;
+  struct stat st {};
+  if (::lstat(path_.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) {
+      // A link is written through, as an open for writing would.
+      if (char* real = ::realpath(path_.c_str(), nullptr)) {
+        target_ = real;
+        std::free(real);
+      }
+    }
+    if (::stat(target_.c_str(), &st) == 0) {
+      // An existing file must be one that could be opened for writing: a read-only file or
+      // a folder of that name fails here, as the truncating open would.
+      const int probe = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      if (probe < 0) throw FileWriteError(path_, errno);
+      ::close(probe);
+      mode = st.st_mode & 07777;
+      existing = true;
+    }
+  }
+  std::string pattern = FolderOf(target_) + ".zelvane-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd_ < 0) throw FileWriteError(path_, errno);
+  if (fd_ < 0) {
+    const int error = errno;
+    if (existing && (error == EACCES || error == EPERM || error == EROFS)) {
+      // The folder takes no new files, but the file itself may be rewritten in place.
+      fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+      if (fd_ < 0) throw FileWriteError(path_, errno);
+      inPlace_ = true;
+      return;
+    }
+    throw FileWriteError(path_, error);
+  }
   tempPath_ = name.data();
-  ::fchmod(fd_, CreationMode());
+  ::fchmod(fd_, mode);
 }
 
 ReplacingFileWriter::~ReplacingFileWriter() {
@@ -122,7 +147,8 @@ void ReplacingFileWriter::Commit() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) throw FileWriteError(path_, errno);
-  if (::rename(tempPath_.c_str(), path_.c_str()) != 0) throw FileWriteError(path_, errno);
+  if (inPlace_) return;
+  if (::rename(tempPath_.c_str(), target_.c_str()) != 0) throw FileWriteError(path_, errno);
   tempPath_.clear();
 }
 

@@ -22,19 +22,16 @@ class AppendingFileWriter : public LineSink {
   void Close();
   const std::string& Path() const { return path_; }
 
-  // Bytes written so far, and a cut back to an earlier size (best effort: used to drop a
-  // partly appended log after a write fault).
-  std::uint64_t Size() const { return size_; }
-  void TruncateTo(std::uint64_t size) noexcept;
-
  private:
   std::string path_;
   int fd_ = -1;
-  std::uint64_t size_ = 0;
 };
 
 // Writes a temporary file beside the target and renames it over the target on Commit(), so
-// a failure never leaves a truncated file where an earlier complete one stood.
+// a failure never leaves a truncated file where an earlier complete one stood. An existing
+// target keeps its permissions and is written through a link; one that could not be opened
+// for writing fails at once. Where the folder takes no new files but the existing file is
+// writable, the file is rewritten in place.
 class ReplacingFileWriter : public LineSink {
  public:
   explicit ReplacingFileWriter(std::string path);
@@ -47,8 +44,10 @@ class ReplacingFileWriter : public LineSink {
 
  private:
   std::string path_;
+  std::string target_;  // path_ with a link resolved
   std::string tempPath_;
   int fd_ = -1;
+  bool inPlace_ = false;
 };
 
 // Test seam: after this many more bytes every write fails with ENOSPC (negative: never).

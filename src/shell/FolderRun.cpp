@@ -86,7 +86,7 @@ std::string ProposedCombinedName(std::string_view currentLogName) {
 std::vector<std::string> ListSurveyLogs(const std::string& folder) {
   const std::string dirPath = folder.empty() ? std::string(".") : folder;
   DIR* dir = ::opendir(dirPath.c_str());
-  if (!dir) throw std::runtime_error(dirPath + ": " + std::strerror(errno));
+  if (!dir) return {};  // a folder that cannot be listed has no logs to convert
   std::vector<std::string> names;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
@@ -144,20 +144,11 @@ FolderRunResult ArrangeAllInFolder(SurveySession& session, const std::string& so
     ArrangeToEnc(session.table, session.header, obs.Options(options), session.enc);
     obs.ArrangeFinished(ArrangeMode::Enc);
 
-    // A write fault while a log is appended cuts every combined file back to the logs
-    // appended before, so the files hold whole logs only.
-    std::vector<std::uint64_t> sizes;
-    for (const auto& file : files) sizes.push_back(file->Size());
-    try {
-      AllFileAppender(*files[0]).Append(session.table);
-      std::size_t f = 1;
-      for (ArrangeMode mode : {ArrangeMode::Enc, ArrangeMode::Gps})
-        for (int t = 0; t < ComponentCount(session.variant); ++t)
-          WriteTableLines(session.Tables(mode), t, *files[f++]);
-    } catch (const FileWriteError&) {
-      for (std::size_t i = 0; i < files.size(); ++i) files[i]->TruncateTo(sizes[i]);
-      throw;
-    }
+    AllFileAppender(*files[0]).Append(session.table);
+    std::size_t f = 1;
+    for (ArrangeMode mode : {ArrangeMode::Enc, ArrangeMode::Gps})
+      for (int t = 0; t < ComponentCount(session.variant); ++t)
+        WriteTableLines(session.Tables(mode), t, *files[f++]);
     ++result.logsAppended;
     obs.LogAppended();
   }
