@@ -52,3 +52,11 @@ for variant in 3c gradiometer; do
   printf "%-12s growth 10^5 -> 10^6: %.1fx\n" "$variant" \
     "$(echo "${base_time[${variant}1000000]} / ${base_time[${variant}100000]}" | bc -l)"
 done
+
+# The long sweep of the fast number texts against the exact path (the regular tests run a
+# short one).
+if [ -x "$build/tests/number_text_sweep_test" ]; then
+  echo
+  echo "Long sweep of the fast number texts (${SWEEP:-20000000} values per range):"
+  ZELVANE_SWEEP="${SWEEP:-20000000}" "$build/tests/number_text_sweep_test" --gtest_brief=1 | tail -3
+fi

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 
 #include "survey/NumberText.h"
 
@@ -57,14 +58,21 @@ void ReadLogLines(SurveyTable& table, std::string bytes) {
   const std::size_t size = src.size();
 
   // Counting the lines first sizes the cell table once instead of growing it row by row.
-  std::size_t lines = 1;
-  for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', data + size - p)));
-       ++p)
+  std::size_t lines = 0;
+  for (std::size_t pos = 0; pos < size;) {
+    const void* lf = std::memchr(data + pos, '\n', size - pos);
     ++lines;
-  table.ReserveRows(lines);
+    if (!lf) break;
+    pos = static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1;
+  }
+  const std::size_t stored = lines >= 4 ? lines - 1 : lines;  // line 4 is dropped
+  if (stored >= static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    throw std::length_error("Too many lines");
+  table.AllocateRows(static_cast<int>(stored));
 
   std::size_t pos = 0;
   long long lineNumber = 0;
+  int row = 0;
   std::string cleaned;
   while (pos < size) {
     const void* lf = std::memchr(data + pos, '\n', size - pos);
@@ -72,7 +80,6 @@ void ReadLogLines(SurveyTable& table, std::string bytes) {
     std::string_view line(data + pos, lineEnd - pos);
     ++lineNumber;
     if (lineNumber != 4) {
-      const int row = table.AppendRow();
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       if (std::memchr(line.data(), '\r', line.size())) {
         // A carriage return inside a line is dropped from it.
@@ -83,6 +90,7 @@ void ReadLogLines(SurveyTable& table, std::string bytes) {
       } else {
         SplitLogLine(table, row, line);
       }
+      ++row;
     }
     pos = lineEnd + 1;
   }

@@ -98,13 +98,8 @@ void SurveyTable::AdoptSource(std::string bytes) {
   source_ = std::move(bytes);
 }
 
-void SurveyTable::ReserveRows(std::size_t rows) { cells_.reserve(rows * columns_); }
-
-int SurveyTable::AppendRow() {
-  const int row = StoredRows();
-  if (row == std::numeric_limits<int>::max()) throw std::length_error("Too many rows");
-  cells_.resize(cells_.size() + columns_);
-  return row;
+void SurveyTable::AllocateRows(int rows) {
+  cells_.assign(static_cast<std::size_t>(rows) * columns_, CellRef{});
 }
 
 void SurveyTable::SetSlicedCell(int column, int row, std::string_view slice) {

@@ -37,13 +37,12 @@ class SurveyTable {
   // Empties every cell and sets RowCount to 1.
   void Clear();
 
-  // Loading: the table takes the file bytes and then slices rows out of them.
-  // `AppendSlicedRow` starts a new stored row; cells are then set by `SetSlicedCell`
-  // with a view into `Source()`.
+  // Loading: the table takes the file bytes, allocates its rows and then slices the cells
+  // out of them with `SetSlicedCell`, each a view into `Source()`.
   void AdoptSource(std::string bytes);
   const std::string& Source() const { return source_; }
-  int AppendRow();
-  void ReserveRows(std::size_t rows);
+  // Sizes the stored rows at once (all cells empty), before they are sliced.
+  void AllocateRows(int rows);
   void SetSlicedCell(int column, int row, std::string_view sliceOfSource);
 
   // Bytes held (for memory reports).
