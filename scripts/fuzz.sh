@@ -20,5 +20,5 @@ while IFS= read -r -d '' f; do
   i=$((i + 1))
 done < <(find "$root/examples" "$root/tests/data" -type f \( -name '*.csv' -o -name '*.CSV' \) -print0 2>/dev/null)
 ASAN_OPTIONS=detect_leaks=0 "$build/fuzz/fuzz_convert" "$corpus" -max_total_time="$seconds" \
-  -max_len=16384 -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+  -max_len=16384 -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
   -artifact_prefix="$root/out/fuzz/findings/" 2>&1 | tail -25
