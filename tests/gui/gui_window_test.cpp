@@ -56,6 +56,32 @@ QString CellOf(const StringGridView& grid, int gridRow, int column) {
   return model->data(model->index(row, column)).toString();
 }
 
+// A grid of `rows` rows whose cells tell their place, recording every row a view asks for.
+class CountingGridModel : public GridRowsModel {
+ public:
+  CountingGridModel(GridPart part, long long rows)
+      : GridRowsModel(part, 1, nullptr), rows_(rows) {}
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    asked << static_cast<long long>(FirstTableRow()) + index.row();
+    if (role == Qt::DisplayRole) ++displayCalls;
+    return GridRowsModel::data(index, role);
+  }
+
+  mutable QList<long long> asked;  // grid rows, one per call
+  mutable int displayCalls = 0;
+
+ protected:
+  long long TableRowCount() const override { return rows_; }
+  int TableColumnCount() const override { return 3; }
+  QString CellDisplay(int column, long long tableRow) const override {
+    return QStringLiteral("%1:%2").arg(tableRow).arg(column);
+  }
+
+ private:
+  long long rows_;
+};
+
 }  // namespace
 
 class WindowTest : public QObject {
@@ -81,6 +107,7 @@ class WindowTest : public QObject {
   void resizeRuleGradiometer();
   void scrollGroups_data();
   void scrollGroups();
+  void viewsAskOnlyForShownCells();
   void saveFilesWritesWhatTheCoreWrites_data();
   void saveFilesWritesWhatTheCoreWrites();
   void saveFilesFailureShowsError();
@@ -649,6 +676,55 @@ void WindowTest::scrollGroups() {
   QApplication::sendEvent(gps.back()->BodyView()->viewport(), &wheel);
   QVERIFY(gps.back()->TopRow() > before);
   QCOMPARE(topRows(gps), QList<int>(static_cast<int>(gps.size()), gps.back()->TopRow()));
+}
+
+void WindowTest::viewsAskOnlyForShownCells() {
+  constexpr long long kRows = 2000000;
+  CountingGridModel fixed(GridPart::Fixed, kRows);
+  CountingGridModel body(GridPart::Body, kRows);
+  StringGridView grid(QStringLiteral("Counted"), &fixed, &body);
+  grid.resize(300, 400);
+  grid.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&grid));
+  QTRY_VERIFY(grid.BodyView()->verticalScrollBar()->maximum() > 0);
+
+  const int shownRows = grid.BodyView()->viewport()->height() / grid.RowHeight() + 1;
+  const int shownCells = shownRows * 3;
+  QVERIFY(shownRows > 5);
+  const int lastTop = static_cast<int>(kRows) - 1;
+  for (const int top : {static_cast<int>(kRows / 2), lastTop}) {
+    QCoreApplication::processEvents();
+    fixed.asked.clear();
+    body.asked.clear();
+    body.displayCalls = 0;
+    grid.SetTopRow(top);
+    QCoreApplication::processEvents();
+    grid.BodyView()->viewport()->repaint();
+    grid.FixedRowsView()->viewport()->repaint();
+
+    // Rows in the viewport, a partly shown one at either edge included.
+    QTableView* view = grid.BodyView();
+    QVERIFY(grid.TopRow() > 1);
+    const long long first = grid.FixedRowCount() + view->rowAt(0);
+    const int bottom = view->rowAt(view->viewport()->height() - 1);
+    const long long last = grid.FixedRowCount() + (bottom < 0 ? body.rowCount() - 1 : bottom);
+    QVERIFY(first >= grid.TopRow() - 1 && last - first < shownRows);
+    QVERIFY(!body.asked.isEmpty());
+    for (const long long row : std::as_const(body.asked)) {
+      QVERIFY2(row >= first && row <= last,
+               qPrintable(QStringLiteral("row %1 asked, rows %2 to %3 shown")
+                              .arg(row)
+                              .arg(first)
+                              .arg(last)));
+    }
+    // At most the scroll's own paint and the forced one.
+    QVERIFY2(body.displayCalls <= 2 * shownCells,
+             qPrintable(QStringLiteral("%1 cell texts asked, %2 cells shown")
+                            .arg(body.displayCalls)
+                            .arg(shownCells)));
+    QVERIFY(!fixed.asked.isEmpty());
+    for (const long long row : std::as_const(fixed.asked)) QCOMPARE(row, 0LL);
+  }
 }
 
 void WindowTest::saveFilesWritesWhatTheCoreWrites_data() {

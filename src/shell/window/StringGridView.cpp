@@ -18,7 +18,7 @@ GridTableView::GridTableView(QWidget* parent) : QTableView(parent) {
   horizontalHeader()->setMinimumSectionSize(1);
   verticalHeader()->setMinimumSectionSize(1);
   horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   setShowGrid(true);
   setWordWrap(false);
   setTextElideMode(Qt::ElideNone);
