@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <exception>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "output/PointFiles.h"
@@ -71,6 +73,54 @@ std::string FolderOfPath(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// Joins a thread however the scope is left.
+class JoiningThread {
+ public:
+  template <typename F>
+  explicit JoiningThread(F&& f) : thread_(std::forward<F>(f)) {}
+  ~JoiningThread() { Join(); }
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
+
+// Both arrangements of a loaded log, written as point files. The encoder placement reads
+// only the count and reading cells, which the GPS arrangement never writes; when none of
+// them was rewritten on loading (they are then read straight from the file buffer), the two
+// run at once on the two cores. The files are the same either way, and the encoder files
+// are committed only after the GPS files, as when the two run one after the other.
+void ArrangeAndWrite(SurveySession& session, const ArrangeOptions& options,
+                     const std::string& folder) {
+  PointFilesWriter gpsFiles(session.variant, ArrangeMode::Gps, folder, session.currentLogName);
+  if (session.table.HasWrittenCells(2, 3)) {
+    ArrangeToGps(session.table, session.header, options, gpsFiles);
+    gpsFiles.Commit();
+    PointFilesWriter encFiles(session.variant, ArrangeMode::Enc, folder, session.currentLogName);
+    ArrangeToEnc(session.table, session.header, options, encFiles);
+    encFiles.Commit();
+    return;
+  }
+  PointFilesWriter encFiles(session.variant, ArrangeMode::Enc, folder, session.currentLogName);
+  std::exception_ptr encFailure;
+  {
+    JoiningThread encoder([&] {
+      try {
+        ArrangeToEnc(session.table, session.header, options, encFiles);
+      } catch (...) {
+        encFailure = std::current_exception();
+      }
+    });
+    ArrangeToGps(session.table, session.header, options, gpsFiles);
+    encoder.Join();
+    gpsFiles.Commit();
+  }
+  if (encFailure) std::rethrow_exception(encFailure);
+  encFiles.Commit();
+}
+
 int ConvertLogs(const Arguments& args) {
   SurveySession session(args.variant);
   int status = kExitOk;
@@ -84,18 +134,7 @@ int ConvertLogs(const Arguments& args) {
     const std::string folder = args.haveOutputDir ? args.outputDir : FolderOfPath(log);
     // The readings go straight from the placement into the point files: the converter never
     // holds the point tables, and X and Y are formatted once per reading for all tables.
-    // The encoder placement reads neither the track nor the GPS tables, so the files are
-    // the same as when both arrangements run before any file is written.
-    {
-      PointFilesWriter gpsFiles(args.variant, ArrangeMode::Gps, folder, session.currentLogName);
-      ArrangeToGps(session.table, session.header, args.options, gpsFiles);
-      gpsFiles.Commit();
-    }
-    {
-      PointFilesWriter encFiles(args.variant, ArrangeMode::Enc, folder, session.currentLogName);
-      ArrangeToEnc(session.table, session.header, args.options, encFiles);
-      encFiles.Commit();
-    }
+    ArrangeAndWrite(session, args.options, folder);
   }
   return status;
 }

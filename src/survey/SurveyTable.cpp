@@ -108,6 +108,14 @@ void SurveyTable::SetSlicedCell(int column, int row, std::string_view slice) {
   ref.length = static_cast<std::uint32_t>(slice.size());
 }
 
+bool SurveyTable::HasWrittenCells(int fromColumn, int fromRow) const {
+  const std::size_t rows = cells_.size() / columns_;
+  for (std::size_t r = fromRow < 0 ? 0 : static_cast<std::size_t>(fromRow); r < rows; ++r)
+    for (int c = fromColumn < 0 ? 0 : fromColumn; c < columns_; ++c)
+      if (cells_[r * columns_ + c].length & kArenaBit) return true;
+  return false;
+}
+
 std::size_t SurveyTable::MemoryBytes() const {
   return source_.capacity() + arena_.capacity() + cells_.capacity() * sizeof(CellRef);
 }

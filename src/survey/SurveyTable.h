@@ -45,6 +45,11 @@ class SurveyTable {
   void AllocateRows(int rows);
   void SetSlicedCell(int column, int row, std::string_view sliceOfSource);
 
+  // Whether any cell at or right of `fromColumn`, at or below `fromRow`, holds a text that
+  // was written after loading (lives in the arena). Cells read straight from the file are
+  // never moved, so such a region can be read while other columns are written.
+  bool HasWrittenCells(int fromColumn, int fromRow) const;
+
   // Bytes held (for memory reports).
   std::size_t MemoryBytes() const;
 
