@@ -158,7 +158,9 @@ void GridTest::scrollBarSpansAllRows() {
   QCOMPARE(grid.BodyView()->verticalScrollBar()->maximum(), 0);
   QVERIFY(grid.WindowModel()->rowCount() <= visible + 2);
   // The fixed rows end where the scrolling rows end, the bar to the right of both.
-  QCOMPARE(grid.FixedRowsView()->width(), grid.BodyView()->width());
+  QCOMPARE(grid.FixedRowsView()->viewport()->width(), grid.BodyView()->viewport()->width());
+  QCOMPARE(grid.FixedRowsView()->viewport()->mapTo(&grid, QPoint()).x(),
+           grid.BodyView()->viewport()->mapTo(&grid, QPoint()).x());
   QCOMPARE(bar->geometry().left(), grid.BodyView()->geometry().right() + 1);
 
   // A taller grid shows more rows and scrolls fewer.
@@ -176,6 +178,8 @@ void GridTest::scrollBarSpansAllRows() {
   QCOMPARE(grid.VerticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   QVERIFY(bar->isHidden());
   QCOMPARE(bar->maximum(), 999 - grid.VisibleRowCount());
+  QTRY_COMPARE(grid.FixedRowsView()->viewport()->width(), grid.BodyView()->viewport()->width());
+  QCOMPARE(grid.BodyView()->width(), grid.contentsRect().width());
 
   // As needed: none for a table that fits.
   TestGrid small(5);

@@ -68,8 +68,15 @@ void GridTableView::ShowRowsOf(StringGridView* grid) {
   setAutoScroll(false);
 }
 
+void GridTableView::SetRightMargin(int pixels) {
+  rightMargin_ = pixels;
+  if (viewportMargins().right() != pixels) setViewportMargins(0, 0, pixels, 0);
+}
+
 void GridTableView::updateGeometries() {
   QTableView::updateGeometries();
+  // The table view sets its margins for its headers (hidden here) and drops ours.
+  if (viewportMargins().right() != rightMargin_) setViewportMargins(0, 0, rightMargin_, 0);
   // The window's first row stays at the top: the rows scroll by moving the window.
   if (grid_ != nullptr) verticalScrollBar()->setRange(0, 0);
 }
@@ -152,12 +159,12 @@ StringGridView::StringGridView(const QString& name, GridRowsModel* fixedModel,
   corner_ = new QWidget(this);
   corner_->hide();
 
-  // The fixed rows end where the scrolling rows end, left of the vertical scroll bar; the bar
-  // ends above the horizontal one.
+  // The fixed rows span the grid but end, as the scrolling rows do, left of the vertical
+  // scroll bar (UpdateFixedMargin); the bar ends above the horizontal one.
   auto* layout = new QGridLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(fixed_, 0, 0);
+  layout->addWidget(fixed_, 0, 0, 1, 2);
   layout->addWidget(body_, 1, 0, 2, 1);
   layout->addWidget(vbar_, 1, 1);
   layout->addWidget(corner_, 2, 1);
@@ -580,7 +587,12 @@ void StringGridView::UpdateScrollBarVisibility() {
       break;
   }
   if (vbar_->isHidden() == shown) vbar_->setVisible(shown);
+  UpdateFixedMargin();
   UpdateCorner();
+}
+
+void StringGridView::UpdateFixedMargin() {
+  fixed_->SetRightMargin(vbar_->isHidden() ? 0 : vbar_->sizeHint().width());
 }
 
 void StringGridView::UpdateCorner() {

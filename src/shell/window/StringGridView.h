@@ -33,6 +33,8 @@ class GridTableView : public QTableView {
   // The view of `grid`'s scrolling rows: it never scrolls up or down itself and leaves its
   // keys, mouse and wheel to the grid.
   void ShowRowsOf(StringGridView* grid);
+  // Room right of the cells, kept through the view's own layout of its headers.
+  void SetRightMargin(int pixels);
 
  protected:
   void updateGeometries() override;
@@ -46,6 +48,7 @@ class GridTableView : public QTableView {
 
  private:
   StringGridView* grid_ = nullptr;
+  int rightMargin_ = 0;
 };
 
 class StringGridView : public QFrame {
@@ -141,6 +144,7 @@ class StringGridView : public QFrame {
   void UpdateRowWindow();
   void MirrorSelection();
   void UpdateScrollBarVisibility();
+  void UpdateFixedMargin();
   void UpdateCorner();
   void UpdateFixedHeight();
   void UpdateFixedColours();
