@@ -242,7 +242,7 @@ int Window(ConverterVariant variant, const ArrangeOptions& options, const std::s
     watch.Expect(Views(form->AllGrids(), false));
     auto s = Clock::now();
     for (StringGridView* grid : ScrolledGrids(*form)) {
-      QScrollBar* bar = grid->BodyView()->verticalScrollBar();
+      QScrollBar* bar = grid->VerticalScrollBar();
       bar->setValue(std::strcmp(where, "scroll_end") == 0 ? bar->maximum() : bar->maximum() / 2);
     }
     painted = watch.WaitUntilPainted() && painted;

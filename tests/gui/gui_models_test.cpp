@@ -2,6 +2,7 @@
 // hold them, display decoding, and the model contract through loads and arrangements.
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,6 +30,7 @@ class ModelsTest : public QObject {
   void pointModelShowsTableCells();
   void modelContractThroughCommands_data();
   void modelContractThroughCommands();
+  void rowWindowShowsRowsOfTheWholeTable();
 };
 
 void ModelsTest::displayText_data() {
@@ -202,6 +204,73 @@ void ModelsTest::modelContractThroughCommands() {
   QCOMPARE(enc.rowCount(), 1);
   bracketed([&] { OpenLog(session, NativePath(run)); });
   QVERIFY(!QTest::currentTestFailed());
+}
+
+// The window over the scrolling rows: its rows are the whole model's rows from its first one,
+// it ends at the table's end, and it keeps the model contract while it moves, grows, shrinks
+// and while the table under it changes.
+void ModelsTest::rowWindowShowsRowsOfTheWholeTable() {
+  SurveyTable table(CellsPerLine(ConverterVariant::ThreeComponent));
+  table.SetRowCount(103);  // 3 fixed rows, 100 scrolling ones
+  for (int r = 0; r < table.RowCount(); ++r) table.SetCell(1, r, "r" + std::to_string(r));
+  SurveyTableModel body(table, GridPart::Body);
+  RowWindowModel window(&body);
+  QAbstractItemModelTester tester(&window, QAbstractItemModelTester::FailureReportingMode::QtTest);
+  const auto shows = [&](int first, int rows) {
+    QCOMPARE(window.FirstRow(), first);
+    QCOMPARE(window.rowCount(), rows);
+    QCOMPARE(window.columnCount(), body.columnCount());
+    for (int r = 0; r < rows; ++r) {
+      const int tableRow = body.FirstTableRow() + first + r;
+      QCOMPARE(window.data(window.index(r, 1)).toString(), DisplayText(table.Cell(1, tableRow)));
+      QCOMPARE(window.flags(window.index(r, 1)), body.flags(body.index(first + r, 1)));
+    }
+    QVERIFY(!window.data(window.index(rows, 1)).isValid());
+  };
+
+  window.SetWindow(0, 10);
+  shows(0, 10);
+  QCOMPARE(window.data(window.index(0, 1)).toString(), QStringLiteral("r3"));
+  QSignalSpy changed(&window, &QAbstractItemModel::dataChanged);
+  QSignalSpy reset(&window, &QAbstractItemModel::modelReset);
+  window.SetWindow(40, 10);
+  shows(40, 10);
+  QCOMPARE(changed.size(), 1);  // same rows, other cells
+  window.SetWindow(95, 10);  // the table ends before the window
+  shows(95, 5);
+  window.SetWindow(30, 12);
+  shows(30, 12);
+  window.SetWindow(500, 12);  // past the end: the last row
+  shows(99, 1);
+  window.SetWindow(-3, 4);
+  shows(0, 4);
+  QCOMPARE(reset.size(), 0);
+
+  // Cells changed in place reach the window as far as it shows them.
+  changed.clear();
+  window.SetWindow(20, 5);
+  changed.clear();
+  body.CellsChanged();
+  QCOMPARE(changed.size(), 1);
+  QCOMPARE(changed[0][0].value<QModelIndex>(), window.index(0, 0));
+  QCOMPARE(changed[0][1].value<QModelIndex>(), window.index(4, body.columnCount() - 1));
+
+  // A table that shrinks under the window moves it up to its last row.
+  body.BeginChange();
+  table.SetRowCount(13);
+  body.EndChange();
+  QCOMPARE(reset.size(), 1);
+  shows(9, 1);
+  body.BeginChange();
+  table.SetRowCount(3);  // nothing scrolls but the last row
+  body.EndChange();
+  QCOMPARE(body.rowCount(), 1);
+  shows(0, 1);
+  body.BeginChange();
+  table.SetRowCount(60);
+  body.EndChange();
+  window.SetWindow(10, 8);
+  shows(10, 8);
 }
 
 QTEST_MAIN(ModelsTest)

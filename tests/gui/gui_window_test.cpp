@@ -231,13 +231,13 @@ void WindowTest::controlsAndLook() {
   QCOMPARE(log->ColumnWidth(CellsPerLine(variant) - 1), 80);
   QCOMPARE(log->BodyView()->verticalHeader()->defaultSectionSize(), 20);
   QCOMPARE(log->BodyView()->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
-  QCOMPARE(log->BodyView()->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+  QCOMPARE(log->VerticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
   for (const ArrangeMode mode : {ArrangeMode::Gps, ArrangeMode::Enc}) {
     const auto grids = form->PointGrids(mode);
     for (std::size_t i = 0; i < grids.size(); ++i) {
       const StringGridView* grid = grids[i];
       QCOMPARE(grid->CellColour(), i == 0 ? QColor(192, 220, 192) : QColor(166, 202, 240));
-      QCOMPARE(grid->BodyView()->verticalScrollBarPolicy(),
+      QCOMPARE(grid->VerticalScrollBarPolicy(),
                i == 0 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
       QCOMPARE(grid->BodyView()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
       QCOMPARE(grid->RowHeight(), 20);
@@ -619,8 +619,8 @@ void WindowTest::scrollGroups() {
   const auto enc = form->PointGrids(ArrangeMode::Enc);
   QVERIFY(gps[0]->RowCount() > 250);
   // Let the views lay out their new rows.
-  QTRY_VERIFY(gps[0]->BodyView()->verticalScrollBar()->maximum() > 150);
-  QTRY_VERIFY(gps.back()->BodyView()->verticalScrollBar()->maximum() > 150);
+  QTRY_VERIFY(gps[0]->VerticalScrollBar()->maximum() > 150);
+  QTRY_VERIFY(gps.back()->VerticalScrollBar()->maximum() > 150);
 
   const auto topRows = [](const std::vector<StringGridView*>& grids) {
     QList<int> rows;
@@ -636,8 +636,7 @@ void WindowTest::scrollGroups() {
   QCOMPARE(encStart, QList<int>(static_cast<int>(enc.size()), 1));
 
   // The scroll bar of the first view moves the group by 100 rows; the other group stays.
-  gps[0]->BodyView()->verticalScrollBar()->setValue(
-      gps[0]->BodyView()->verticalScrollBar()->value() + 100);
+  gps[0]->VerticalScrollBar()->setValue(gps[0]->VerticalScrollBar()->value() + 100);
   QCOMPARE(topRows(gps), QList<int>(static_cast<int>(gps.size()), 101));
   QCOMPARE(topRows(enc), encStart);
 
@@ -647,9 +646,8 @@ void WindowTest::scrollGroups() {
   QCOMPARE(topRows(gps), QList<int>(static_cast<int>(gps.size()), gps[1]->TopRow()));
   QCOMPARE(selectedRows(enc), QList<int>(static_cast<int>(enc.size()), -1));
   for (const StringGridView* g : gps) {
-    const QModelIndexList selected = g->BodyView()->selectionModel()->selectedRows();
-    QCOMPARE(selected.size(), 1);
-    QCOMPARE(selected.first().row() + g->FixedRowCount(), 57);
+    QCOMPARE(g->SelectedRowCount(), 1LL);
+    QVERIFY(g->IsRowSelected(57));
   }
 
   // Keys in the last view of the encoder group move the encoder group only.
@@ -666,7 +664,8 @@ void WindowTest::scrollGroups() {
   QTest::keyClick(last, Qt::Key_Down, Qt::ShiftModifier);
   QTest::keyClick(last, Qt::Key_Down, Qt::ShiftModifier);
   for (const StringGridView* g : enc) {
-    QCOMPARE(g->BodyView()->selectionModel()->selectedRows().size(), 3);
+    QCOMPARE(g->SelectedRowCount(), 3LL);
+    QVERIFY(g->IsRowSelected(31) && g->IsRowSelected(33));
   }
 
   // The wheel over a view without scroll bars scrolls its group.
@@ -686,7 +685,7 @@ void WindowTest::viewsAskOnlyForShownCells() {
   grid.resize(300, 400);
   grid.show();
   QVERIFY(QTest::qWaitForWindowExposed(&grid));
-  QTRY_VERIFY(grid.BodyView()->verticalScrollBar()->maximum() > 0);
+  QTRY_VERIFY(grid.VerticalScrollBar()->maximum() > 0);
 
   const int shownRows = grid.BodyView()->viewport()->height() / grid.RowHeight() + 1;
   const int shownCells = shownRows * 3;
@@ -705,9 +704,10 @@ void WindowTest::viewsAskOnlyForShownCells() {
     // Rows in the viewport, a partly shown one at either edge included.
     QTableView* view = grid.BodyView();
     QVERIFY(grid.TopRow() > 1);
-    const long long first = grid.FixedRowCount() + view->rowAt(0);
+    const long long first = grid.TopRow() + view->rowAt(0);
     const int bottom = view->rowAt(view->viewport()->height() - 1);
-    const long long last = grid.FixedRowCount() + (bottom < 0 ? body.rowCount() - 1 : bottom);
+    const long long last =
+        bottom < 0 ? grid.RowCount() - 1 : static_cast<long long>(grid.TopRow()) + bottom;
     QVERIFY(first >= grid.TopRow() - 1 && last - first < shownRows);
     QVERIFY(!body.asked.isEmpty());
     for (const long long row : std::as_const(body.asked)) {

@@ -3,6 +3,8 @@
 // log, the caption row of a point table); each grid has two models over the same table, one
 // for the fixed rows and one for the rest, so the fixed rows stay in view while the rest
 // scrolls. The models read cells on request and hold nothing of the table themselves.
+// A view of the scrolling rows sees them through a RowWindowModel: the few rows it shows of
+// the whole table, so that its row bookkeeping stays as small as its screen.
 
 #include <QAbstractTableModel>
 
@@ -90,6 +92,48 @@ class PointTableModel : public GridRowsModel {
   const PointTableSet& set_;
   int table_;
   mutable std::string scratch_;
+};
+
+// The rows [FirstRow(), FirstRow() + rowCount()) of a one-level table model, as rows from 0.
+// It holds nothing but the window's place. Moving the window over the same number of rows
+// tells the views that the cells changed; growing or shrinking it inserts or removes rows at
+// its end; a change of the source's shape resets it.
+class RowWindowModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  explicit RowWindowModel(QAbstractItemModel* source, QObject* parent = nullptr);
+
+  QAbstractItemModel* Source() const { return source_; }
+  int FirstRow() const { return first_; }
+  int Capacity() const { return capacity_; }
+  // Places the window at source row `first` with room for `capacity` rows; it ends at the
+  // source's last row. `first` is clamped to the source's rows.
+  void SetWindow(int first, int capacity);
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role = Qt::DisplayRole) const override;
+
+ private:
+  int ClampedFirst(int first) const;
+  int RowsAt(int first) const;
+  QModelIndex SourceIndex(const QModelIndex& index) const;
+  void SourceAboutToReset();
+  void SourceReset();
+  void SourceReshaped();
+  void SourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                         const QList<int>& roles);
+
+  QAbstractItemModel* source_;
+  int first_ = 0;
+  int capacity_ = 1;
+  int rows_ = 0;
+  int columns_ = 0;
+  bool resetting_ = false;
 };
 
 }  // namespace zelvane

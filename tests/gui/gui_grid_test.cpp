@@ -1,0 +1,436 @@
+// The grid on its own: a view that holds only the rows in sight, a scroll bar over all rows,
+// whole-row selection and the keys, the mouse and the wheel acting on the whole table.
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QStringList>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <memory>
+
+#include "shell/window/StringGridView.h"
+
+using namespace zelvane;
+
+namespace {
+
+// Rows whose first cell tells the grid row: "row:column".
+class NumberedGridModel : public GridRowsModel {
+ public:
+  NumberedGridModel(GridPart part, long long rows) : GridRowsModel(part, 1, nullptr), rows_(rows) {}
+
+  void SetRows(long long rows) {
+    BeginChange();
+    rows_ = rows;
+    EndChange();
+  }
+
+ protected:
+  long long TableRowCount() const override { return rows_; }
+  int TableColumnCount() const override { return 3; }
+  QString CellDisplay(int column, long long tableRow) const override {
+    return QStringLiteral("%1:%2").arg(tableRow).arg(column);
+  }
+
+ private:
+  long long rows_;
+};
+
+struct TestGrid {
+  explicit TestGrid(long long rows, QSize size = QSize(300, 400))
+      : fixed(GridPart::Fixed, rows),
+        body(GridPart::Body, rows),
+        grid(std::make_unique<StringGridView>(QStringLiteral("Numbered"), &fixed, &body)) {
+    grid->SetColumnWidth(60);
+    grid->resize(size);
+  }
+  // The grid goes before its models.
+  ~TestGrid() { grid.reset(); }
+
+  NumberedGridModel fixed;
+  NumberedGridModel body;
+  std::unique_ptr<StringGridView> grid;
+};
+
+bool Shown(StringGridView& grid) {
+  grid.show();
+  if (!QTest::qWaitForWindowExposed(&grid)) return false;
+  QCoreApplication::processEvents();
+  return true;
+}
+
+// Grid row shown at row `windowRow` of the view.
+int GridRowOf(const StringGridView& grid, int windowRow) {
+  return grid.FixedRowCount() + grid.WindowModel()->FirstRow() + windowRow;
+}
+
+// The rows the view itself shows selected, as grid rows.
+QList<int> ViewSelectedRows(const StringGridView& grid) {
+  QList<int> rows;
+  for (const QModelIndex& index : grid.BodyView()->selectionModel()->selectedRows()) {
+    rows << GridRowOf(grid, index.row());
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+// The current row the view itself shows, as a grid row; -1 when none is in it.
+int ViewCurrentRow(const StringGridView& grid) {
+  const QModelIndex current = grid.BodyView()->selectionModel()->currentIndex();
+  return current.isValid() ? GridRowOf(grid, current.row()) : -1;
+}
+
+// Grid rows [first, last] that lie in the view's window.
+QList<int> WindowPart(const StringGridView& grid, int first, int last) {
+  QList<int> rows;
+  const int windowFirst = GridRowOf(grid, 0);
+  const int windowLast = GridRowOf(grid, grid.WindowModel()->rowCount() - 1);
+  for (int r = std::max(first, windowFirst); r <= std::min(last, windowLast); ++r) rows << r;
+  return rows;
+}
+
+// Viewport point in the middle of row `windowRow` of the view, first column.
+QPoint RowPoint(const StringGridView& grid, int windowRow) {
+  return QPoint(10, windowRow * grid.RowHeight() + grid.RowHeight() / 2);
+}
+
+void SendMouse(const StringGridView& grid, QEvent::Type type, QPoint at, Qt::MouseButton button,
+               Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QWidget* viewport = grid.BodyView()->viewport();
+  QMouseEvent event(type, QPointF(at), QPointF(viewport->mapToGlobal(at)), button, buttons,
+                    modifiers);
+  QApplication::sendEvent(viewport, &event);
+}
+
+void Key(const StringGridView& grid, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+         int times = 1) {
+  for (int i = 0; i < times; ++i) QTest::keyClick(grid.BodyView(), key, modifiers);
+}
+
+// The selected rows as "first-last" ranges, "3-20 40-41".
+QString Ranges(const StringGridView& grid) {
+  QStringList ranges;
+  for (const StringGridView::RowRange& range : grid.SelectedRanges()) {
+    ranges << QStringLiteral("%1-%2").arg(range.first).arg(range.last);
+  }
+  return ranges.join(' ');
+}
+
+// The current row is in view, wholly.
+bool CurrentInView(const StringGridView& grid) {
+  const int row = grid.SelectedRow();
+  return row >= grid.TopRow() && row < grid.TopRow() + grid.VisibleRowCount();
+}
+
+}  // namespace
+
+class GridTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void scrollBarSpansAllRows();
+  void keysMoveTheWindowPastItsEdges();
+  void rangeSelectionAcrossWindowMoves();
+  void dragSelectsAndScrollsAtTheEdge();
+  void wheelMovesTheWindow();
+  void twelveMillionRowsCostAFewHeaderRows();
+  void tableResetKeepsTheWindowInTheTable();
+  void groupFollowsRangesAcrossWindowMoves();
+};
+
+void GridTest::scrollBarSpansAllRows() {
+  TestGrid t(1000);
+  StringGridView& grid = *t.grid;
+  QVERIFY(Shown(grid));
+  const int visible = grid.VisibleRowCount();
+  QVERIFY(visible > 5);
+  QScrollBar* bar = grid.VerticalScrollBar();
+  QCOMPARE(bar->minimum(), 0);
+  QCOMPARE(bar->maximum(), 999 - visible);
+  QCOMPARE(bar->pageStep(), visible);
+  QVERIFY(bar->isVisible());
+  // The view itself never scrolls up or down.
+  QCOMPARE(grid.BodyView()->verticalScrollBar()->maximum(), 0);
+  QVERIFY(grid.WindowModel()->rowCount() <= visible + 2);
+  // The fixed rows end where the scrolling rows end, the bar to the right of both.
+  QCOMPARE(grid.FixedRowsView()->viewport()->width(), grid.BodyView()->viewport()->width());
+  QCOMPARE(grid.FixedRowsView()->viewport()->mapTo(&grid, QPoint()).x(),
+           grid.BodyView()->viewport()->mapTo(&grid, QPoint()).x());
+  QCOMPARE(bar->geometry().left(), grid.BodyView()->geometry().right() + 1);
+
+  // A taller grid shows more rows and scrolls fewer.
+  grid.resize(300, 600);
+  QTRY_VERIFY(grid.VisibleRowCount() > visible);
+  QCOMPARE(bar->maximum(), 999 - grid.VisibleRowCount());
+  bar->setValue(bar->maximum());
+  QCOMPARE(grid.TopRow(), 1000 - grid.VisibleRowCount());
+  QCOMPARE(grid.WindowModel()->data(grid.WindowModel()->index(grid.VisibleRowCount() - 1, 0))
+               .toString(),
+           QStringLiteral("999:0"));
+
+  // No bar: the range is kept all the same, for the wheel and the group.
+  grid.SetScrollBars(Qt::ScrollBarAlwaysOff, Qt::ScrollBarAlwaysOff);
+  QCOMPARE(grid.VerticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  QVERIFY(bar->isHidden());
+  QCOMPARE(bar->maximum(), 999 - grid.VisibleRowCount());
+  QTRY_COMPARE(grid.FixedRowsView()->viewport()->width(), grid.BodyView()->viewport()->width());
+  QCOMPARE(grid.BodyView()->width(), grid.contentsRect().width());
+
+  // As needed: none for a table that fits.
+  TestGrid small(5);
+  QVERIFY(Shown(*small.grid));
+  QCOMPARE(small.grid->VerticalScrollBar()->maximum(), 0);
+  QVERIFY(small.grid->VerticalScrollBar()->isHidden());
+  QCOMPARE(small.grid->WindowModel()->rowCount(), 4);
+}
+
+void GridTest::keysMoveTheWindowPastItsEdges() {
+  TestGrid t(200);
+  StringGridView& grid = *t.grid;
+  QVERIFY(Shown(grid));
+  grid.BodyView()->setFocus();
+  const int visible = grid.VisibleRowCount();
+  grid.SelectRow(1);
+  QCOMPARE(grid.TopRow(), 1);
+
+  // Down past the last row in view: the window moves, the current row last in view.
+  Key(grid, Qt::Key_Down, Qt::NoModifier, visible + 4);
+  QCOMPARE(grid.SelectedRow(), visible + 5);
+  QCOMPARE(grid.TopRow(), grid.SelectedRow() - visible + 1);
+  QCOMPARE(ViewCurrentRow(grid), grid.SelectedRow());
+  QCOMPARE(ViewSelectedRows(grid), QList<int>{grid.SelectedRow()});
+  const QModelIndex current = grid.BodyView()->selectionModel()->currentIndex();
+  QCOMPARE(grid.WindowModel()->data(current).toString(),
+           QStringLiteral("%1:0").arg(grid.SelectedRow()));
+  QVERIFY(grid.BodyView()->verticalHeader()->count() <= visible + 2);
+
+  // A page down moves a page of rows.
+  int before = grid.SelectedRow();
+  Key(grid, Qt::Key_PageDown);
+  QCOMPARE(grid.SelectedRow(), before + visible);
+  QVERIFY(CurrentInView(grid));
+
+  // To the end and back.
+  Key(grid, Qt::Key_End, Qt::ControlModifier);
+  QCOMPARE(grid.SelectedRow(), 199);
+  QCOMPARE(grid.TopRow(), 200 - visible);
+  QCOMPARE(grid.VerticalScrollBar()->value(), grid.VerticalScrollBar()->maximum());
+  QCOMPARE(ViewCurrentRow(grid), 199);
+  Key(grid, Qt::Key_Down);
+  QCOMPARE(grid.SelectedRow(), 199);
+  before = grid.TopRow();
+  Key(grid, Qt::Key_PageUp);
+  QCOMPARE(grid.SelectedRow(), 199 - visible);
+  QVERIFY(CurrentInView(grid));
+  QVERIFY(grid.TopRow() < before);
+  Key(grid, Qt::Key_Home, Qt::ControlModifier);
+  QCOMPARE(grid.SelectedRow(), 1);
+  QCOMPARE(grid.TopRow(), 1);
+  Key(grid, Qt::Key_Up);
+  QCOMPARE(grid.SelectedRow(), 1);
+  QCOMPARE(ViewSelectedRows(grid), QList<int>{1});
+
+  // Up past the first row in view.
+  grid.SetTopRow(120);
+  grid.SelectRow(125);
+  QCOMPARE(grid.TopRow(), 120);
+  Key(grid, Qt::Key_Up, Qt::NoModifier, 7);
+  QCOMPARE(grid.SelectedRow(), 118);
+  QCOMPARE(grid.TopRow(), 118);
+  QCOMPARE(ViewCurrentRow(grid), 118);
+
+  // Scrolled away, the view shows no current row; the next key brings it back.
+  grid.SetTopRow(20);
+  QCOMPARE(ViewCurrentRow(grid), -1);
+  QVERIFY(ViewSelectedRows(grid).isEmpty());
+  QCOMPARE(grid.SelectedRow(), 118);
+  Key(grid, Qt::Key_Down);
+  QCOMPARE(grid.SelectedRow(), 119);
+  QVERIFY(CurrentInView(grid));
+}
+
+void GridTest::rangeSelectionAcrossWindowMoves() {
+  TestGrid t(500);
+  StringGridView& grid = *t.grid;
+  QVERIFY(Shown(grid));
+  grid.BodyView()->setFocus();
+  const int visible = grid.VisibleRowCount();
+
+  QTest::mouseClick(grid.BodyView()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    RowPoint(grid, 2));
+  QCOMPARE(grid.SelectedRow(), 3);
+  QCOMPARE(grid.SelectedRowCount(), 1LL);
+
+  // Shift+Down past the edge: the range grows beyond the rows in view.
+  Key(grid, Qt::Key_Down, Qt::ShiftModifier, visible + 10);
+  const int end = 3 + visible + 10;
+  QCOMPARE(grid.SelectedRow(), end);
+  QCOMPARE(Ranges(grid), QStringLiteral("3-%1").arg(end));
+  QCOMPARE(grid.SelectedRowCount(), static_cast<long long>(visible + 11));
+  QVERIFY(grid.TopRow() > 3);
+  QVERIFY(grid.IsRowSelected(3) && grid.IsRowSelected(end) && !grid.IsRowSelected(end + 1));
+  QCOMPARE(ViewSelectedRows(grid), WindowPart(grid, 3, end));
+
+  // Scrolled far below it, the range stays and the view shows none of it.
+  grid.VerticalScrollBar()->setValue(300);
+  QCOMPARE(grid.TopRow(), 301);
+  QCOMPARE(grid.SelectedRowCount(), static_cast<long long>(visible + 11));
+  QVERIFY(ViewSelectedRows(grid).isEmpty());
+  QCOMPARE(ViewCurrentRow(grid), -1);
+
+  // Shift+click there: from the anchor, out of sight, to the row clicked.
+  QTest::mouseClick(grid.BodyView()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                    RowPoint(grid, 4));
+  QCOMPARE(grid.SelectedRow(), 305);
+  QCOMPARE(Ranges(grid), QStringLiteral("3-305"));
+  QCOMPARE(ViewSelectedRows(grid), WindowPart(grid, 3, 305));
+  QCOMPARE(grid.TopRow(), 301);  // a click does not scroll
+  Key(grid, Qt::Key_Up, Qt::ShiftModifier);
+  QCOMPARE(Ranges(grid), QStringLiteral("3-304"));
+
+  // Back to the anchor's side: the range turns around it.
+  Key(grid, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
+  QCOMPARE(Ranges(grid), QStringLiteral("1-3"));
+  QCOMPARE(grid.TopRow(), 1);
+  QCOMPARE(ViewSelectedRows(grid), (QList<int>{1, 2, 3}));
+
+  // A plain click or key starts over; Ctrl+A takes every row.
+  Key(grid, Qt::Key_Down);
+  QCOMPARE(Ranges(grid), QStringLiteral("2-2"));
+  QTest::keyClick(grid.BodyView(), Qt::Key_A, Qt::ControlModifier);
+  QCOMPARE(grid.SelectedRowCount(), 499LL);
+  QCOMPARE(grid.SelectedRow(), 2);
+  QTest::mouseClick(grid.BodyView()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    RowPoint(grid, 0));
+  QCOMPARE(Ranges(grid), QStringLiteral("1-1"));
+}
+
+void GridTest::dragSelectsAndScrollsAtTheEdge() {
+  TestGrid t(500);
+  StringGridView& grid = *t.grid;
+  QVERIFY(Shown(grid));
+  const int visible = grid.VisibleRowCount();
+  SendMouse(grid, QEvent::MouseButtonPress, RowPoint(grid, 1), Qt::LeftButton, Qt::LeftButton);
+  SendMouse(grid, QEvent::MouseMove, RowPoint(grid, 4), Qt::NoButton, Qt::LeftButton);
+  QCOMPARE(Ranges(grid), QStringLiteral("2-5"));
+  QCOMPARE(grid.SelectedRow(), 5);
+
+  // Held below the rows, the drag scrolls on and the range follows.
+  const QPoint below(10, grid.BodyView()->viewport()->height() + 5);
+  SendMouse(grid, QEvent::MouseMove, below, Qt::NoButton, Qt::LeftButton);
+  QTRY_VERIFY(grid.TopRow() > visible);
+  SendMouse(grid, QEvent::MouseButtonRelease, below, Qt::LeftButton, Qt::NoButton);
+  const int top = grid.TopRow();
+  const std::vector<StringGridView::RowRange> ranges = grid.SelectedRanges();
+  QCOMPARE(ranges.size(), std::size_t{1});
+  QCOMPARE(ranges[0].first, 2);
+  QVERIFY(ranges[0].last >= top + visible - 1);
+  QCOMPARE(ViewSelectedRows(grid), WindowPart(grid, 2, ranges[0].last));
+  // Released, it stops.
+  QTest::qWait(200);
+  QCOMPARE(grid.TopRow(), top);
+}
+
+void GridTest::wheelMovesTheWindow() {
+  TestGrid t(500);
+  StringGridView& grid = *t.grid;
+  QVERIFY(Shown(grid));
+  const auto wheel = [&](QWidget* target, int delta) {
+    QWheelEvent event(QPointF(10, 10), QPointF(), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
+  };
+  const int lines = QApplication::wheelScrollLines();
+  wheel(grid.BodyView()->viewport(), -120);
+  QCOMPARE(grid.TopRow(), 1 + lines);
+  QCOMPARE(grid.WindowModel()->FirstRow(), lines);
+  // Over the fixed rows too, and without a scroll bar.
+  grid.SetScrollBars(Qt::ScrollBarAlwaysOff, Qt::ScrollBarAlwaysOff);
+  wheel(grid.FixedRowsView()->viewport(), -120);
+  QCOMPARE(grid.TopRow(), 1 + 2 * lines);
+  wheel(grid.BodyView()->viewport(), 120);
+  QCOMPARE(grid.TopRow(), 1 + lines);
+}
+
+void GridTest::twelveMillionRowsCostAFewHeaderRows() {
+  constexpr long long kRows = 12000000;
+  TestGrid t(kRows);
+  StringGridView& grid = *t.grid;
+  QVERIFY(Shown(grid));
+  const int visible = grid.VisibleRowCount();
+  QCOMPARE(grid.BodyModel()->rowCount(), static_cast<int>(kRows - 1));
+  QCOMPARE(grid.VerticalScrollBar()->maximum(), static_cast<int>(kRows - 1) - visible);
+  // The view keeps a header section per row it holds, and holds a screenful.
+  QVERIFY(grid.BodyView()->verticalHeader()->count() <= visible + 2);
+  QCOMPARE(grid.BodyView()->verticalHeader()->count(), grid.WindowModel()->rowCount());
+
+  grid.SetTopRow(static_cast<int>(kRows));
+  QCOMPARE(grid.TopRow(), static_cast<int>(kRows) - visible);
+  QCoreApplication::processEvents();
+  QVERIFY(grid.BodyView()->verticalHeader()->count() <= visible + 2);
+  QCOMPARE(grid.WindowModel()->data(grid.WindowModel()->index(visible - 1, 2)).toString(),
+           QStringLiteral("%1:2").arg(kRows - 1));
+
+  grid.BodyView()->setFocus();
+  Key(grid, Qt::Key_End, Qt::ControlModifier);
+  QCOMPARE(grid.SelectedRow(), static_cast<int>(kRows - 1));
+  Key(grid, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
+  QCOMPARE(grid.SelectedRowCount(), kRows - 1);
+  QCOMPARE(grid.TopRow(), 1);
+  QVERIFY(grid.BodyView()->verticalHeader()->count() <= visible + 2);
+}
+
+void GridTest::tableResetKeepsTheWindowInTheTable() {
+  TestGrid t(500);
+  StringGridView& grid = *t.grid;
+  QVERIFY(Shown(grid));
+  grid.SetTopRow(480);
+  grid.SelectRow(490);
+  const int visible = grid.VisibleRowCount();
+  t.body.SetRows(30);
+  t.fixed.SetRows(30);
+  QCOMPARE(grid.TopRow(), 30 - visible);
+  QCOMPARE(grid.SelectedRow(), -1);
+  QCOMPARE(grid.SelectedRowCount(), 0LL);
+  QCOMPARE(ViewCurrentRow(grid), -1);
+  QCOMPARE(grid.VerticalScrollBar()->maximum(), 29 - visible);
+  QCOMPARE(GridRowOf(grid, grid.WindowModel()->rowCount() - 1), 29);
+  t.body.SetRows(3);
+  t.fixed.SetRows(3);
+  QCOMPARE(grid.TopRow(), 1);
+  QCOMPARE(grid.WindowModel()->rowCount(), 2);
+  QVERIFY(grid.VerticalScrollBar()->isHidden());
+}
+
+void GridTest::groupFollowsRangesAcrossWindowMoves() {
+  TestGrid first(400);
+  TestGrid second(400);
+  ScrollGroup group;
+  group.Add(first.grid.get());
+  group.Add(second.grid.get());
+  QVERIFY(Shown(*first.grid));
+  QVERIFY(Shown(*second.grid));
+  StringGridView& lead = *second.grid;
+  lead.BodyView()->setFocus();
+  lead.SelectRow(10);
+  Key(lead, Qt::Key_Down, Qt::ShiftModifier, lead.VisibleRowCount() + 3);
+  QVERIFY(lead.TopRow() > 10);
+  for (const TestGrid* t : {&first, &second}) {
+    QCOMPARE(t->grid->TopRow(), lead.TopRow());
+    QCOMPARE(t->grid->SelectedRow(), lead.SelectedRow());
+    QCOMPARE(Ranges(*t->grid), QStringLiteral("10-%1").arg(lead.SelectedRow()));
+    QCOMPARE(ViewSelectedRows(*t->grid), WindowPart(*t->grid, 10, lead.SelectedRow()));
+  }
+  // Its scroll bar moves the group.
+  first.grid->VerticalScrollBar()->setValue(200);
+  QCOMPARE(lead.TopRow(), 201);
+  QCOMPARE(ViewSelectedRows(lead), QList<int>());
+}
+
+QTEST_MAIN(GridTest)
+#include "gui_grid_test.moc"
