@@ -13,7 +13,9 @@ int main(int argc, char** argv) {
     QMessageBox::critical(nullptr, QString::fromUtf8(zelvane::kApplicationTitle),
                           QStringLiteral("The slate-grey theme cannot be applied."));
   }
-  QApplication::setApplicationDisplayName(QString::fromUtf8(zelvane::kApplicationTitle));
+  // The application's title; message boxes carry it themselves, and window captions stay
+  // exactly the program's caption or the log's name.
+  QApplication::setApplicationName(QString::fromUtf8(zelvane::kApplicationTitle));
 
   zelvane::GradiometerForm form;
   form.showMaximized();

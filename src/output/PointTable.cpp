@@ -1,5 +1,7 @@
 #include "output/PointTable.h"
 
+#include "survey/MemoryAdvice.h"
+
 namespace zelvane {
 
 PointTableSet::PointTableSet(ConverterVariant variant, ArrangeMode mode)
@@ -28,11 +30,18 @@ void PointTableSet::Begin(const std::array<std::string, 3>& xyCaptions, std::siz
   if (mode_ == ArrangeMode::Gps) {
     gpsX_.reserve(capacity);
     gpsY_.reserve(capacity);
+    AdviseHugePages(gpsX_.data(), capacity * sizeof(double));
+    AdviseHugePages(gpsY_.data(), capacity * sizeof(double));
   } else {
     encCount_.reserve(capacity);
     encSensor_.reserve(capacity);
+    AdviseHugePages(encCount_.data(), capacity * sizeof(std::int32_t));
+    AdviseHugePages(encSensor_.data(), capacity);
   }
-  for (int t = 0; t < TableCount(); ++t) values_[t].reserve(capacity);
+  for (int t = 0; t < TableCount(); ++t) {
+    values_[t].reserve(capacity);
+    AdviseHugePages(values_[t].data(), capacity * sizeof(std::int32_t));
+  }
   rowCount_ = capacity + 1;
 }
 

@@ -10,6 +10,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "survey/MemoryAdvice.h"
 #include "survey/NumberText.h"
 
 namespace zelvane {
@@ -254,6 +255,8 @@ LoadResult LoadSurveyLog(const std::string& path, ConverterVariant variant, Surv
     std::size_t capacity = S_ISREG(st.st_mode) && st.st_size > 0
                                ? static_cast<std::size_t>(st.st_size) + 1
                                : std::size_t{1} << 16;
+    bytes.reserve(capacity);
+    AdviseHugePages(bytes.data(), capacity);
     bytes.resize(capacity);
     std::size_t used = 0;
     for (;;) {

@@ -1,5 +1,7 @@
 #include "survey/SurveyTable.h"
 
+#include "survey/MemoryAdvice.h"
+
 #include <limits>
 #include <stdexcept>
 
@@ -99,7 +101,11 @@ void SurveyTable::AdoptSource(std::string bytes) {
 }
 
 void SurveyTable::AllocateRows(int rows) {
-  cells_.assign(static_cast<std::size_t>(rows) * columns_, CellRef{});
+  const std::size_t count = static_cast<std::size_t>(rows) * columns_;
+  cells_.clear();
+  cells_.reserve(count);
+  AdviseHugePages(cells_.data(), count * sizeof(CellRef));
+  cells_.resize(count);
 }
 
 void SurveyTable::SetSlicedCell(int column, int row, std::string_view slice) {

@@ -44,7 +44,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   zelvane::ApplySlateGreyTheme(app);
-  QApplication::setApplicationDisplayName(QString::fromUtf8(zelvane::kApplicationTitle));
+  // The application's title; message boxes carry it themselves, and window captions stay
+  // exactly the program's caption or the log's name.
+  QApplication::setApplicationName(QString::fromUtf8(zelvane::kApplicationTitle));
 
   auto dialogs = std::make_unique<ScriptedDialogs>(QFileInfo(args[2]).absoluteFilePath());
   std::unique_ptr<zelvane::TForm1> form;
