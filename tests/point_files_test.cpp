@@ -151,6 +151,12 @@ TEST_F(WriteFault, SecondFileFailsFirstStaysCompleteEarlierVersionsStay) {
   EXPECT_EQ(ReadFile(dir.Path() / names[1]), "earlier ENC_HY_run07.txt\r\n");
   EXPECT_EQ(ReadFile(dir.Path() / names[2]), "earlier ENC_HZ_run07.txt\r\n");
   EXPECT_EQ(ListNames(dir.Path()), names);  // no temporary file left behind
+
+  // The tables are unchanged: with room on the disk the same save completes every file.
+  SavePointFiles(enc, "run07.csv", dir.Str());
+  EXPECT_EQ(ReadFile(dir.Path() / names[0]), hx);
+  EXPECT_EQ(ReadFile(dir.Path() / names[1]).rfind("X,m;Y,m;Hy,nT;\r\n", 0), 0u);
+  EXPECT_EQ(ReadFile(dir.Path() / names[2]).rfind("X,m;Y,m;Hz,nT;\r\n", 0), 0u);
 }
 
 TEST(SavePointFiles, SecondTargetThatCannotBeReplaced) {
