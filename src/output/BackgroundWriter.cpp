@@ -44,11 +44,6 @@ void BackgroundWriter::Drain() {
   RethrowFailure();
 }
 
-int BackgroundWriter::FailedIndex() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return failedIndex_;
-}
-
 void BackgroundWriter::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
@@ -67,10 +62,7 @@ void BackgroundWriter::Run() {
     }
     lock.lock();
     busy_ = false;
-    if (error && !failure_) {
-      failure_ = error;
-      failedIndex_ = job.index;
-    }
+    if (error && !failure_) failure_ = error;
     job.bytes.clear();
     if (spare_.size() < kMaxQueued) spare_.push_back(std::move(job.bytes));
     wake_.notify_all();

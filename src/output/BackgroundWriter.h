@@ -27,8 +27,6 @@ class BackgroundWriter {
   void Write(int index, std::string& bytes);
   // Waits until everything queued is written; rethrows the first failure.
   void Drain();
-  // Index of the sink whose write failed (-1: none).
-  int FailedIndex();
 
  private:
   struct Job {
@@ -46,7 +44,6 @@ class BackgroundWriter {
   bool busy_ = false;
   bool stopping_ = false;
   std::exception_ptr failure_;
-  int failedIndex_ = -1;
   std::thread thread_;
 };
 

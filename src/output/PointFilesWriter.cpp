@@ -13,11 +13,9 @@ PointFilesWriter::PointFilesWriter(ConverterVariant variant, ArrangeMode mode,
     : variant_(variant), mode_(mode), tables_(ComponentCount(variant)) {
   for (int t = 0; t < tables_; ++t) {
     paths_.push_back(JoinPath(folder, PointFileName(variant, mode, t, currentLogName)));
-    failedTable_ = t;
     files_.push_back(std::make_unique<ReplacingFileWriter>(paths_.back()));
     buffers_[t].reserve(kFlushAt + 4096);
   }
-  failedTable_ = -1;
   std::vector<LineSink*> sinks;
   for (auto& file : files_) sinks.push_back(file.get());
   background_ = std::make_unique<BackgroundWriter>(std::move(sinks));
@@ -45,18 +43,6 @@ void PointFilesWriter::AppendRow(std::string_view xy, const std::int32_t* values
   FlushIfFull();
 }
 
-void PointFilesWriter::AppendTextRow(const std::array<std::array<std::string, 3>, 3>& cells) {
-  for (int t = 0; t < tables_; ++t) {
-    std::string& b = buffers_[t];
-    for (int c = 0; c < 3; ++c) {
-      b += cells[t][c];
-      b += ';';
-    }
-    b += "\r\n";
-  }
-  FlushIfFull();
-}
-
 void PointFilesWriter::PlaceGps(double x, double y, const std::int32_t* values) {
   xy_.clear();
   AppendCoordinate(xy_, x);
@@ -76,12 +62,7 @@ void PointFilesWriter::PlaceEnc(std::int32_t count, int sensor, const std::int32
 
 void PointFilesWriter::Flush(int table) {
   if (buffers_[table].empty()) return;
-  try {
-    background_->Write(table, buffers_[table]);
-  } catch (const FileWriteError&) {
-    failedTable_ = background_->FailedIndex();
-    throw;
-  }
+  background_->Write(table, buffers_[table]);
   buffers_[table].reserve(kFlushAt + 4096);
 }
 
@@ -92,19 +73,11 @@ void PointFilesWriter::FlushIfFull() {
 
 std::vector<std::string> PointFilesWriter::Commit() {
   for (int t = 0; t < tables_; ++t) Flush(t);
-  try {
-    background_->Drain();
-  } catch (const FileWriteError&) {
-    failedTable_ = background_->FailedIndex();
-    throw;
-  }
+  background_->Drain();
   background_.reset();
   std::vector<std::string> written;
   for (int t = 0; t < tables_; ++t) {
-    failedTable_ = t;
     files_[t]->Commit();
-    failedTable_ = -1;
-    ++committed_;
     written.push_back(paths_[t]);
   }
   return written;

@@ -31,17 +31,11 @@ class PointFilesWriter : public PointSink {
 
   // Appends one line per table from preformatted cells ("X;Y;" shared, then the values).
   void AppendRow(std::string_view xy, const std::int32_t* values);
-  // Appends one line per table from texts of each table's three cells.
-  void AppendTextRow(const std::array<std::array<std::string, 3>, 3>& cells);
 
   // Flushes and renames every file over its target, in table order. A failure leaves the
   // files before it in place and removes the rest.
   std::vector<std::string> Commit();
 
-  // Index of the table whose file failed last (-1: none).
-  int FailedTable() const { return failedTable_; }
-  // Files renamed over their targets so far.
-  int CommittedCount() const { return committed_; }
 
  private:
   void FlushIfFull();
@@ -56,8 +50,6 @@ class PointFilesWriter : public PointSink {
   std::array<std::string, 3> buffers_;
   std::string xy_;
   EncoderFrame frame_;
-  int failedTable_ = -1;
-  int committed_ = 0;
 };
 
 }  // namespace zelvane

@@ -14,7 +14,6 @@ namespace zelvane {
 // The per-log frame of the encoder placement, one entry per sensor, in extended precision.
 struct EncoderFrame {
   Extended scale = 0;                              // EncoderScale (mm per count)
-  std::array<Extended, kSensorCount> x{};          // X of each sensor's readings
   std::array<Extended, kSensorCount> yOffset{};    // along-track offset term of each sensor
   std::array<std::string, kSensorCount> xText{};   // X as general text
 

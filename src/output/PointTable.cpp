@@ -45,10 +45,6 @@ void PointTableSet::Begin(const std::array<std::string, 3>& xyCaptions, std::siz
   rowCount_ = capacity + 1;
 }
 
-void PointTableSet::SetCaption(int table, int column, std::string_view text) {
-  captions_.at(table).at(column) = std::string(text);
-}
-
 void PointTableSet::PlaceGps(double x, double y, const std::int32_t* values) {
   gpsX_.push_back(x);
   gpsY_.push_back(y);
@@ -104,13 +100,6 @@ std::string PointTableSet::CellText(int table, int column, std::size_t row) cons
   std::string s;
   AppendCell(s, table, column, row);
   return s;
-}
-
-std::size_t PointTableSet::MemoryBytes() const {
-  std::size_t bytes = gpsX_.capacity() * 8 + gpsY_.capacity() * 8 + encCount_.capacity() * 4 +
-                      encSensor_.capacity();
-  for (const auto& v : values_) bytes += v.capacity() * 4;
-  return bytes;
 }
 
 }  // namespace zelvane

@@ -35,7 +35,6 @@ class PointTableSet : public PointSink {
 
   // Starts a new arrangement: captions of every table, no placed rows, room for `capacity`.
   void Begin(const std::array<std::string, 3>& xyCaptions, std::size_t capacity) override;
-  void SetCaption(int table, int column, std::string_view text);
   std::string_view Caption(int table, int column) const { return captions_[table][column]; }
 
   // Appending a placed reading: the coordinates once, then one value per table.
@@ -54,14 +53,7 @@ class PointTableSet : public PointSink {
   // Appends the X and Y cells of a data row, each followed by ';' (shared by every table).
   void AppendXY(std::string& out, std::size_t row) const;
 
-  // Raw access for tests and for views.
-  double GpsX(std::size_t placedIndex) const { return gpsX_[placedIndex]; }
-  double GpsY(std::size_t placedIndex) const { return gpsY_[placedIndex]; }
-  std::int32_t Value(int table, std::size_t placedIndex) const {
-    return values_[table][placedIndex];
-  }
 
-  std::size_t MemoryBytes() const;
 
  private:
   ConverterVariant variant_;

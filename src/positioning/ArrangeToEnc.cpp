@@ -48,14 +48,15 @@ bool ArrangeToEnc(const SurveyTable& table, const LogHeader& header, const Arran
           for (int s = 0; s < kSensorCount; ++s) {
             const Extended xs = header.Offsets[s].x;
             const Extended ys = header.Offsets[s].y;
+            Extended x;
             if (mirrored) {
-              frame.x[s] = -xs + static_cast<Extended>(next) * x11;
+              x = -xs + static_cast<Extended>(next) * x11;
               frame.yOffset[s] = ys - y11;
             } else {
-              frame.x[s] = static_cast<Extended>(header.ProfileNumber) * x11 + xs;
+              x = static_cast<Extended>(header.ProfileNumber) * x11 + xs;
               frame.yOffset[s] = y11 - ys;
             }
-            frame.xText[s] = FormatGeneral(frame.x[s]);
+            frame.xText[s] = FormatGeneral(x);
           }
           frameReady = true;
         }

@@ -42,11 +42,6 @@ std::optional<std::int32_t> TryParseInteger(std::string_view text);
 double ParseNumber(std::string_view text);
 std::int32_t ParseInteger(std::string_view text);
 
-// Longest text any formatter below produces for finite input is well under this,
-// except the coordinate text of values far beyond any position (it grows with the
-// value's magnitude); the std::string forms handle every value.
-constexpr std::size_t kShortTextCapacity = 48;
-
 std::string FormatCoordinate(double value);
 std::string FormatGeneral(Extended value);
 std::string FormatInteger(std::int64_t value);

@@ -122,8 +122,4 @@ bool SurveyTable::HasWrittenCells(int fromColumn, int fromRow) const {
   return false;
 }
 
-std::size_t SurveyTable::MemoryBytes() const {
-  return source_.capacity() + arena_.capacity() + cells_.capacity() * sizeof(CellRef);
-}
-
 }  // namespace zelvane

@@ -50,8 +50,6 @@ class SurveyTable {
   // never moved, so such a region can be read while other columns are written.
   bool HasWrittenCells(int fromColumn, int fromRow) const;
 
-  // Bytes held (for memory reports).
-  std::size_t MemoryBytes() const;
 
  private:
   struct CellRef {
