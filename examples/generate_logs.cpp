@@ -16,26 +16,30 @@
 //
 //   generate_logs --variant 3c|gradiometer --samples N --seed S --profile P --direction 0|1
 //                 [--south-west] [--heading north|east] --out FILE
+//   generate_logs --survey DIR --variant 3c|gradiometer --seed S
 //   generate_logs --examples DIR
+//
+// --survey writes a small survey of one field, one log per profile (survey_field.cpp);
+// --examples writes the example logs and, into DIR/survey-3c and DIR/survey-gradiometer, the
+// example surveys.
 
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <vector>
+
+#include "survey_field.h"
+#include "synthetic_log.h"
 
 namespace {
 
-constexpr int kSensors = 12;
+using namespace synthetic_log;
 
-enum class Variant { ThreeComponent, Gradiometer };
 enum class Heading { North, East };
 
 struct RunOptions {
@@ -50,170 +54,12 @@ struct RunOptions {
 };
 
 // ---------------------------------------------------------------------------------------------
-// Random numbers from the raw engine output only.
-
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : engine_(seed) {}
-
-    // Uniform in [0, 1) with 53 random bits.
-    double uniform() { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
-
-    // Uniform integer in [lo, hi].
-    long long between(long long lo, long long hi) {
-        const auto span = static_cast<std::uint64_t>(hi - lo) + 1;
-        return lo + static_cast<long long>(engine_() % span);
-    }
-
-    bool chance(double p) { return uniform() < p; }
-
-    // Approximately standard normal: the sum of four 16-bit uniforms, centred and scaled to unit
-    // variance. One engine call per value; ample for measurement noise.
-    double gauss() {
-        const std::uint64_t bits = engine_();
-        double sum = 0.0;
-        for (int i = 0; i < 4; ++i) {
-            sum += static_cast<double>((bits >> (16 * i)) & 0xFFFFu) + 0.5;
-        }
-        return (sum / 65536.0 - 2.0) * 1.7320508075688772;
-    }
-
-private:
-    std::mt19937_64 engine_;
-};
-
-// Cosine by its series, so that the degree scale of the longitude does not depend on libm.
-double seriesCos(double x) {
-    double term = 1.0;
-    double sum = 1.0;
-    for (int n = 1; n < 30; ++n) {
-        term = -term * x * x / static_cast<double>((2 * n - 1) * (2 * n));
-        sum += term;
-    }
-    return sum;
-}
-
-long long roundToInt(double v) { return static_cast<long long>(std::floor(v + 0.5)); }
-
-// ---------------------------------------------------------------------------------------------
-// Output through one large buffer.
-
-class OutFile {
-public:
-    explicit OutFile(const std::string& path) : path_(path), buffer_(kCapacity) {
-        file_ = std::fopen(path.c_str(), "wb");
-        if (file_ == nullptr) {
-            throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
-        }
-    }
-    OutFile(const OutFile&) = delete;
-    OutFile& operator=(const OutFile&) = delete;
-    ~OutFile() {
-        if (file_ != nullptr) std::fclose(file_);
-    }
-
-    void put(char c) {
-        reserve(1);
-        buffer_[used_++] = c;
-    }
-
-    void put(std::string_view s) {
-        reserve(s.size());
-        if (s.size() > kCapacity) {
-            write(s.data(), s.size());
-            return;
-        }
-        std::memcpy(buffer_.data() + used_, s.data(), s.size());
-        used_ += s.size();
-    }
-
-    void putInt(long long v) {
-        reserve(24);
-        const auto res = std::to_chars(buffer_.data() + used_, buffer_.data() + kCapacity, v);
-        used_ = static_cast<std::size_t>(res.ptr - buffer_.data());
-    }
-
-    void endLine() {
-        put('\r');
-        put('\n');
-    }
-
-    void close() {
-        flush();
-        const bool failed = std::ferror(file_) != 0;
-        const int rc = std::fclose(file_);
-        file_ = nullptr;
-        if (failed || rc != 0) throw std::runtime_error("cannot write " + path_);
-    }
-
-private:
-    static constexpr std::size_t kCapacity = std::size_t{1} << 22;
-
-    // Makes room for at least n more bytes.
-    void reserve(std::size_t n) {
-        if (kCapacity - used_ < n) flush();
-    }
-
-    void flush() {
-        write(buffer_.data(), used_);
-        used_ = 0;
-    }
-
-    void write(const char* data, std::size_t n) {
-        if (n != 0 && std::fwrite(data, 1, n, file_) != n) {
-            throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(errno));
-        }
-    }
-
-    std::string path_;
-    std::vector<char> buffer_;
-    std::size_t used_ = 0;
-    std::FILE* file_ = nullptr;
-};
-
-// Writes `v`, 0 <= v, as exactly `width` digits with leading zeros and advances p.
-void putPadded(char*& p, long long v, int width) {
-    for (int w = width - 1; w >= 0; --w) {
-        p[w] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    }
-    p += width;
-}
-
-// Latitude or longitude, without sign, as ddmm.mmmm or dddmm.mmmm (4 decimals of a minute).
-void putDdmm(char*& p, double degrees, int degreeDigits) {
-    const long long units = roundToInt(std::fabs(degrees) * 600000.0);  // 1/10000 minute
-    putPadded(p, units / 600000, degreeDigits);
-    putPadded(p, units % 600000 / 10000, 2);
-    *p++ = '.';
-    putPadded(p, units % 10000, 4);
-}
-
-// ---------------------------------------------------------------------------------------------
 // The cart and the survey area.
 //
 // Profile frame: u across the profiles, v along them, metres. Profile P of a straight run has its
 // reference line (the GPS antenna, sensor offset x = 0) at u = P * spacing and travels towards
 // +v; a reversed run (direction mode 1, odd P) has it at u = (P + 1) * spacing and travels
 // towards -v. Sensor k sits x_k to the right of travel and y_k behind the antenna.
-
-struct Cart {
-    int offsetXcm[kSensors];
-    int offsetYcm[kSensors];
-};
-
-Cart cartOf(Variant variant) {
-    Cart cart{};
-    for (int k = 0; k < kSensors; ++k) {
-        cart.offsetXcm[k] = 30 * (k + 1);  // sensor 11 at 360 cm: the profile spacing
-        if (variant == Variant::ThreeComponent) {
-            cart.offsetYcm[k] = (k % 2 == 0) ? 120 : 80;  // two staggered rows
-        } else {
-            cart.offsetYcm[k] = 150;
-        }
-    }
-    return cart;
-}
 
 struct Source {
     double u, v;    // position in the profile frame, metres
@@ -282,51 +128,6 @@ Calibration calibrationOf(Variant variant) {
 
 // ---------------------------------------------------------------------------------------------
 
-void writeHeader(OutFile& out, const RunOptions& opt, const Cart& cart) {
-    const bool three = opt.variant == Variant::ThreeComponent;
-    if (!opt.title.empty()) {
-        out.put(opt.title);
-    } else {
-        out.put(three ? "Magnetometer cart, 12 sensors, three-component. Profile "
-                      : "Magnetometer cart, 12 sensors, gradiometer. Profile ");
-        out.putInt(opt.profile);
-    }
-    out.endLine();
-
-    out.putInt(opt.profile);
-    out.put(";2.5;");
-    out.putInt(opt.direction);
-    for (int k = 0; k < kSensors; ++k) {
-        out.put(';');
-        out.putInt(cart.offsetXcm[k]);
-        out.put(';');
-        out.putInt(cart.offsetYcm[k]);
-    }
-    out.endLine();
-
-    out.put(opt.southWest ? "Latitude,S;Longitude,W;Encoder" : "Latitude,N;Longitude,E;Encoder");
-    for (int k = 0; k < kSensors; ++k) {
-        if (three) {
-            for (const char* q : {";Hx", ";Hy", ";Hz"}) {
-                out.put(q);
-                out.putInt(k + 1);
-                out.put(",nT");
-            }
-        } else {
-            out.put(";H");
-            out.putInt(k + 1);
-            out.put(",nT;grad(H)");
-            out.putInt(k + 1);
-            out.put(",nT/m");
-        }
-    }
-    out.endLine();
-
-    out.put("ddmm.mmmm;dddmm.mmmm;count");
-    for (int k = 0; k < kSensors; ++k) out.put(three ? ";nT;nT;nT" : ";nT;nT/m");
-    out.endLine();
-}
-
 void generateLog(const RunOptions& opt, const std::string& path) {
     const bool three = opt.variant == Variant::ThreeComponent;
     const Cart cart = cartOf(opt.variant);
@@ -334,7 +135,13 @@ void generateLog(const RunOptions& opt, const std::string& path) {
     Random rng(opt.seed);
 
     OutFile out(path);
-    writeHeader(out, opt, cart);
+    LogHeaderText header;
+    header.variant = opt.variant;
+    header.profile = opt.profile;
+    header.direction = opt.direction;
+    header.southWest = opt.southWest;
+    header.title = opt.title;
+    writeLogHeader(out, header, cart);
 
     // Geometry of this run.
     const double spacing = cart.offsetXcm[kSensors - 1] / 100.0;
@@ -534,6 +341,18 @@ constexpr Example kExamples[] = {
      "Magnetometer cart, 12 sensors, gradiometer. Run 03, profile 6, reversive"},
 };
 
+// The surveys of one field, one log per profile, driven up and back.
+struct SurveyExample {
+    const char* folder;
+    Variant variant;
+    std::uint64_t seed;
+};
+
+constexpr SurveyExample kSurveyExamples[] = {
+    {"survey-3c", Variant::ThreeComponent, 5101},
+    {"survey-gradiometer", Variant::Gradiometer, 5202},
+};
+
 void writeExamples(const std::filesystem::path& dir) {
     for (const Example& e : kExamples) {
         const std::filesystem::path path = dir / e.file;
@@ -550,6 +369,11 @@ void writeExamples(const std::filesystem::path& dir) {
         generateLog(opt, path.string());
         std::printf("%s\n", path.string().c_str());
     }
+    for (const SurveyExample& e : kSurveyExamples) {
+        for (const std::filesystem::path& path : writeSurvey(dir / e.folder, e.variant, e.seed)) {
+            std::printf("%s\n", path.string().c_str());
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -558,6 +382,7 @@ void writeExamples(const std::filesystem::path& dir) {
 constexpr const char* kUsage =
     "usage: generate_logs --variant 3c|gradiometer --samples N --seed S --profile P\n"
     "                     --direction 0|1 [--south-west] [--heading north|east] --out FILE\n"
+    "       generate_logs --survey DIR --variant 3c|gradiometer --seed S\n"
     "       generate_logs --examples DIR\n";
 
 struct UsageError : std::runtime_error {
@@ -578,8 +403,9 @@ int run(int argc, char** argv) {
     RunOptions opt;
     std::string out;
     std::string examples;
+    std::string survey;
     bool haveVariant = false, haveSamples = false, haveSeed = false, haveProfile = false,
-         haveDirection = false;
+         haveDirection = false, haveHeading = false;
 
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -629,10 +455,13 @@ int run(int argc, char** argv) {
             } else {
                 throw UsageError("--heading: expected north or east");
             }
+            haveHeading = true;
         } else if (arg == "--out") {
             out = value;
         } else if (arg == "--examples") {
             examples = value;
+        } else if (arg == "--survey") {
+            survey = value;
         } else {
             throw UsageError("unknown option " + std::string(arg));
         }
@@ -640,6 +469,16 @@ int run(int argc, char** argv) {
 
     if (!examples.empty()) {
         writeExamples(examples);
+        return 0;
+    }
+    if (!survey.empty()) {
+        if (haveSamples || haveProfile || haveDirection || haveHeading || opt.southWest || !out.empty()) {
+            throw UsageError("--survey takes only --variant and --seed");
+        }
+        if (!haveVariant || !haveSeed) throw UsageError("--survey needs --variant and --seed");
+        for (const std::filesystem::path& path : writeSurvey(survey, opt.variant, opt.seed)) {
+            std::printf("%s\n", path.string().c_str());
+        }
         return 0;
     }
     if (!haveVariant || !haveSamples || !haveSeed || !haveProfile || !haveDirection || out.empty()) {
