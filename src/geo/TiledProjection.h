@@ -62,13 +62,16 @@ class TiledProjection {
     EastNorth Evaluate(LonLat position) const {
       const double u = (position.lon - centreLon) * (2 * kTilesPerDegree);
       const double v = (position.lat - centreLat) * (2 * kTilesPerDegree);
-      return EastNorth{Polynomial(east, u, v), Polynomial(north, u, v)};
+      const double uu = u * u;
+      const double vv = v * v;
+      return EastNorth{Polynomial(east, u, uu, v, vv), Polynomial(north, u, uu, v, vv)};
     }
-    static double Polynomial(const double* c, double u, double v) {
-      const double row0 = c[0] + u * (c[1] + u * c[2]);
-      const double row1 = c[3] + u * (c[4] + u * c[5]);
-      const double row2 = c[6] + u * (c[7] + u * c[8]);
-      return row0 + v * (row1 + v * row2);
+    // Powers rather than Horner's scheme: shorter chains of dependent operations.
+    static double Polynomial(const double* c, double u, double uu, double v, double vv) {
+      const double row0 = c[0] + u * c[1] + uu * c[2];
+      const double row1 = c[3] + u * c[4] + uu * c[5];
+      const double row2 = c[6] + u * c[7] + uu * c[8];
+      return row0 + v * row1 + vv * row2;
     }
   };
 
