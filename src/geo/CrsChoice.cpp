@@ -1,6 +1,5 @@
 #include "geo/CrsChoice.h"
 
-#include <cctype>
 #include <charconv>
 
 #include "geo/CrsError.h"
@@ -10,13 +9,13 @@ namespace zelvane {
 
 namespace {
 
+// ASCII only: the process locale must not change what "utm" or "EPSG:" match.
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   }
   return true;
 }
@@ -25,12 +24,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   throw CrsError("'" + std::string(text) + "' " + std::string(why) +
                  ": give utm or EPSG:<code> of a projected CRS, such as EPSG:32633");
 }
-
-}  // namespace
-
-std::string CrsChoice::Text() const { return kind == Kind::Utm ? "utm" : EpsgText(epsg); }
-
-namespace {
 
 // The form alone, before PROJ is asked about the code.
 CrsChoice ParseForm(std::string_view text) {
@@ -55,6 +48,8 @@ CrsChoice ParseForm(std::string_view text) {
 }
 
 }  // namespace
+
+std::string CrsChoice::Text() const { return kind == Kind::Utm ? "utm" : EpsgText(epsg); }
 
 CrsChoice ParseCrsChoice(std::string_view text, const ProjContext& context) {
   const CrsChoice choice = ParseForm(text);

@@ -4,10 +4,12 @@
 //
 // Longitude and latitude are cut into square tiles of kTileDegrees. The first reading in a tile
 // fits it: PROJ gives the projected position at the 3 x 3 corners, edge midpoints and centre,
-// and the tile holds the biquadratic through those nine points for easting and northing. PROJ
-// is asked again at four interior points; a tile whose polynomial misses one by more than
-// kCheckTolerance metres is not used, and its readings go through PROJ one by one. Readings
-// mostly follow one another along a track, so the tile of the previous reading is tried first.
+// and the tile holds the biquadratic through those nine points for easting and northing (a
+// plane over a tile this size would miss by centimetres where the meridians converge; the
+// quadratic terms bring that to about a micrometre). PROJ is asked again at four interior
+// points; a tile whose polynomial misses one by more than kCheckTolerance metres is not used,
+// and its readings go through PROJ one by one. Readings mostly follow one another along a
+// track, so the tile of the previous reading is tried first.
 //
 // Move-only, one per thread, like the Projection it owns.
 
