@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev xvfb xauth locales clang libclang-rt-14-dev hyperfine time bc)
+          qt6-base-dev libproj-dev proj-data xvfb xauth locales clang libclang-rt-14-dev hyperfine time bc)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
