@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include "mapping/FinishGrid.h"
@@ -158,6 +159,98 @@ TEST(FillGaps, HugeBlankingDistanceIsHeldAndNoted) {
   EXPECT_EQ(grid.notes,
             std::vector<std::string>{"blanking distance of 1000000 m held to 2048 m (4096 cells)"});
   EXPECT_FLOAT_EQ(grid.MeanAt(1, 0), 5.0f);
+}
+
+// A slow exact oracle: the squared distance from (column, row) to the nearest cell with
+// readings, by looking at every cell.
+double NearestReading2(const Grid& grid, std::size_t column, std::size_t row) {
+  double best = std::numeric_limits<double>::infinity();
+  for (std::size_t r = 0; r < grid.rows; ++r)
+    for (std::size_t c = 0; c < grid.columns; ++c) {
+      if (grid.CountAt(c, r) == 0) continue;
+      const double dx = static_cast<double>(c) - static_cast<double>(column);
+      const double dy = static_cast<double>(r) - static_cast<double>(row);
+      best = std::min(best, dx * dx + dy * dy);
+    }
+  return best;
+}
+
+TEST(FillGaps, AgreesWithABruteForceSearchOnScatteredReadings) {
+  // Seeded scattered readings, sparse and clustered, so that nearest readings lie in other
+  // rows and columns at every angle.
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    for (const double blankCells : {0.5, 1.0, 1.5, 2.0, 3.5, 6.0}) {
+      SCOPED_TRACE(::testing::Message() << "seed " << seed << ", blank " << blankCells);
+      std::mt19937 random(seed);
+      std::uniform_int_distribution<int> column(0, 39);
+      std::uniform_int_distribution<int> row(0, 29);
+      std::uniform_int_distribution<std::int32_t> value(-500, 500);
+      std::vector<CellReading> readings = {{0, 0, 1}, {39, 29, 2}};  // the full extent
+      for (int i = 0; i < 25 * static_cast<int>(seed); ++i)
+        readings.push_back({column(random), row(random), value(random)});
+      const Grid grid = Finished(readings, 1, blankCells);
+      ASSERT_EQ(grid.columns, 40u);
+      ASSERT_EQ(grid.rows, 30u);
+
+      const double reach2 = blankCells * blankCells;
+      for (std::size_t r = 0; r < grid.rows; ++r) {
+        for (std::size_t c = 0; c < grid.columns; ++c) {
+          if (grid.CountAt(c, r) > 0) continue;
+          const double nearest2 = NearestReading2(grid, c, r);
+          const float mean = grid.MeanAt(c, r);
+          ASSERT_EQ(!std::isnan(mean), nearest2 <= reach2)
+              << "column " << c << " row " << r << " nearest^2 " << nearest2;
+          if (std::isnan(mean) || nearest2 > 4) continue;
+          // Within the fill radius: the inverse-distance mean of the readings within 2 cells.
+          double weighted = 0;
+          double weights = 0;
+          for (std::size_t r2 = 0; r2 < grid.rows; ++r2)
+            for (std::size_t c2 = 0; c2 < grid.columns; ++c2) {
+              const double dx = static_cast<double>(c2) - static_cast<double>(c);
+              const double dy = static_cast<double>(r2) - static_cast<double>(r);
+              const double d2 = dx * dx + dy * dy;
+              if (grid.CountAt(c2, r2) == 0 || d2 > 4) continue;
+              weighted += grid.MeanAt(c2, r2) / d2;
+              weights += 1 / d2;
+            }
+          ASSERT_NEAR(mean, weighted / weights, 1e-3) << "column " << c << " row " << r;
+        }
+      }
+    }
+  }
+}
+
+TEST(FillGaps, BlankingDistanceStaysInMetresWhenTheCellGrows) {
+  // 100 x 100 cells of 1 m grow to 2 m under a budget of 2500 cells. Readings in 2 m cells 0
+  // and 6 of the southern row; a blank of 4 m is two grown cells, so cell 3 stays blank.
+  const struct {
+    const char* label;
+    std::optional<double> blankM;
+    std::vector<bool> southRowFilled;  // grown cells 0 .. 6
+  } cases[] = {
+      {"blank 4 m", 4.0, {true, true, true, false, true, true, true}},
+      {"blank 5.9 m", 5.9, {true, true, true, false, true, true, true}},
+      {"blank 6 m", 6.0, {true, true, true, true, true, true, true}},
+      {"default: two cells of the grown cell", std::nullopt,
+       {true, true, true, false, true, true, true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    GridSettings settings;
+    settings.cellM = 1;
+    settings.blankM = c.blankM;
+    SurveyGrid accumulated(settings);
+    accumulated.Add(0.5, 0.5, 10);
+    accumulated.Add(12.5, 0.5, 30);
+    accumulated.Add(99.5, 99.5, 50);
+    const Grid grid = FinishGrid(accumulated, 2500);
+    ASSERT_EQ(grid.cellM, 2.0);
+    ASSERT_EQ(grid.rows, 50u);
+    for (std::size_t column = 0; column < c.southRowFilled.size(); ++column) {
+      SCOPED_TRACE(::testing::Message() << "column " << column);
+      EXPECT_EQ(!std::isnan(grid.MeanAt(column, grid.rows - 1)), c.southRowFilled[column]);
+    }
+  }
 }
 
 TEST(FillGaps, LeavesAGridWithoutGapsAlone) {
