@@ -176,9 +176,9 @@ double NearestReading2(const Grid& grid, std::size_t column, std::size_t row) {
 }
 
 TEST(FillGaps, AgreesWithABruteForceSearchOnScatteredReadings) {
-  // Seeded scattered readings, sparse and clustered, so that nearest readings lie in other
-  // rows and columns at every angle.
-  for (const unsigned seed : {1u, 2u, 3u}) {
+  // Seeded scattered readings, from sparse to dense, so that nearest readings lie in other
+  // rows and columns at every angle and along every border.
+  for (const unsigned seed : {1u, 2u, 3u, 4u}) {
     for (const double blankCells : {0.5, 1.0, 1.5, 2.0, 3.5, 6.0}) {
       SCOPED_TRACE(::testing::Message() << "seed " << seed << ", blank " << blankCells);
       std::mt19937 random(seed);
@@ -186,7 +186,7 @@ TEST(FillGaps, AgreesWithABruteForceSearchOnScatteredReadings) {
       std::uniform_int_distribution<int> row(0, 29);
       std::uniform_int_distribution<std::int32_t> value(-500, 500);
       std::vector<CellReading> readings = {{0, 0, 1}, {39, 29, 2}};  // the full extent
-      for (int i = 0; i < 25 * static_cast<int>(seed); ++i)
+      for (int i = 0; i < 25 << seed; ++i)
         readings.push_back({column(random), row(random), value(random)});
       const Grid grid = Finished(readings, 1, blankCells);
       ASSERT_EQ(grid.columns, 40u);

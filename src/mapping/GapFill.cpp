@@ -1,6 +1,7 @@
 #include "mapping/GapFill.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -93,6 +94,37 @@ std::optional<double> InverseDistanceMean(const Grid& grid, std::size_t column, 
   return weighted / weights;
 }
 
+// The cells within the fill radius, with their weights 1/d^2.
+struct Neighbour {
+  int dx;
+  int dy;
+  double weight;
+};
+constexpr std::array<Neighbour, 12> kFillDisc = {{
+    {0, -1, 1.0}, {-1, 0, 1.0}, {1, 0, 1.0}, {0, 1, 1.0},
+    {-1, -1, 0.5}, {1, -1, 0.5}, {-1, 1, 0.5}, {1, 1, 0.5},
+    {0, -2, 0.25}, {-2, 0, 0.25}, {2, 0, 0.25}, {0, 2, 0.25},
+}};
+static_assert(kFillRadiusCells == 2, "kFillDisc holds the disc of radius 2");
+
+// InverseDistanceMean of the cells with readings within the fill radius, for a cell known to
+// have one there; most cells lie clear of the border and skip the bounds checks.
+double MeanOfReadingsNearby(const Grid& grid, std::size_t column, std::size_t row) {
+  if (column < 2 || row < 2 || column + 2 >= grid.columns || row + 2 >= grid.rows)
+    return *InverseDistanceMean(grid, column, row, kFillRadiusCells, Sources::WithReadings);
+  const auto columns = static_cast<std::ptrdiff_t>(grid.columns);
+  const auto centre = static_cast<std::ptrdiff_t>(grid.Index(column, row));
+  double weighted = 0;
+  double weights = 0;
+  for (const Neighbour& n : kFillDisc) {
+    const auto i = static_cast<std::size_t>(centre + n.dy * columns + n.dx);
+    if (grid.count[i] == 0) continue;
+    weighted += n.weight * grid.mean[i];
+    weights += n.weight;
+  }
+  return weighted / weights;
+}
+
 }  // namespace
 
 void FillGaps(Grid& grid, double blankCells) {
@@ -107,41 +139,41 @@ void FillGaps(Grid& grid, double blankCells) {
   const std::size_t columns = grid.columns;
   const std::size_t rows = grid.rows;
 
-  // Along each row: cells to the nearest cell with readings in that row, held at cap.
-  std::vector<std::uint16_t> along(columns * rows);
+  // Up and down each column: cells to the nearest cell with readings in that column, held at
+  // cap. Swept row by row, so that memory is read in order.
+  std::vector<std::uint16_t> vertical(columns * rows);
   for (std::size_t r = 0; r < rows; ++r) {
-    const std::size_t first = r * columns;
-    std::uint16_t d = cap;
-    for (std::size_t c = 0; c < columns; ++c) {
-      d = grid.count[first + c] > 0 ? 0 : static_cast<std::uint16_t>(std::min<int>(d + 1, cap));
-      along[first + c] = d;
+    for (std::size_t c = 0, i = r * columns; c < columns; ++c, ++i) {
+      const int above = r == 0 ? cap : vertical[i - columns] + 1;
+      vertical[i] = grid.count[i] > 0 ? 0 : static_cast<std::uint16_t>(std::min<int>(above, cap));
     }
-    d = cap;
-    for (std::size_t c = columns; c-- > 0;) {
-      d = grid.count[first + c] > 0 ? 0 : static_cast<std::uint16_t>(std::min<int>(d + 1, cap));
-      along[first + c] = std::min(along[first + c], d);
+  }
+  for (std::size_t r = rows - 1; r-- > 0;) {
+    for (std::size_t c = 0, i = r * columns; c < columns; ++c, ++i) {
+      const int below = vertical[i + columns] + 1;
+      if (below < vertical[i]) vertical[i] = static_cast<std::uint16_t>(below);
     }
   }
 
-  // Down each column: the squared distance to the nearest cell with readings. Rows whose
+  // Along each row: the squared distance to the nearest cell with readings. Columns whose
   // nearest lies beyond the reach are left out; they cannot bring a cell within it.
-  LowerEnvelope envelope(rows);
-  std::vector<double> across(rows);
+  LowerEnvelope envelope(columns);
+  std::vector<double> down(columns);
   std::vector<std::pair<double, std::size_t>> beyondFillRadius;  // (squared distance, index)
-  for (std::size_t c = 0; c < columns; ++c) {
-    for (std::size_t r = 0; r < rows; ++r) {
-      const std::uint16_t d = along[r * columns + c];
-      across[r] = d < cap ? static_cast<double>(d) * d : kInfinity;
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::size_t first = r * columns;
+    for (std::size_t c = 0; c < columns; ++c) {
+      const std::uint16_t d = vertical[first + c];
+      down[c] = d < cap ? static_cast<double>(d) * d : kInfinity;
     }
-    const std::vector<double>& distance2 = envelope.Of(across);
-    for (std::size_t r = 0; r < rows; ++r) {
-      const std::size_t i = r * columns + c;
-      if (grid.count[i] > 0 || distance2[r] > reach2) continue;
-      if (distance2[r] <= fillRadius2)
-        grid.mean[i] = static_cast<float>(
-            *InverseDistanceMean(grid, c, r, kFillRadiusCells, Sources::WithReadings));
+    const std::vector<double>& distance2 = envelope.Of(down);
+    for (std::size_t c = 0; c < columns; ++c) {
+      const std::size_t i = first + c;
+      if (grid.count[i] > 0 || distance2[c] > reach2) continue;
+      if (distance2[c] <= fillRadius2)
+        grid.mean[i] = static_cast<float>(MeanOfReadingsNearby(grid, c, r));
       else
-        beyondFillRadius.emplace_back(distance2[r], i);
+        beyondFillRadius.emplace_back(distance2[c], i);
     }
   }
 
