@@ -1,6 +1,5 @@
 #include "mapping/FinishGrid.h"
 
-#include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
