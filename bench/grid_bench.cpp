@@ -1,0 +1,74 @@
+// The survey grid on a survey-day table: 12 million readings, 12 sensors 0.25 m apart along
+// 200 parallel profiles of 60 m, 3 m apart (0.0625 m cells from the sensor spacing: a grid of
+// 9600 x 960 cells).
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+
+#include "mapping/FinishGrid.h"
+#include "mapping/GridOptions.h"
+#include "mapping/SurveyGrid.h"
+
+namespace {
+
+using namespace zelvane;
+
+constexpr int kSensors = 12;
+constexpr int kProfiles = 200;
+constexpr int kSamplesPerProfile = 5000;  // 12 million readings in all
+constexpr double kProfileLengthM = 60;
+constexpr double kProfileSpacingM = 3;
+
+std::array<double, kSensors> LateralOffsets() {
+  std::array<double, kSensors> offsets{};
+  for (int k = 0; k < kSensors; ++k) offsets[k] = 0.25 * k;
+  return offsets;
+}
+
+// Feeds the readings in the order a placement hands them over: sample by sample along each
+// profile, the twelve sensors of a sample together; every second profile driven back.
+void FeedSurvey(SurveyGrid& grid) {
+  const std::array<double, kSensors> offsets = LateralOffsets();
+  const double stepM = kProfileLengthM / kSamplesPerProfile;
+  for (int p = 0; p < kProfiles; ++p) {
+    const double originM = p * kProfileSpacingM;
+    for (int s = 0; s < kSamplesPerProfile; ++s) {
+      const int along = p % 2 == 0 ? s : kSamplesPerProfile - 1 - s;
+      const double yM = along * stepM;
+      for (int k = 0; k < kSensors; ++k)
+        grid.Add(originM + offsets[k], yM, 48'600 + ((s * 7 + k * 13) & 255));
+    }
+  }
+}
+
+GridSettings SurveySettings() {
+  const std::array<double, kSensors> offsets = LateralOffsets();
+  return ResolveGridSettings({}, offsets);
+}
+
+void BM_SurveyGridAdd(benchmark::State& state) {
+  for (auto _ : state) {
+    SurveyGrid grid(SurveySettings());
+    FeedSurvey(grid);
+    benchmark::DoNotOptimize(grid.Readings());
+  }
+  state.SetItemsProcessed(state.iterations() * kProfiles * kSamplesPerProfile * kSensors);
+}
+BENCHMARK(BM_SurveyGridAdd)->Unit(benchmark::kMillisecond);
+
+void BM_FinishGrid(benchmark::State& state) {
+  SurveyGrid grid(SurveySettings());
+  FeedSurvey(grid);
+  for (auto _ : state) {
+    const Grid finished = FinishGrid(grid);
+    benchmark::DoNotOptimize(finished.mean.data());
+  }
+  state.counters["cells"] = static_cast<double>(FinishGrid(grid).mean.size());
+}
+BENCHMARK(BM_FinishGrid)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

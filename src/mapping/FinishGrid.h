@@ -1,0 +1,22 @@
+#pragma once
+// Turns the sums of a SurveyGrid into a dense Grid: the means of the cells with readings, the
+// gaps filled and the far cells blanked (GapFill.h), row 0 north.
+
+#include <cstdint>
+
+#include "mapping/CellExtent.h"
+#include "mapping/Grid.h"
+#include "mapping/SurveyGrid.h"
+
+namespace zelvane {
+
+// The extent is that of the cells holding readings. When it needs more cells than cellBudget:
+// - with a cell drawn from the sensor spacing, the cell grows by the smallest integer factor
+//   found that fits (the sums of factor x factor cells added exactly) and a note says so:
+//   "grid of N cells at C m passes the budget; cell grown to C2 m";
+// - with a cell the user set, nothing is drawn: GridTooLarge names the cell count and a cell
+//   size that fits.
+// No readings give an empty grid and a note, never an error. Ignored readings are noted.
+Grid FinishGrid(const SurveyGrid& accumulated, std::uint64_t cellBudget = kGridCellBudget);
+
+}  // namespace zelvane

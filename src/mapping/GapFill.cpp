@@ -1,0 +1,192 @@
+#include "mapping/GapFill.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace zelvane {
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// Squared distance to the nearest source along one line, where f[q] is the squared distance
+// already found across the line at q (infinite: none within reach): the lower envelope of
+// the parabolas y -> f[q] + (y - q)^2 (Felzenszwalb and Huttenlocher), linear in the length.
+class LowerEnvelope {
+ public:
+  explicit LowerEnvelope(std::size_t length)
+      : vertex_(length), bound_(length + 1), result_(length) {}
+
+  const std::vector<double>& Of(const std::vector<double>& f) {
+    const std::size_t n = f.size();
+    std::ptrdiff_t k = -1;  // index of the rightmost parabola of the envelope
+    for (std::size_t q = 0; q < n; ++q) {
+      if (f[q] == kInfinity) continue;
+      const double fq = f[q] + Square(q);
+      double crossing = -kInfinity;
+      while (k >= 0) {
+        const std::size_t v = vertex_[static_cast<std::size_t>(k)];
+        crossing = (fq - (f[v] + Square(v))) / (2.0 * static_cast<double>(q - v));
+        if (crossing > bound_[static_cast<std::size_t>(k)]) break;
+        --k;
+      }
+      if (k < 0) crossing = -kInfinity;
+      ++k;
+      vertex_[static_cast<std::size_t>(k)] = q;
+      bound_[static_cast<std::size_t>(k)] = crossing;
+      bound_[static_cast<std::size_t>(k) + 1] = kInfinity;
+    }
+    if (k < 0) {
+      std::fill(result_.begin(), result_.end(), kInfinity);
+      return result_;
+    }
+    std::size_t j = 0;
+    for (std::size_t y = 0; y < n; ++y) {
+      while (bound_[j + 1] < static_cast<double>(y)) ++j;
+      const double offset = static_cast<double>(y) - static_cast<double>(vertex_[j]);
+      result_[y] = f[vertex_[j]] + offset * offset;
+    }
+    return result_;
+  }
+
+ private:
+  static double Square(std::size_t q) { return static_cast<double>(q) * static_cast<double>(q); }
+
+  std::vector<std::size_t> vertex_;
+  std::vector<double> bound_;
+  std::vector<double> result_;
+};
+
+enum class Sources { WithReadings, AnyValue };
+
+// Inverse-distance mean (1/d^2) of the source cells within `radius` cells of (column, row).
+std::optional<double> InverseDistanceMean(const Grid& grid, std::size_t column, std::size_t row,
+                                          int radius, Sources sources) {
+  double weighted = 0;
+  double weights = 0;
+  const auto c0 = static_cast<std::ptrdiff_t>(column);
+  const auto r0 = static_cast<std::ptrdiff_t>(row);
+  const auto columns = static_cast<std::ptrdiff_t>(grid.columns);
+  const auto rows = static_cast<std::ptrdiff_t>(grid.rows);
+  const std::ptrdiff_t radius2 = static_cast<std::ptrdiff_t>(radius) * radius;
+  for (std::ptrdiff_t dy = -radius; dy <= radius; ++dy) {
+    const std::ptrdiff_t r = r0 + dy;
+    if (r < 0 || r >= rows) continue;
+    for (std::ptrdiff_t dx = -radius; dx <= radius; ++dx) {
+      const std::ptrdiff_t c = c0 + dx;
+      const std::ptrdiff_t d2 = dx * dx + dy * dy;
+      if (c < 0 || c >= columns || d2 == 0 || d2 > radius2) continue;
+      const std::size_t i = static_cast<std::size_t>(r * columns + c);
+      const bool source =
+          sources == Sources::WithReadings ? grid.count[i] > 0 : !std::isnan(grid.mean[i]);
+      if (!source) continue;
+      const double weight = 1.0 / static_cast<double>(d2);
+      weighted += weight * grid.mean[i];
+      weights += weight;
+    }
+  }
+  if (weights == 0) return std::nullopt;
+  return weighted / weights;
+}
+
+// The cells within the fill radius, with their weights 1/d^2.
+struct Neighbour {
+  int dx;
+  int dy;
+  double weight;
+};
+constexpr std::array<Neighbour, 12> kFillDisc = {{
+    {0, -1, 1.0}, {-1, 0, 1.0}, {1, 0, 1.0}, {0, 1, 1.0},
+    {-1, -1, 0.5}, {1, -1, 0.5}, {-1, 1, 0.5}, {1, 1, 0.5},
+    {0, -2, 0.25}, {-2, 0, 0.25}, {2, 0, 0.25}, {0, 2, 0.25},
+}};
+static_assert(kFillRadiusCells == 2, "kFillDisc holds the disc of radius 2");
+
+// InverseDistanceMean of the cells with readings within the fill radius, for a cell known to
+// have one there; most cells lie clear of the border and skip the bounds checks.
+double MeanOfReadingsNearby(const Grid& grid, std::size_t column, std::size_t row) {
+  if (column < 2 || row < 2 || column + 2 >= grid.columns || row + 2 >= grid.rows)
+    return *InverseDistanceMean(grid, column, row, kFillRadiusCells, Sources::WithReadings);
+  const auto columns = static_cast<std::ptrdiff_t>(grid.columns);
+  const auto centre = static_cast<std::ptrdiff_t>(grid.Index(column, row));
+  double weighted = 0;
+  double weights = 0;
+  for (const Neighbour& n : kFillDisc) {
+    const auto i = static_cast<std::size_t>(centre + n.dy * columns + n.dx);
+    if (grid.count[i] == 0) continue;
+    weighted += n.weight * grid.mean[i];
+    weights += n.weight;
+  }
+  return weighted / weights;
+}
+
+}  // namespace
+
+void FillGaps(Grid& grid, double blankCells) {
+  if (grid.Empty() || !(blankCells > 0)) return;
+  // 0.3 m / 0.1 m is 2.9999999999999996 cells: a distance the user wrote must reach the cell
+  // it names.
+  const double reach = std::min(blankCells, kMaxBlankCells) * (1 + 1e-9);
+  if (reach < 1) return;
+  const double reach2 = reach * reach;
+  const double fillRadius2 = static_cast<double>(kFillRadiusCells) * kFillRadiusCells;
+  const auto cap = static_cast<std::uint16_t>(std::floor(reach) + 1);
+  const std::size_t columns = grid.columns;
+  const std::size_t rows = grid.rows;
+
+  // Up and down each column: cells to the nearest cell with readings in that column, held at
+  // cap. Swept row by row, so that memory is read in order.
+  std::vector<std::uint16_t> vertical(columns * rows);
+  for (std::size_t r = 0; r < rows; ++r) {
+    for (std::size_t c = 0, i = r * columns; c < columns; ++c, ++i) {
+      const int above = r == 0 ? cap : vertical[i - columns] + 1;
+      vertical[i] = grid.count[i] > 0 ? 0 : static_cast<std::uint16_t>(std::min<int>(above, cap));
+    }
+  }
+  for (std::size_t r = rows - 1; r-- > 0;) {
+    for (std::size_t c = 0, i = r * columns; c < columns; ++c, ++i) {
+      const int below = vertical[i + columns] + 1;
+      if (below < vertical[i]) vertical[i] = static_cast<std::uint16_t>(below);
+    }
+  }
+
+  // Along each row: the squared distance to the nearest cell with readings. Columns whose
+  // nearest lies beyond the reach are left out; they cannot bring a cell within it.
+  LowerEnvelope envelope(columns);
+  std::vector<double> down(columns);
+  std::vector<std::pair<double, std::size_t>> beyondFillRadius;  // (squared distance, index)
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::size_t first = r * columns;
+    for (std::size_t c = 0; c < columns; ++c) {
+      const std::uint16_t d = vertical[first + c];
+      down[c] = d < cap ? static_cast<double>(d) * d : kInfinity;
+    }
+    const std::vector<double>& distance2 = envelope.Of(down);
+    for (std::size_t c = 0; c < columns; ++c) {
+      const std::size_t i = first + c;
+      if (grid.count[i] > 0 || distance2[c] > reach2) continue;
+      if (distance2[c] <= fillRadius2)
+        grid.mean[i] = static_cast<float>(MeanOfReadingsNearby(grid, c, r));
+      else
+        beyondFillRadius.emplace_back(distance2[c], i);
+    }
+  }
+
+  // Outward from the readings: each cell from the values already found around it.
+  std::sort(beyondFillRadius.begin(), beyondFillRadius.end());
+  for (const auto& [distance2, i] : beyondFillRadius) {
+    const std::size_t c = i % columns;
+    const std::size_t r = i / columns;
+    std::optional<double> value;
+    for (int radius = kFillRadiusCells; !value; ++radius)
+      value = InverseDistanceMean(grid, c, r, radius, Sources::AnyValue);
+    grid.mean[i] = static_cast<float>(*value);
+  }
+}
+
+}  // namespace zelvane

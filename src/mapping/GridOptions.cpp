@@ -1,0 +1,51 @@
+#include "mapping/GridOptions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "mapping/GridError.h"
+#include "mapping/MetresText.h"
+
+namespace zelvane {
+
+void CheckGridOptions(const GridOptions& options) {
+  if (options.cellM && !(std::isfinite(*options.cellM) && *options.cellM > 0))
+    throw GridOptionError("grid cell must be a positive number of metres, not " +
+                          MetresText(*options.cellM));
+  if (options.blankM && !(std::isfinite(*options.blankM) && *options.blankM >= 0))
+    throw GridOptionError("blanking distance must be zero or a positive number of metres, not " +
+                          MetresText(*options.blankM));
+}
+
+double DefaultCellSize(std::span<const double> lateralOffsetsM) {
+  std::vector<double> offsets;
+  offsets.reserve(lateralOffsetsM.size());
+  for (double x : lateralOffsetsM)
+    if (std::isfinite(x)) offsets.push_back(x);
+  std::sort(offsets.begin(), offsets.end());
+  offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+  if (offsets.size() < 2) return kFallbackCellM;
+
+  std::vector<double> gaps;
+  gaps.reserve(offsets.size() - 1);
+  for (std::size_t i = 1; i < offsets.size(); ++i) gaps.push_back(offsets[i] - offsets[i - 1]);
+  std::sort(gaps.begin(), gaps.end());
+  const std::size_t mid = gaps.size() / 2;
+  const double median = gaps.size() % 2 == 1 ? gaps[mid] : (gaps[mid - 1] + gaps[mid]) / 2;
+  const double cell = median / 4;
+  // Offsets far beyond any cart (1e308 m) give no usable spacing.
+  return std::isfinite(cell) && cell > 0 ? cell : kFallbackCellM;
+}
+
+GridSettings ResolveGridSettings(const GridOptions& options,
+                                 std::span<const double> lateralOffsetsM) {
+  CheckGridOptions(options);
+  GridSettings settings;
+  settings.cellFromUser = options.cellM.has_value();
+  settings.cellM = options.cellM ? *options.cellM : DefaultCellSize(lateralOffsetsM);
+  settings.blankM = options.blankM;
+  return settings;
+}
+
+}  // namespace zelvane

@@ -1,0 +1,47 @@
+#pragma once
+// The grid's cell size and blanking distance: what the user may set, the defaults drawn from
+// the sensor spacing, and the settings a SurveyGrid is built with.
+
+#include <optional>
+#include <span>
+
+namespace zelvane {
+
+// Cell side in metres when the sensors give no spacing to go by (all offsets equal).
+constexpr double kFallbackCellM = 0.25;
+// Blanking distance in cells when the user sets none; also the reach of the gap fill.
+constexpr double kDefaultBlankCells = 2.0;
+
+// What the user asked for (--cell M, --blank M); unset values take the defaults.
+struct GridOptions {
+  std::optional<double> cellM;   // side of a square cell, metres
+  std::optional<double> blankM;  // blanking distance, metres
+};
+
+// What a SurveyGrid is built with.
+struct GridSettings {
+  double cellM = kFallbackCellM;  // side of a square cell, metres
+  // A cell the user chose is never changed: a grid that would pass the memory budget is
+  // refused instead of coarsened.
+  bool cellFromUser = false;
+  // Blanking distance in metres; unset: kDefaultBlankCells cells of the final cell size.
+  std::optional<double> blankM;
+};
+
+// Refuses a cell that is zero, negative or not finite and a blanking distance that is
+// negative or not finite, with a message that names the option and the value
+// (GridOptionError).
+void CheckGridOptions(const GridOptions& options);
+
+// A quarter of the median gap between neighbouring distinct lateral offsets (metres, in any
+// order); kFallbackCellM when fewer than two distinct offsets exist. Offsets shared by
+// several sensors (a stacked pair) count once: their zero gap says nothing of the spacing
+// across the track.
+double DefaultCellSize(std::span<const double> lateralOffsetsM);
+
+// Checks the options and fills in the defaults: the cell from the lateral offsets unless the
+// user set one.
+GridSettings ResolveGridSettings(const GridOptions& options,
+                                 std::span<const double> lateralOffsetsM);
+
+}  // namespace zelvane

@@ -1,0 +1,169 @@
+// Colour scales of the maps: the robust value range, the two palettes and value -> colour.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include "mapping/ColourScale.h"
+#include "mapping/Palettes.h"
+#include "mapping/ValueRange.h"
+
+namespace zelvane {
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+std::vector<float> Counting(int from, int to) {  // from, from + 1, ..., to, shuffled
+  std::vector<float> v(static_cast<std::size_t>(to - from + 1));
+  std::iota(v.begin(), v.end(), static_cast<float>(from));
+  std::shuffle(v.begin(), v.end(), std::mt19937(7));
+  return v;
+}
+
+std::vector<float> With(std::vector<float> v, std::initializer_list<float> more) {
+  v.insert(v.end(), more);
+  return v;
+}
+
+TEST(RobustRange, SecondAndNinetyEighthPercentilesOfFiniteValues) {
+  const struct {
+    const char* label;
+    std::vector<float> values;
+    double low, high;
+    bool hasData;
+  } cases[] = {
+      {"0 .. 100", Counting(0, 100), 2, 98, true},
+      // Positions 0.98 and 48.02 between 1 .. 50.
+      {"1 .. 50", Counting(1, 50), 1.98, 49.02, true},
+      {"a spike does not stretch the range", With(Counting(0, 99), {1e6f}), 2, 98, true},
+      {"no data and infinities are left out", {kNaN, 5, kInf, -kInf, 7, kNaN}, 5.04, 6.96, true},
+      {"constant: widened one unit each way", {3, 3, 3, kNaN}, 2, 4, true},
+      {"one value", {-8}, -9, -7, true},
+      {"nothing finite", {kNaN, kInf}, 0, 1, false},
+      {"empty", {}, 0, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ValueRange range = RobustRange(c.values);
+    EXPECT_DOUBLE_EQ(range.low, c.low);
+    EXPECT_DOUBLE_EQ(range.high, c.high);
+    EXPECT_EQ(range.hasData, c.hasData);
+  }
+}
+
+TEST(SymmetricRange, HoldsBothEndsAroundZero) {
+  const struct {
+    ValueRange in;
+    double m;
+  } cases[] = {
+      {{-3, 5, true}, 5}, {{2, 4, true}, 4}, {{-7, -1, true}, 7}, {{0, 0, true}, 1},
+      {{-0.5, 0.25, true}, 0.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.in.low << " .. " << c.in.high);
+    const ValueRange out = SymmetricRange(c.in);
+    EXPECT_EQ(out.low, -c.m);
+    EXPECT_EQ(out.high, c.m);
+  }
+}
+
+TEST(Viridis, TableRunsFromDarkPurpleToYellowWithRisingLightness) {
+  const struct {
+    std::size_t entry;
+    int r, g, b;
+  } entries[] = {
+      {0, 68, 1, 84}, {1, 68, 2, 86}, {64, 59, 82, 139}, {128, 33, 145, 140},
+      {192, 94, 201, 98}, {255, 253, 231, 37},
+  };
+  for (const auto& e : entries) {
+    SCOPED_TRACE(e.entry);
+    EXPECT_EQ(kViridis[e.entry].r, e.r);
+    EXPECT_EQ(kViridis[e.entry].g, e.g);
+    EXPECT_EQ(kViridis[e.entry].b, e.b);
+  }
+  // Luma (Rec. 709 weights on the bytes) rises over every two entries: a mistyped or
+  // misplaced entry breaks it.
+  const auto luma = [](const Rgb& c) { return 2126 * c.r + 7152 * c.g + 722 * c.b; };
+  for (std::size_t i = 2; i < kViridis.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GT(luma(kViridis[i]), luma(kViridis[i - 2]));
+  }
+}
+
+struct ColourCase {
+  const char* label;
+  double value;
+  Rgba colour;
+};
+
+void ExpectColours(const ColourScale& scale, const std::vector<ColourCase>& cases) {
+  for (const ColourCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Rgba got = scale(c.value);
+    EXPECT_EQ(got, c.colour) << int{got.r} << "," << int{got.g} << "," << int{got.b} << ","
+                             << int{got.a};
+  }
+}
+
+TEST(ColourScale, SequentialEndsClampAndNoData) {
+  const ColourScale scale{Palette::Viridis, {0, 255, true}};
+  ExpectColours(scale, {
+                           {"low end", 0, {68, 1, 84, 255}},
+                           {"next entry", 1, {68, 2, 86, 255}},
+                           {"middle", 127.5, {33, 145, 140, 255}},
+                           {"high end", 255, {253, 231, 37, 255}},
+                           {"below", -1000, {68, 1, 84, 255}},
+                           {"above", 1e9, {253, 231, 37, 255}},
+                           {"-inf", -std::numeric_limits<double>::infinity(), {68, 1, 84, 255}},
+                           {"+inf", std::numeric_limits<double>::infinity(), {253, 231, 37, 255}},
+                           {"no data", std::numeric_limits<double>::quiet_NaN(), {0, 0, 0, 0}},
+                       });
+}
+
+TEST(ColourScale, DivergingIsWhiteAtZeroBlueBelowRedAbove) {
+  const ColourScale scale{Palette::BlueWhiteRed, {-10, 10, true}};
+  ExpectColours(scale, {
+                           {"zero", 0, {255, 255, 255, 255}},
+                           {"negative zero", -0.0, {255, 255, 255, 255}},
+                           {"low end", -10, {5, 48, 97, 255}},
+                           {"high end", 10, {103, 0, 31, 255}},
+                           // Halfway between the anchors at 0.2 and 0.3, halves rounded up.
+                           {"-5", -5, {107, 172, 209, 255}},
+                           // Halfway between the anchors at 0.7 and 0.8.
+                           {"5", 5, {229, 131, 104, 255}},
+                           {"-2, an anchor", -2, {209, 229, 240, 255}},
+                           {"below", -11, {5, 48, 97, 255}},
+                           {"no data", std::numeric_limits<double>::quiet_NaN(), {0, 0, 0, 0}},
+                       });
+}
+
+TEST(ColourScale, ScalesOfCellMeans) {
+  const std::vector<float> means = With(Counting(0, 100), {kNaN, kNaN});
+  const ColourScale sequential = SequentialScale(means);
+  EXPECT_EQ(sequential.palette, Palette::Viridis);
+  EXPECT_EQ(sequential.range.low, 2);
+  EXPECT_EQ(sequential.range.high, 98);
+
+  // Levelled data: -30 .. 70, the range -m .. m with m = |98th percentile|.
+  const ColourScale diverging = DivergingScale(With(Counting(-30, 70), {kNaN}));
+  EXPECT_EQ(diverging.palette, Palette::BlueWhiteRed);
+  EXPECT_EQ(diverging.range.low, -68);
+  EXPECT_EQ(diverging.range.high, 68);
+  EXPECT_EQ(diverging(0), (Rgba{255, 255, 255, 255}));
+  EXPECT_EQ(diverging(-68), (Rgba{5, 48, 97, 255}));
+
+  // A constant levelled grid still draws: white in the middle of -1 .. 1.
+  const ColourScale flat = DivergingScale(std::vector<float>{0, 0, kNaN});
+  EXPECT_EQ(flat.range.low, -1);
+  EXPECT_EQ(flat.range.high, 1);
+  EXPECT_EQ(flat(0), (Rgba{255, 255, 255, 255}));
+}
+
+}  // namespace
+}  // namespace zelvane
