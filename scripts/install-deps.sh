@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the benchmarks need, if missing.
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+packages=(build-essential cmake pkg-config libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev xvfb xauth locales clang libclang-rt-14-dev hyperfine time bc)
 missing=()
 for p in "${packages[@]}"; do

@@ -15,6 +15,15 @@
 #include <string>
 #include <vector>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELVANE_HAS_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef ZELVANE_HAS_ADDRESS_SANITIZER
+#define ZELVANE_HAS_ADDRESS_SANITIZER 0
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -585,7 +594,7 @@ TEST_F(ConverterCli, ProgressOnlyOnATerminalAndNeverWhenQuiet) {
 }
 
 TEST_F(ConverterCli, InternalFailureExitsWithFive) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || ZELVANE_HAS_ADDRESS_SANITIZER
   GTEST_SKIP() << "the address sanitizer needs far more address space than the limit leaves";
 #endif
   // Too little memory for the conversion's buffers and threads, enough to start and load.
