@@ -64,7 +64,8 @@ class UsageFormatter : public CLI::Formatter {
     if (longNames.size() == 2 && longNames[1] == "no-" + longNames[0])
       return "--[no-]" + longNames[0];
     std::string names;
-    for (const std::string& name : option->get_snames()) names += (names.empty() ? "-" : ", -") + name;
+    for (const std::string& name : option->get_snames())
+      names += (names.empty() ? "-" : ", -") + name;
     for (const std::string& name : longNames) names += (names.empty() ? "--" : ", --") + name;
     return names;
   }
@@ -75,7 +76,7 @@ class UsageFormatter : public CLI::Formatter {
 };
 
 // The option values as the parser fills them, before they are checked and taken over.
-struct OptionTexts {
+struct OptionValues {
   std::string variant;
   bool averageHeading = false;
   bool levelSignals = false;
@@ -88,7 +89,7 @@ struct OptionTexts {
 
 struct ConverterParser {
   CLI::App app{"", kProgram};
-  OptionTexts texts;
+  OptionValues values;
   CLI::Option* variant = nullptr;
   CLI::Option* outputDir = nullptr;
   CLI::Option* folder = nullptr;
@@ -104,35 +105,37 @@ struct ConverterParser {
     app.allow_extras();
     app.allow_config_extras(CLI::config_extras_mode::error);
 
-    variant = app.add_option("--variant", texts.variant,
+    variant = app.add_option("--variant", values.variant,
                              "the cart: three-component or gradiometer")
                   ->option_text("3c|gradiometer")
                   ->group(kConversion);
-    app.add_flag("--avg-heading,!--no-avg-heading", texts.averageHeading,
+    app.add_flag("--avg-heading,!--no-avg-heading", values.averageHeading,
                  "one heading for the whole log (AVERAGE THE HEADING)")
         ->group(kConversion);
-    app.add_flag("--level-signals,!--no-level-signals", texts.levelSignals,
+    app.add_flag("--level-signals,!--no-level-signals", values.levelSignals,
                  "subtract each sensor's mean (ARRANGE SIGNAL LEVELS)")
         ->group(kConversion);
-    folder = app.add_option("--folder", texts.folder, "convert every *.csv log of SRC_DIR in one run")
+    folder = app.add_option("--folder", values.folder,
+                            "convert every *.csv log of SRC_DIR in one run")
                  ->option_text("SRC_DIR")
                  ->group(kConversion);
-    combined = app.add_option("--combined", texts.combined, "name of the combined files (made .txt)")
+    combined = app.add_option("--combined", values.combined,
+                              "name of the combined files (made .txt)")
                    ->option_text("NAME")
                    ->group(kConversion);
     config = app.set_config("--config", "", "read these options from a settings file")
                  ->option_text("FILE")
                  ->group(kConversion);
 
-    outputDir = app.add_option("--output-dir", texts.outputDir,
+    outputDir = app.add_option("--output-dir", values.outputDir,
                                "where the files go (created when missing)")
                     ->option_text("DIR")
                     ->group(kOutput);
-    app.add_flag("--quiet", texts.quiet, "no progress, no warnings (errors still)")
+    app.add_flag("--quiet", values.quiet, "no progress, no warnings (errors still)")
         ->group(kOutput);
 
     // The LOGs are explained by the synopsis; an empty group keeps them out of the list.
-    app.add_option("LOG", texts.logs)
+    app.add_option("LOG", values.logs)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->configurable(false)
         ->group("");
@@ -222,27 +225,27 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
   }
 
   if (auto unknown = FirstUnknownOption(app)) return UsageError(app, err, *unknown);
-  const OptionTexts& texts = parser.texts;
+  const OptionValues& values = parser.values;
 
   ConverterArguments args;
   args.haveVariant = parser.variant->count() > 0;
   if (args.haveVariant) {
-    const auto variant = VariantNamed(texts.variant);
+    const auto variant = VariantNamed(values.variant);
     if (!variant)
       return UsageError(app, err,
-                        "unknown variant '" + texts.variant + "' (use 3c or gradiometer)");
+                        "unknown variant '" + values.variant + "' (use 3c or gradiometer)");
     args.variant = *variant;
   }
-  args.options.averageHeading = texts.averageHeading;
-  args.options.levelSignals = texts.levelSignals;
+  args.options.averageHeading = values.averageHeading;
+  args.options.levelSignals = values.levelSignals;
   args.haveOutputDir = parser.outputDir->count() > 0;
-  args.outputDir = texts.outputDir;
+  args.outputDir = values.outputDir;
   args.haveFolder = parser.folder->count() > 0;
-  args.folder = texts.folder;
+  args.folder = values.folder;
   args.haveCombined = parser.combined->count() > 0;
-  args.combined = texts.combined;
-  args.logs = texts.logs;
-  args.quiet = texts.quiet;
+  args.combined = values.combined;
+  args.logs = values.logs;
+  args.quiet = values.quiet;
 
   if (!args.haveVariant) return UsageError(app, err, "--variant is required");
   if (args.haveOutputDir && args.outputDir.empty())

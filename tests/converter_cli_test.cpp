@@ -362,7 +362,8 @@ TEST_F(ConverterCli, FolderRunStoppedByAFullDiskKeepsWhatWasWritten) {
 // Every file of a folder with its bytes, by name.
 std::map<std::string, std::string> Contents(const fs::path& folder) {
   std::map<std::string, std::string> files;
-  for (const auto& e : fs::directory_iterator(folder)) files[e.path().filename()] = ReadFile(e.path());
+  for (const auto& e : fs::directory_iterator(folder))
+    files[e.path().filename()] = ReadFile(e.path());
   return files;
 }
 
