@@ -10,8 +10,10 @@
 #include "positioning/Arrange.h"
 #include "positioning/DensifyGpsTrack.h"
 #include "survey/LoadSurveyLog.h"
-#include "survey/NumberText.h"
-#include "survey/NumberTextExact.h"
+#include "survey/Extended.h"
+#include "survey/NumberFormat.h"
+#include "survey/NumberFormatExact.h"
+#include "survey/NumberParsing.h"
 
 namespace {
 

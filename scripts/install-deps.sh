@@ -2,8 +2,10 @@
 # Installs the Debian packages the build, the tests and the benchmarks need, if missing.
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev libproj-dev proj-data xvfb xauth locales clang libclang-rt-14-dev hyperfine time bc)
+packages=(build-essential cmake pkg-config libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
+          qt6-base-dev libproj-dev proj-data libgdal-dev gdal-bin nlohmann-json3-dev
+          fonts-dejavu-core clang-format xvfb xauth openbox xdotool locales clang
+          libclang-rt-14-dev hyperfine time bc)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -15,7 +15,7 @@
 
 #include "positioning/Arrange.h"
 #include "positioning/SignalLevels.h"
-#include "survey/NumberText.h"
+#include "survey/NumberFormat.h"
 
 namespace zelvane {
 namespace {

@@ -18,7 +18,8 @@
 #include "positioning/Arrange.h"
 #include "shell/FolderRun.h"
 #include "shell/SurveySession.h"
-#include "survey/NumberText.h"
+#include "survey/NumberFormat.h"
+#include "survey/NumberParsing.h"
 
 namespace zelvane {
 namespace {

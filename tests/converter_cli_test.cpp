@@ -1,6 +1,8 @@
 // zelvane-convert as a program: usage errors, bad logs, and output that cannot be written.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,9 +10,19 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELVANE_HAS_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef ZELVANE_HAS_ADDRESS_SANITIZER
+#define ZELVANE_HAS_ADDRESS_SANITIZER 0
+#endif
 
 namespace {
 
@@ -28,17 +40,59 @@ std::string ReadFile(const fs::path& p) {
   return s.str();
 }
 
-// Runs the converter with `args`; `fileSizeLimit` > 0 caps the size of every file it writes.
-RunResult RunConverter(const std::vector<std::string>& args, const fs::path& scratch,
-              long fileSizeLimit = 0) {
+// How the converter's process is set up: limits on what it may use, and whether its standard
+// error is a terminal (a pseudo-terminal whose output is collected).
+struct ChildSetup {
+  long fileSizeLimit = 0;     // bytes per written file; 0: none
+  long addressSpaceLimit = 0; // bytes of virtual memory; 0: none
+  bool stderrOnTerminal = false;
+};
+
+// Everything the pseudo-terminal holds now.
+std::string DrainTerminal(int master) {
+  std::string text;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+RunResult RunConverterWith(const std::vector<std::string>& args, const fs::path& scratch,
+                           const ChildSetup& setup) {
   const fs::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
+  int master = -1, terminal = -1;
+  if (setup.stderrOnTerminal) {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+      ADD_FAILURE() << "no pseudo-terminal";
+      return {};
+    }
+    // Held open here as well, so that what the child wrote stays readable after it exits.
+    terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+  }
   const pid_t pid = fork();
   if (pid == 0) {
-    if (fileSizeLimit > 0) {
-      rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+    if (setup.fileSizeLimit > 0) {
+      rlimit limit{static_cast<rlim_t>(setup.fileSizeLimit),
+                   static_cast<rlim_t>(setup.fileSizeLimit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(127);
+    if (setup.addressSpaceLimit > 0) {
+      rlimit limit{static_cast<rlim_t>(setup.addressSpaceLimit),
+                   static_cast<rlim_t>(setup.addressSpaceLimit)};
+      setrlimit(RLIMIT_AS, &limit);
+      // Thread stacks take their size from this limit: the usual 8 MiB, whatever the shell set.
+      rlimit stack{rlim_t{8} << 20, rlim_t{8} << 20};
+      setrlimit(RLIMIT_STACK, &stack);
+    }
+    if (!freopen(out.c_str(), "w", stdout)) _exit(127);
+    if (setup.stderrOnTerminal ? dup2(terminal, STDERR_FILENO) < 0
+                               : !freopen(err.c_str(), "w", stderr))
+      _exit(127);
     std::vector<char*> argv;
     std::string program = ZELVANE_CONVERT;
     argv.push_back(program.data());
@@ -53,10 +107,30 @@ RunResult RunConverter(const std::vector<std::string>& args, const fs::path& scr
   RunResult r;
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   r.out = ReadFile(out);
-  r.err = ReadFile(err);
+  if (setup.stderrOnTerminal) {
+    r.err = DrainTerminal(master);
+    close(terminal);
+    close(master);
+  } else {
+    r.err = ReadFile(err);
+  }
   fs::remove(out);
   fs::remove(err);
   return r;
+}
+
+// Runs the converter with `args`; `fileSizeLimit` > 0 caps the size of every file it writes.
+RunResult RunConverter(const std::vector<std::string>& args, const fs::path& scratch,
+                       long fileSizeLimit = 0) {
+  ChildSetup setup;
+  setup.fileSizeLimit = fileSizeLimit;
+  return RunConverterWith(args, scratch, setup);
+}
+
+std::string Joined(const std::vector<std::string>& args) {
+  std::string joined;
+  for (const auto& a : args) joined += a + " ";
+  return joined;
 }
 
 class ConverterCli : public ::testing::Test {
@@ -95,25 +169,34 @@ class ConverterCli : public ::testing::Test {
 };
 
 TEST_F(ConverterCli, UsageErrorsExitWithOne) {
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"--variant", "3c"},
-      {"--variant", "4c", "x.csv"},
-      {"--variant"},
-      {"--variant", "3c", "--bogus", "x.csv"},
-      {"--variant", "3c", "--folder", "."},
-      {"--variant", "3c", "--combined", "a"},
-      {"--variant", "3c", "--folder", "/nonexistent-folder", "--combined", "a"},
-      {"--variant", "3c", "--folder", ".", "--combined", "a", "x.csv"},
-      {"x.csv"},
+  const struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{}, "--variant is required"},
+      {{"--variant", "3c"}, "no LOG given"},
+      {{"--variant", "4c", "x.csv"}, "unknown variant '4c' (use 3c or gradiometer)"},
+      {{"--variant"}, "--variant needs a value"},
+      {{"--variant", "3c", "x.csv", "--output-dir"}, "--output-dir needs a value"},
+      {{"--variant", "3c", "--output-dir", "", "x.csv"}, "--output-dir is empty"},
+      {{"--variant", "3c", "--bogus", "x.csv"}, "unknown option '--bogus'"},
+      {{"--variant", "3c", "-x.csv"}, "unknown option '-x.csv'"},
+      {{"--variant", "3c", "--folder", "."}, "--folder and --combined go together"},
+      {{"--variant", "3c", "--combined", "a"}, "--folder and --combined go together"},
+      {{"--variant", "3c", "--folder", "/nonexistent-folder", "--combined", "a"},
+       "'/nonexistent-folder' is not a folder"},
+      {{"--variant", "3c", "--folder", ".", "--combined", "a", "x.csv"},
+       "give either LOG files or --folder, not both"},
+      {{"--variant", "3c", "--folder", ".", "--combined", "sub/"}, "--combined needs a file name"},
+      {{"x.csv"}, "--variant is required"},
   };
-  for (const auto& args : cases) {
-    std::string joined;
-    for (const auto& a : args) joined += a + " ";
-    SCOPED_TRACE(joined);
-    const RunResult r = RunConverter(args, dir_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Joined(c.args));
+    const RunResult r = RunConverter(c.args, dir_);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Usage"), std::string::npos);
+    EXPECT_EQ(r.err.rfind(std::string("zelvane-convert: ") + c.message + "\n\nUsage:\n", 0), 0u)
+        << r.err;
+    EXPECT_TRUE(r.out.empty());
   }
   EXPECT_TRUE(Files(dir_ / "out").empty());
 }
@@ -125,6 +208,49 @@ TEST_F(ConverterCli, HelpAndVersion) {
   r = RunConverter({"--version"}, dir_);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("zelvane-convert ", 0), 0u);
+}
+
+TEST_F(ConverterCli, HelpListsEveryOptionInItsGroup) {
+  for (const char* help : {"--help", "-h"}) {
+    SCOPED_TRACE(help);
+    const RunResult r = RunConverter({help}, dir_);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    const std::size_t conversion = r.out.find("\nConversion:\n");
+    const std::size_t output = r.out.find("\nOutput:\n");
+    const std::size_t information = r.out.find("\nInformation:\n");
+    ASSERT_NE(conversion, std::string::npos) << r.out;
+    ASSERT_NE(output, std::string::npos) << r.out;
+    ASSERT_NE(information, std::string::npos) << r.out;
+    EXPECT_LT(conversion, output);
+    EXPECT_LT(output, information);
+    const struct Entry {
+      const char* line;
+      std::size_t groupStart, groupEnd;
+    } entries[] = {
+        {"  --variant 3c|gradiometer ", conversion, output},
+        {"  --[no-]avg-heading ", conversion, output},
+        {"  --[no-]level-signals ", conversion, output},
+        {"  --folder SRC_DIR ", conversion, output},
+        {"  --combined NAME ", conversion, output},
+        {"  --config FILE ", conversion, output},
+        {"  --output-dir DIR ", output, information},
+        {"  --quiet ", output, information},
+        {"  -h, --help ", information, r.out.size()},
+        {"  --version ", information, r.out.size()},
+    };
+    for (const Entry& e : entries) {
+      SCOPED_TRACE(e.line);
+      const std::size_t at = r.out.find(std::string("\n") + e.line);
+      ASSERT_NE(at, std::string::npos);
+      EXPECT_GT(at, e.groupStart);
+      EXPECT_LT(at, e.groupEnd);
+    }
+    EXPECT_NE(r.out.find("Exit status: 0 all converted; 1 bad usage; 2 a log was empty or "
+                         "malformed;\n3 an output file could not be written; 5 an internal "
+                         "failure.\n"),
+              std::string::npos);
+  }
 }
 
 TEST_F(ConverterCli, BadLogsAreReportedAndTheOthersConverted) {
@@ -165,9 +291,10 @@ TEST_F(ConverterCli, OutputsThatCannotBeWrittenExitWithThree) {
       {"output folder is a regular file",
        {"--variant", "3c", "--output-dir", regularFile.string(), log_.string()},
        "Not a directory"},
-      {"output folder vanished",
-       {"--variant", "3c", "--output-dir", (dir_ / "gone").string(), log_.string()},
-       "No such file or directory"},
+      {"output folder under a regular file",
+       {"--variant", "3c", "--output-dir", (regularFile / "sub" / "deeper").string(),
+        log_.string()},
+       "plain/sub/deeper: Not a directory"},
       {"file name too long for the file system",
        {"--variant", "3c", "--output-dir", (dir_ / "out").string(), longLog.string()},
        "File name too long"},
@@ -229,6 +356,260 @@ TEST_F(ConverterCli, FolderRunStoppedByAFullDiskKeepsWhatWasWritten) {
     ASSERT_FALSE(whole.empty());
     EXPECT_EQ(text.substr(0, whole.size()), whole);
     EXPECT_LE(text.size(), static_cast<std::size_t>(limit));
+  }
+}
+
+// Every file of a folder with its bytes, by name.
+std::map<std::string, std::string> Contents(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(folder))
+    files[e.path().filename()] = ReadFile(e.path());
+  return files;
+}
+
+const std::vector<std::string> kThreeComponentFiles = {
+    "ENC_HX_run01.txt", "ENC_HY_run01.txt", "ENC_HZ_run01.txt",
+    "GPS_HX_run01.txt", "GPS_HY_run01.txt", "GPS_HZ_run01.txt"};
+const std::vector<std::string> kGradiometerFiles = {"ENC_ABS_run01.txt", "ENC_DIFF_run01.txt",
+                                                    "GPS_ABS_run01.txt", "GPS_DIFF_run01.txt"};
+const std::vector<std::string> kCombinedFiles = {
+    "ALL_day.txt",    "ENC_HX_day.txt", "ENC_HY_day.txt", "ENC_HZ_day.txt",
+    "GPS_HX_day.txt", "GPS_HY_day.txt", "GPS_HZ_day.txt"};
+
+TEST_F(ConverterCli, SettingsFileGivesOptionsAndTheCommandLineOverridesThem) {
+  const fs::path fromFile = dir_ / "from_file", fromCommand = dir_ / "from_command";
+  fs::create_directories(dir_ / "logs");
+  WriteLog(dir_ / "logs" / "a.csv", 20);
+  const std::string gradiometerIntoFolder =
+      "variant = \"gradiometer\"\noutput-dir = \"" + fromFile.string() + "\"\n";
+  const std::string folderRun = "# the day's run\nvariant = \"3c\"\nfolder = \"" +
+                                (dir_ / "logs").string() + "\"\ncombined = \"day.csv\"\n" +
+                                "output-dir = \"" + fromFile.string() + "\"\n";
+  const std::string iniStyle = "variant=gradiometer\noutput-dir=" + fromFile.string() + "\n";
+  const struct Case {
+    const char* name;
+    std::string settings;
+    std::vector<std::string> args;
+    fs::path folder;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"the file alone", gradiometerIntoFolder, {log_.string()}, fromFile, kGradiometerFiles},
+      {"INI style", iniStyle, {log_.string()}, fromFile, kGradiometerFiles},
+      {"variant from the command line",
+       gradiometerIntoFolder,
+       {"--variant", "3c", log_.string()},
+       fromFile,
+       kThreeComponentFiles},
+      {"output folder from the command line",
+       gradiometerIntoFolder,
+       {log_.string(), "--output-dir", fromCommand.string()},
+       fromCommand,
+       kGradiometerFiles},
+      {"a folder run from the file", folderRun, {}, fromFile, kCombinedFiles},
+      {"the folder run's output folder from the command line",
+       folderRun,
+       {"--output-dir", fromCommand.string()},
+       fromCommand,
+       kCombinedFiles},
+  };
+  const fs::path settings = dir_ / "team.toml";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(fromFile);
+    fs::remove_all(fromCommand);
+    std::ofstream(settings, std::ios::trunc) << c.settings;
+    std::vector<std::string> args = {"--config", settings.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = RunConverter(args, dir_);
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(fs::is_directory(c.folder));
+    EXPECT_EQ(Files(c.folder), c.files);
+    // The folder the command line replaced is not made.
+    if (c.folder != fromFile) {
+      EXPECT_FALSE(fs::exists(fromFile));
+    }
+  }
+}
+
+TEST_F(ConverterCli, SettingsFileFlagsAndTheirNegations) {
+  const fs::path plainFolder = dir_ / "plain", averagedFolder = dir_ / "averaged",
+                 leveledFolder = dir_ / "leveled", got = dir_ / "got";
+  for (const auto& [folder, flag] : {std::pair{plainFolder, ""}, {averagedFolder, "--avg-heading"},
+                                     {leveledFolder, "--level-signals"}}) {
+    std::vector<std::string> args = {"--variant", "3c", "--output-dir", folder.string(),
+                                     log_.string()};
+    if (*flag) args.push_back(flag);
+    ASSERT_EQ(RunConverter(args, dir_).status, 0);
+  }
+  const auto plain = Contents(plainFolder), averaged = Contents(averagedFolder),
+             leveled = Contents(leveledFolder);
+  // Each flag shows in the files of this log, so a flag taken wrongly cannot pass unseen.
+  ASSERT_NE(plain, averaged);
+  ASSERT_NE(plain, leveled);
+  ASSERT_NE(averaged, leveled);
+
+  const fs::path settings = dir_ / "flags.toml";
+  const struct Case {
+    const char* name;
+    const char* settings;
+    std::vector<std::string> args;
+    const std::map<std::string, std::string>* expected;
+  } cases[] = {
+      {"heading averaged by the file", "avg-heading = true\n", {}, &averaged},
+      {"signals leveled by the file", "level-signals = true\n", {}, &leveled},
+      {"averaging turned off on the command line", "avg-heading = true\n",
+       {"--no-avg-heading"}, &plain},
+      {"leveling turned off on the command line", "level-signals = true\n",
+       {"--no-level-signals"}, &plain},
+      {"off in the file, on by the command line", "avg-heading = false\nlevel-signals = false\n",
+       {"--level-signals"}, &leveled},
+      {"off in the file", "avg-heading = false\nlevel-signals = false\n", {}, &plain},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(got);
+    std::ofstream(settings, std::ios::trunc) << "variant = \"3c\"\n" << c.settings;
+    std::vector<std::string> args = {"--config", settings.string(), "--output-dir", got.string(),
+                                     log_.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = RunConverter(args, dir_);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contents(got) == *c.expected);
+  }
+}
+
+TEST_F(ConverterCli, BadSettingsFilesAreUsageErrors) {
+  const fs::path settings = dir_ / "team.toml";
+  const struct Case {
+    const char* name;
+    const char* settings;  // nullptr: no file at all
+    const char* message;
+  } cases[] = {
+      {"unknown key", "variant = \"3c\"\nlevel-signal = true\n",
+       "team.toml: unknown setting 'level-signal'"},
+      {"unknown section", "[convert]\nvariant = \"3c\"\n", "team.toml: unknown section [convert]"},
+      {"the LOGs belong on the command line", "variant = \"3c\"\nLOG = \"x.csv\"\n",
+       "team.toml: LOG: This option is not allowed in a configuration file"},
+      {"a settings file cannot name another", "variant = \"3c\"\nconfig = \"other.toml\"\n",
+       "team.toml: config: This option is not allowed in a configuration file"},
+      {"missing file", nullptr, "--config: " },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(settings);
+    if (c.settings) std::ofstream(settings) << c.settings;
+    const RunResult r = RunConverter({"--config", settings.string(), "--output-dir",
+                                      (dir_ / "out").string(), log_.string()},
+                                     dir_);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\n\nUsage:\n"), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(Files(dir_ / "out").empty());
+}
+
+TEST_F(ConverterCli, MissingOutputFoldersAreCreated) {
+  fs::create_directories(dir_ / "logs");
+  WriteLog(dir_ / "logs" / "a.csv", 20);
+  const struct Case {
+    const char* name;
+    fs::path folder;
+    std::vector<std::string> args;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"one level", dir_ / "gone", {log_.string()}, kThreeComponentFiles},
+      {"nested", dir_ / "new" / "a" / "b", {log_.string()}, kThreeComponentFiles},
+      {"nested, trailing slash", dir_ / "new2" / "c" / "", {log_.string()}, kThreeComponentFiles},
+      {"nested for a folder run",
+       dir_ / "runs" / "day1",
+       {"--folder", (dir_ / "logs").string(), "--combined", "day"},
+       kCombinedFiles},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--variant", "3c", "--output-dir", c.folder.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = RunConverter(args, dir_);
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(fs::is_directory(c.folder));
+    EXPECT_EQ(Files(c.folder), c.files);
+  }
+}
+
+TEST_F(ConverterCli, ProgressOnlyOnATerminalAndNeverWhenQuiet) {
+  fs::create_directories(dir_ / "logs");
+  WriteLog(dir_ / "logs" / "a.csv", 20);
+  WriteLog(dir_ / "logs" / "b.csv", 20);
+  const fs::path empty = dir_ / "empty.csv", quietSettings = dir_ / "quiet.toml";
+  std::ofstream(empty, std::ios::binary) << "one\ntwo\n";
+  std::ofstream(quietSettings) << "quiet = true\n";
+  const std::vector<std::string> folderRun = {"--variant", "3c", "--folder",
+                                              (dir_ / "logs").string(), "--combined", "day",
+                                              "--output-dir", (dir_ / "out").string()};
+  auto with = [](std::vector<std::string> args, std::initializer_list<std::string> more) {
+    args.insert(args.end(), more);
+    return args;
+  };
+  const std::string a = (dir_ / "logs" / "a.csv").string(), b = (dir_ / "logs" / "b.csv").string();
+  const struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool terminal;
+    int status;
+    std::vector<std::string> shown;  // texts on standard error, in this order
+    bool nothingElse;                // standard error holds no more than `shown`
+  } cases[] = {
+      {"folder run on a terminal", folderRun, true, 0, {"[1/2] " + a, "[2/2] " + b}, false},
+      {"folder run, standard error a file", folderRun, false, 0, {}, true},
+      {"--quiet on a terminal", with(folderRun, {"--quiet"}), true, 0, {}, true},
+      {"quiet from the settings file", with(folderRun, {"--config", quietSettings.string()}),
+       true, 0, {}, true},
+      {"--quiet still reports a bad log",
+       {"--variant", "3c", "--quiet", "--output-dir", (dir_ / "out").string(), empty.string(),
+        log_.string()},
+       true, 2, {empty.string() + ": Пустой файл!"}, false},
+      {"--quiet still reports a write failure",
+       {"--variant", "3c", "--quiet", "--output-dir", (dir_ / "out" / "GPS_HX_run01.txt").string(),
+        log_.string()},
+       false, 3, {"Not a directory"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_ / "out");
+    fs::create_directories(dir_ / "out");
+    if (c.status == 3) std::ofstream(dir_ / "out" / "GPS_HX_run01.txt") << "x";
+    ChildSetup setup;
+    setup.stderrOnTerminal = c.terminal;
+    const RunResult r = RunConverterWith(c.args, dir_, setup);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    std::size_t from = 0;
+    for (const std::string& text : c.shown) {
+      const std::size_t at = r.err.find(text, from);
+      EXPECT_NE(at, std::string::npos) << text << " in " << r.err;
+      if (at != std::string::npos) from = at + text.size();
+    }
+    if (c.nothingElse) {
+      EXPECT_TRUE(r.err.empty()) << r.err;
+    }
+  }
+}
+
+TEST_F(ConverterCli, InternalFailureExitsWithFive) {
+#if defined(__SANITIZE_ADDRESS__) || ZELVANE_HAS_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the address sanitizer needs far more address space than the limit leaves";
+#endif
+  // Too little memory for the conversion's buffers and threads, enough to start and load.
+  const long limits[] = {12L << 20, 16L << 20, 24L << 20};
+  for (const long limit : limits) {
+    SCOPED_TRACE(limit);
+    ChildSetup setup;
+    setup.addressSpaceLimit = limit;
+    const RunResult r = RunConverterWith(
+        {"--variant", "3c", "--output-dir", (dir_ / "out").string(), log_.string()}, dir_, setup);
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.err.rfind("zelvane-convert: internal error: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find("Usage"), std::string::npos) << r.err;
+    EXPECT_TRUE(Files(dir_ / "out").empty());
   }
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "positioning/DensifyGpsTrack.h"
-#include "survey/NumberText.h"
+#include "survey/NumberParsing.h"
 
 namespace zelvane {
 namespace {

@@ -9,7 +9,7 @@
 #include "LogText.h"
 #include "TestFiles.h"
 #include "survey/LoadSurveyLog.h"
-#include "survey/NumberText.h"
+#include "survey/NumberParsing.h"
 
 namespace zelvane {
 namespace {

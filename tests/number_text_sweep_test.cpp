@@ -9,8 +9,10 @@
 #include <random>
 #include <string>
 
-#include "survey/NumberText.h"
-#include "survey/NumberTextExact.h"
+#include "survey/Extended.h"
+#include "survey/NumberFormat.h"
+#include "survey/NumberFormatExact.h"
+#include "survey/NumberParsing.h"
 
 namespace zelvane {
 namespace {

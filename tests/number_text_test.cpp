@@ -13,7 +13,10 @@
 #include <string>
 
 #include "survey/LoadSurveyLog.h"
-#include "survey/NumberText.h"
+#include "survey/CheckedArithmetic.h"
+#include "survey/Extended.h"
+#include "survey/NumberFormat.h"
+#include "survey/NumberParsing.h"
 
 namespace zelvane {
 namespace {

@@ -1,6 +1,7 @@
 #include "output/PointFilesWriter.h"
 
 #include "output/PointFiles.h"
+#include "survey/NumberFormat.h"
 
 namespace zelvane {
 

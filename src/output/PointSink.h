@@ -7,7 +7,7 @@
 #include <string>
 
 #include "survey/ConverterVariant.h"
-#include "survey/NumberText.h"
+#include "survey/Extended.h"
 
 namespace zelvane {
 

@@ -1,6 +1,7 @@
 #include "output/PointTable.h"
 
 #include "survey/MemoryAdvice.h"
+#include "survey/NumberFormat.h"
 
 namespace zelvane {
 

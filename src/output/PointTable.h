@@ -14,7 +14,6 @@
 
 #include "output/PointSink.h"
 #include "survey/ConverterVariant.h"
-#include "survey/NumberText.h"
 
 namespace zelvane {
 

@@ -1,6 +1,9 @@
 #include "positioning/Arrange.h"
 #include "positioning/SignalLevels.h"
-#include "survey/NumberText.h"
+#include "survey/CheckedArithmetic.h"
+#include "survey/Extended.h"
+#include "survey/NumberFormat.h"
+#include "survey/NumberParsing.h"
 
 namespace zelvane {
 

@@ -4,7 +4,8 @@
 #include "positioning/Arrange.h"
 #include "positioning/DensifyGpsTrack.h"
 #include "positioning/SignalLevels.h"
-#include "survey/NumberText.h"
+#include "survey/CheckedArithmetic.h"
+#include "survey/NumberParsing.h"
 
 namespace zelvane {
 

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "positioning/Arrange.h"
-#include "survey/NumberText.h"
+#include "survey/NumberFormat.h"
+#include "survey/NumberParsing.h"
 
 namespace zelvane {
 

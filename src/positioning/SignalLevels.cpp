@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "survey/NumberText.h"
+#include "survey/Extended.h"
+#include "survey/NumberParsing.h"
 
 namespace zelvane {
 

@@ -11,7 +11,8 @@
 #include <stdexcept>
 
 #include "survey/MemoryAdvice.h"
-#include "survey/NumberText.h"
+#include "survey/NumberFormat.h"
+#include "survey/NumberParsing.h"
 
 namespace zelvane {
 

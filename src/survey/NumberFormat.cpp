@@ -1,12 +1,14 @@
-// Fast path of the number texts: the 18 significant digits come straight from the binary
+// Number texts on the fast path: the 18 significant digits come straight from the binary
 // mantissa in one 128-bit product (m x 10^k / 2^s), with exact remainder tests for the
 // ties; values outside the covered range take the exact path.
 
+#include "survey/NumberFormat.h"
+
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
-#include "survey/NumberText.h"
-#include "survey/NumberTextExact.h"
+#include "survey/NumberFormatExact.h"
 
 namespace zelvane {
 
@@ -193,6 +195,30 @@ void AppendGeneral(std::string& out, Extended value) {
   }
   if (negative) *--p = '-';
   out.append(p, end);
+}
+
+void AppendInteger(std::string& out, std::int64_t value) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, r.ptr);
+}
+
+std::string FormatCoordinate(double value) {
+  std::string s;
+  AppendCoordinate(s, value);
+  return s;
+}
+
+std::string FormatGeneral(Extended value) {
+  std::string s;
+  AppendGeneral(s, value);
+  return s;
+}
+
+std::string FormatInteger(std::int64_t value) {
+  std::string s;
+  AppendInteger(s, value);
+  return s;
 }
 
 }  // namespace zelvane

@@ -1,0 +1,265 @@
+#include "ConverterOptions.h"
+
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <system_error>
+
+#include "ConverterExitStatus.h"
+#include "survey/LoadSurveyLog.h"
+
+namespace zelvane {
+
+namespace {
+
+const char kProgram[] = "zelvane-convert";
+
+const char kSynopsis[] =
+    "Usage:\n"
+    "  zelvane-convert --variant 3c|gradiometer [--avg-heading] [--level-signals]\n"
+    "                  [--output-dir DIR] LOG...\n"
+    "      Converts each LOG into its GPS and encoder point files, written into DIR\n"
+    "      (default: the folder of LOG).\n"
+    "  zelvane-convert --variant 3c|gradiometer [--avg-heading] [--level-signals]\n"
+    "                  --folder SRC_DIR --combined NAME [--output-dir DIR]\n"
+    "      Converts every *.csv log of SRC_DIR into the combined files named from NAME,\n"
+    "      written into DIR (default: the current directory).\n"
+    "  Both forms also take [--config FILE] [--quiet].\n";
+
+const char kFooter[] =
+    "Settings file: --config FILE reads the same options, one per line without the leading\n"
+    "dashes (TOML or INI), for example\n"
+    "    variant = \"gradiometer\"\n"
+    "    level-signals = true\n"
+    "    output-dir = \"/data/converted\"\n"
+    "Options given on the command line override the file.\n"
+    "\n"
+    "Exit status: 0 all converted; 1 bad usage; 2 a log was empty or malformed;\n"
+    "3 an output file could not be written; 5 an internal failure.";
+
+const char kConversion[] = "Conversion";
+const char kOutput[] = "Output";
+const char kInformation[] = "Information";
+
+// The usage text: our own synopsis above the grouped options, each option with only the
+// placeholder of its value (no type names, no REQUIRED marks), one blank line between groups.
+class UsageFormatter : public CLI::Formatter {
+ public:
+  UsageFormatter() { column_width(30); }
+  std::string make_usage(const CLI::App*, std::string) const override {
+    return std::string(kSynopsis) + "\n";
+  }
+  std::string make_group(std::string group, bool positional,
+                         std::vector<const CLI::Option*> options) const override {
+    std::string text = group + ":\n";
+    for (const CLI::Option* option : options) text += make_option(option, positional);
+    return text;
+  }
+  // "-h, --help"; a flag with its negation as "--[no-]avg-heading".
+  std::string make_option_name(const CLI::Option* option, bool positional) const override {
+    if (positional) return option->get_name(true, false);
+    const std::vector<std::string>& longNames = option->get_lnames();
+    if (longNames.size() == 2 && longNames[1] == "no-" + longNames[0])
+      return "--[no-]" + longNames[0];
+    std::string names;
+    for (const std::string& name : option->get_snames())
+      names += (names.empty() ? "-" : ", -") + name;
+    for (const std::string& name : longNames) names += (names.empty() ? "--" : ", --") + name;
+    return names;
+  }
+  std::string make_option_opts(const CLI::Option* option) const override {
+    const std::string& text = option->get_option_text();
+    return text.empty() ? std::string() : " " + text;
+  }
+};
+
+// The option values as the parser fills them, before they are checked and taken over.
+struct OptionValues {
+  std::string variant;
+  bool averageHeading = false;
+  bool levelSignals = false;
+  std::string outputDir;
+  std::string folder;
+  std::string combined;
+  std::vector<std::string> logs;
+  bool quiet = false;
+};
+
+struct ConverterParser {
+  CLI::App app{"", kProgram};
+  OptionValues values;
+  CLI::Option* variant = nullptr;
+  CLI::Option* outputDir = nullptr;
+  CLI::Option* folder = nullptr;
+  CLI::Option* combined = nullptr;
+  CLI::Option* config = nullptr;
+
+  ConverterParser() {
+    app.formatter(std::make_shared<UsageFormatter>());
+    app.footer(kFooter);
+    // As the converter always did: a repeated option takes its last value, and an unknown
+    // option is reported in our own words.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.allow_extras();
+    app.allow_config_extras(CLI::config_extras_mode::error);
+
+    variant = app.add_option("--variant", values.variant,
+                             "the cart: three-component or gradiometer")
+                  ->option_text("3c|gradiometer")
+                  ->group(kConversion);
+    app.add_flag("--avg-heading,!--no-avg-heading", values.averageHeading,
+                 "one heading for the whole log (AVERAGE THE HEADING)")
+        ->group(kConversion);
+    app.add_flag("--level-signals,!--no-level-signals", values.levelSignals,
+                 "subtract each sensor's mean (ARRANGE SIGNAL LEVELS)")
+        ->group(kConversion);
+    folder = app.add_option("--folder", values.folder,
+                            "convert every *.csv log of SRC_DIR in one run")
+                 ->option_text("SRC_DIR")
+                 ->group(kConversion);
+    combined = app.add_option("--combined", values.combined,
+                              "name of the combined files (made .txt)")
+                   ->option_text("NAME")
+                   ->group(kConversion);
+    config = app.set_config("--config", "", "read these options from a settings file")
+                 ->option_text("FILE")
+                 ->group(kConversion);
+
+    outputDir = app.add_option("--output-dir", values.outputDir,
+                               "where the files go (created when missing)")
+                    ->option_text("DIR")
+                    ->group(kOutput);
+    app.add_flag("--quiet", values.quiet, "no progress, no warnings (errors still)")
+        ->group(kOutput);
+
+    // The LOGs are explained by the synopsis; an empty group keeps them out of the list.
+    app.add_option("LOG", values.logs)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->configurable(false)
+        ->group("");
+
+    // Added last so that their group closes the usage text.
+    app.set_help_flag("-h,--help", "this text")->group(kInformation);
+    app.set_version_flag("--version", std::string(kProgram) + " " + ZELVANE_VERSION,
+                         "the version")
+        ->group(kInformation);
+  }
+
+  std::string ConfigFile() const {
+    return config->results().empty() ? std::string("settings file") : config->results().back();
+  }
+};
+
+CommandLine Exit(int status) { return CommandLine{std::nullopt, status}; }
+
+CommandLine UsageError(const CLI::App& app, std::ostream& err, const std::string& message) {
+  err << kProgram << ": " << message << "\n\n" << app.help();
+  return Exit(kExitUsage);
+}
+
+// CLI11 words a missing value as "--variant: 1 required TEXT missing"; the converter says
+// "--variant needs a value".
+std::string MissingValueMessage(const std::string& what) {
+  const std::size_t colon = what.find(": ");
+  if (colon == std::string::npos || what.rfind("--", 0) != 0) return what;
+  return what.substr(0, colon) + " needs a value";
+}
+
+// The first word the parser did not take: an unknown option ("--" only ends the options).
+std::optional<std::string> FirstUnknownOption(const CLI::App& app) {
+  for (const std::string& word : app.remaining())
+    if (word != "--") return "unknown option '" + word + "'";
+  return std::nullopt;
+}
+
+// A settings file error, named after the file; CLI11 words an unknown key as
+// "INI was not able to parse KEY".
+std::string SettingsFileMessage(const std::string& what, const std::string& file) {
+  const std::string unknownKey = "INI was not able to parse ";
+  const std::string sectionStart = ".++";  // how CLI11 names the opening of [section]
+  if (what.rfind(unknownKey, 0) == 0) {
+    const std::string key = what.substr(unknownKey.size());
+    if (key.size() > sectionStart.size() &&
+        key.compare(key.size() - sectionStart.size(), sectionStart.size(), sectionStart) == 0)
+      return file + ": unknown section [" + key.substr(0, key.size() - sectionStart.size()) + "]";
+    return file + ": unknown setting '" + key + "'";
+  }
+  return file + ": " + what;
+}
+
+std::optional<ConverterVariant> VariantNamed(const std::string& name) {
+  if (name == "3c") return ConverterVariant::ThreeComponent;
+  if (name == "gradiometer") return ConverterVariant::Gradiometer;
+  return std::nullopt;
+}
+
+bool IsFolder(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
+                             std::ostream& err) {
+  ConverterParser parser;
+  CLI::App& app = parser.app;
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    out << app.help();
+    return Exit(kExitOk);
+  } catch (const CLI::CallForVersion& e) {
+    out << e.what() << "\n";
+    return Exit(kExitOk);
+  } catch (const CLI::ArgumentMismatch& e) {
+    return UsageError(app, err, MissingValueMessage(e.what()));
+  } catch (const CLI::FileError& e) {
+    return UsageError(app, err, std::string("--config: ") + e.what());
+  } catch (const CLI::ConfigError& e) {
+    return UsageError(app, err, SettingsFileMessage(e.what(), parser.ConfigFile()));
+  } catch (const CLI::ParseError& e) {
+    return UsageError(app, err, e.what());
+  }
+
+  if (auto unknown = FirstUnknownOption(app)) return UsageError(app, err, *unknown);
+  const OptionValues& values = parser.values;
+
+  ConverterArguments args;
+  args.haveVariant = parser.variant->count() > 0;
+  if (args.haveVariant) {
+    const auto variant = VariantNamed(values.variant);
+    if (!variant)
+      return UsageError(app, err,
+                        "unknown variant '" + values.variant + "' (use 3c or gradiometer)");
+    args.variant = *variant;
+  }
+  args.options.averageHeading = values.averageHeading;
+  args.options.levelSignals = values.levelSignals;
+  args.haveOutputDir = parser.outputDir->count() > 0;
+  args.outputDir = values.outputDir;
+  args.haveFolder = parser.folder->count() > 0;
+  args.folder = values.folder;
+  args.haveCombined = parser.combined->count() > 0;
+  args.combined = values.combined;
+  args.logs = values.logs;
+  args.quiet = values.quiet;
+
+  if (!args.haveVariant) return UsageError(app, err, "--variant is required");
+  if (args.haveOutputDir && args.outputDir.empty())
+    return UsageError(app, err, "--output-dir is empty");
+  if (args.haveFolder != args.haveCombined)
+    return UsageError(app, err, "--folder and --combined go together");
+  if (args.haveFolder && !args.logs.empty())
+    return UsageError(app, err, "give either LOG files or --folder, not both");
+  if (!args.haveFolder && args.logs.empty()) return UsageError(app, err, "no LOG given");
+  if (args.haveCombined && BareFileName(args.combined).empty())
+    return UsageError(app, err, "--combined needs a file name");
+  if (args.haveFolder && !IsFolder(args.folder))
+    return UsageError(app, err, "'" + args.folder + "' is not a folder");
+  return CommandLine{std::move(args), kExitOk};
+}
+
+}  // namespace zelvane

@@ -1,0 +1,42 @@
+#pragma once
+// The command line of zelvane-convert: its options (also read from a settings file given by
+// --config, which the command line overrides), the usage text, and the checks that make a
+// usage error.
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "positioning/Arrange.h"
+#include "survey/ConverterVariant.h"
+
+namespace zelvane {
+
+// What one conversion run was asked to do.
+struct ConverterArguments {
+  bool haveVariant = false;
+  ConverterVariant variant = ConverterVariant::ThreeComponent;
+  ArrangeOptions options;
+  std::string outputDir;
+  bool haveOutputDir = false;
+  std::string folder;
+  bool haveFolder = false;
+  std::string combined;
+  bool haveCombined = false;
+  std::vector<std::string> logs;
+  bool quiet = false;  // no progress, no warnings; errors are still reported
+};
+
+// The outcome of reading the command line: a run with `arguments`, or, without them, an
+// immediate end with `exitStatus` (help or version printed on `out`, or a usage error
+// printed on `err`).
+struct CommandLine {
+  std::optional<ConverterArguments> arguments;
+  int exitStatus = 0;
+};
+
+CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
+                             std::ostream& err);
+
+}  // namespace zelvane
