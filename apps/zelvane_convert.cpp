@@ -8,17 +8,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <exception>
+#include <iostream>
+#include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "output/PointFiles.h"
+#include "output/FileWriter.h"
 #include "output/PointFilesWriter.h"
-#include "positioning/Arrange.h"
+#include "positioning/ArrangeBothWays.h"
 #include "shell/FolderRun.h"
 #include "shell/SurveySession.h"
+#include "survey/PathNames.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitUsage = 1;
 constexpr int kExitBadLog = 2;
 constexpr int kExitWriteFailed = 3;
+constexpr int kExitInternalFailure = 5;  // out of memory, a logic error
 
 const char kUsage[] =
     "Usage:\n"
@@ -68,56 +70,15 @@ int UsageError(const std::string& message) {
   return kExitUsage;
 }
 
-std::string FolderOfPath(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// Joins a thread however the scope is left.
-class JoiningThread {
- public:
-  template <typename F>
-  explicit JoiningThread(F&& f) : thread_(std::forward<F>(f)) {}
-  ~JoiningThread() { Join(); }
-  void Join() {
-    if (thread_.joinable()) thread_.join();
-  }
-
- private:
-  std::thread thread_;
-};
-
-// Both arrangements of a loaded log, written as point files. The encoder placement reads
-// only the count and reading cells, which the GPS arrangement never writes; when none of
-// them was rewritten on loading (they are then read straight from the file buffer), the two
-// run at once on the two cores. The files are the same either way, and the encoder files
-// are committed only after the GPS files, as when the two run one after the other.
+// Both arrangements of a loaded log, written as point files. The readings go straight from
+// the placement into the files: the converter never holds the point tables. The GPS files
+// are committed before the encoder files, and both arrangements may run at once.
 void ArrangeAndWrite(SurveySession& session, const ArrangeOptions& options,
                      const std::string& folder) {
   PointFilesWriter gpsFiles(session.variant, ArrangeMode::Gps, folder, session.currentLogName);
-  if (session.table.HasWrittenCells(2, 3)) {
-    ArrangeToGps(session.table, session.header, options, gpsFiles);
-    gpsFiles.Commit();
-    PointFilesWriter encFiles(session.variant, ArrangeMode::Enc, folder, session.currentLogName);
-    ArrangeToEnc(session.table, session.header, options, encFiles);
-    encFiles.Commit();
-    return;
-  }
   PointFilesWriter encFiles(session.variant, ArrangeMode::Enc, folder, session.currentLogName);
-  std::exception_ptr encFailure;
-  {
-    JoiningThread encoder([&] {
-      try {
-        ArrangeToEnc(session.table, session.header, options, encFiles);
-      } catch (...) {
-        encFailure = std::current_exception();
-      }
-    });
-    ArrangeToGps(session.table, session.header, options, gpsFiles);
-    encoder.Join();
-    gpsFiles.Commit();
-  }
-  if (encFailure) std::rethrow_exception(encFailure);
+  ArrangeBothWays(session.table, session.header, session.variant, options, gpsFiles, encFiles,
+                  [&] { gpsFiles.Commit(); });
   encFiles.Commit();
 }
 
@@ -132,8 +93,6 @@ int ConvertLogs(const Arguments& args) {
       continue;
     }
     const std::string folder = args.haveOutputDir ? args.outputDir : FolderOfPath(log);
-    // The readings go straight from the placement into the point files: the converter never
-    // holds the point tables, and X and Y are formatted once per reading for all tables.
     ArrangeAndWrite(session, args.options, folder);
   }
   return status;
@@ -247,8 +206,11 @@ int main(int argc, char** argv) {
   } catch (const FileWriteError& e) {
     std::cerr << "zelvane-convert: " << e.what() << "\n";
     return kExitWriteFailed;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "zelvane-convert: internal failure: out of memory\n";
+    return kExitInternalFailure;
   } catch (const std::exception& e) {
-    std::cerr << "zelvane-convert: " << e.what() << "\n";
-    return kExitUsage;
+    std::cerr << "zelvane-convert: internal failure: " << e.what() << "\n";
+    return kExitInternalFailure;
   }
 }

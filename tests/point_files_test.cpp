@@ -7,6 +7,7 @@
 
 #include "TestFiles.h"
 #include "output/FileWriter.h"
+#include "output/PointFileFormat.h"
 #include "output/PointFiles.h"
 #include "positioning/Arrange.h"
 
@@ -65,7 +66,7 @@ PointTableSet WorkedEncTables() {
   h.Offsets[0] = {0.0, 1.2};
   h.Offsets[11] = {3.3, 0.8};
   PointTableSet enc(k3C, ArrangeMode::Enc);
-  EXPECT_TRUE(ArrangeToEnc(t, h, ArrangeOptions{}, enc));
+  EXPECT_TRUE(ArrangeToEnc(t, h, k3C, ArrangeOptions{}, enc).Completed());
   return enc;
 }
 
@@ -102,7 +103,7 @@ TEST(SavePointFiles, CaptionOnlyAndEmptiedTables) {
     t.SetCell(1, 3, "37.0");
     t.SetRowCount(4);
     PointTableSet gps(kGrad, ArrangeMode::Gps);
-    EXPECT_TRUE(ArrangeToGps(t, LogHeader{}, ArrangeOptions{}, gps));
+    EXPECT_TRUE(ArrangeToGps(t, LogHeader{}, kGrad, ArrangeOptions{}, gps).Completed());
     SavePointFiles(gps, "caption", dir.Str());
     EXPECT_EQ(ReadFile(dir.Path() / "GPS_ABS_caption.txt"), "Longitude,W;Latitude,S;H,nT;\r\n");
     EXPECT_EQ(ReadFile(dir.Path() / "GPS_DIFF_caption.txt"),

@@ -12,6 +12,7 @@
 
 #include "survey/MemoryAdvice.h"
 #include "survey/NumberText.h"
+#include "survey/PathNames.h"
 
 namespace zelvane {
 
@@ -228,11 +229,6 @@ LoadOutcome LoadSurveyBytes(std::string bytes, ConverterVariant variant, SurveyT
   } catch (const std::exception&) {
     return LoadOutcome::Failed;
   }
-}
-
-std::string BareFileName(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 LoadResult LoadSurveyLog(const std::string& path, ConverterVariant variant, SurveyTable& table,

@@ -11,9 +11,6 @@ namespace zelvane {
 static_assert(std::numeric_limits<Extended>::digits == 64,
               "the encoder frame needs the 80-bit extended format");
 
-ConversionError::ConversionError(std::string_view text)
-    : std::runtime_error("'" + std::string(text) + "' is not a valid number") {}
-
 // ---------------------------------------------------------------------------------------
 // Parsing
 
@@ -121,7 +118,7 @@ double ParseNumber(std::string_view text) {
 
 std::int32_t ParseInteger(std::string_view text) {
   if (auto v = TryParseInteger(text)) return *v;
-  throw ConversionError(text);
+  throw ConversionError(text, "integer");
 }
 
 std::int32_t CheckedAdd(std::int32_t a, std::int32_t b) {
@@ -130,9 +127,10 @@ std::int32_t CheckedAdd(std::int32_t a, std::int32_t b) {
   return r;
 }
 
-std::int32_t CheckedSub(std::int32_t a, std::int32_t b) {
+std::int32_t CheckedSub(std::int32_t a, std::int32_t b, int row, int column,
+                        std::string_view cellText) {
   std::int32_t r;
-  if (__builtin_sub_overflow(a, b, &r)) throw OverflowError();
+  if (__builtin_sub_overflow(a, b, &r)) throw OverflowError(row, column, cellText);
   return r;
 }
 

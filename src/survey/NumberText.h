@@ -15,30 +15,20 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "survey/ConversionFailure.h"
 
 namespace zelvane {
 
 using Extended = long double;
 
-// A cell text that is not a number of the expected form.
-class ConversionError : public std::runtime_error {
- public:
-  explicit ConversionError(std::string_view text);
-};
-
-// An integer operation that left the 32-bit range.
-class OverflowError : public std::runtime_error {
- public:
-  OverflowError() : std::runtime_error("Integer overflow") {}
-};
-
 std::optional<double> TryParseNumber(std::string_view text);
 std::optional<std::int32_t> TryParseInteger(std::string_view text);
 
-// Throwing forms, for the steps whose failures end a guarded block.
+// Throwing forms (ConversionError, not located), for the steps whose failures end a guarded
+// block. Cells of a table are read with the located forms of survey/CellNumbers.h.
 double ParseNumber(std::string_view text);
 std::int32_t ParseInteger(std::string_view text);
 
@@ -51,8 +41,10 @@ void AppendCoordinate(std::string& out, double value);
 void AppendGeneral(std::string& out, Extended value);
 void AppendInteger(std::string& out, std::int64_t value);
 
-// 32-bit checked arithmetic.
+// 32-bit checked arithmetic. An overflow throws OverflowError, located at the table row,
+// column and cell text of the operand where the caller knows them.
 std::int32_t CheckedAdd(std::int32_t a, std::int32_t b);
-std::int32_t CheckedSub(std::int32_t a, std::int32_t b);
+std::int32_t CheckedSub(std::int32_t a, std::int32_t b, int row = PlacementFailure::kNowhere,
+                        int column = PlacementFailure::kNowhere, std::string_view cellText = {});
 
 }  // namespace zelvane
