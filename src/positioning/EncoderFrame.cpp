@@ -2,9 +2,15 @@
 
 namespace zelvane {
 
+namespace {
+
+// Reversive logs drive every odd profile the other way: their sensors are mirrored about the
+// next profile's origin. One-direction logs and even profiles are placed straight.
 bool MirroredPlacement(const LogHeader& header) {
   return header.Direction == DirectionMode::Reversive && header.ProfileNumber % 2 != 0;
 }
+
+}  // namespace
 
 std::optional<EncoderFrame> EncoderFrameOfLog(const LogHeader& header) {
   const bool mirrored = MirroredPlacement(header);

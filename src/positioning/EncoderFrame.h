@@ -25,12 +25,8 @@ struct EncoderFrame {
   }
 };
 
-// Reversive logs drive every odd profile the other way: their sensors are mirrored about the
-// next profile's origin. One-direction logs and even profiles are placed straight.
-bool MirroredPlacement(const LogHeader& header);
-
-// The frame of a log. None when the mirrored form's P + 1 leaves 32 bits: such a log places
-// no reading.
+// The frame of a log: straight, or mirrored for the odd profiles of a reversive log. None
+// when the mirrored form's P + 1 leaves 32 bits: such a log places no reading.
 std::optional<EncoderFrame> EncoderFrameOfLog(const LogHeader& header);
 
 }  // namespace zelvane
