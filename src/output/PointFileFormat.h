@@ -20,7 +20,9 @@ std::string PointFileName(ConverterVariant variant, ArrangeMode mode, int table,
                           std::string_view currentLogName);
 
 // Cells of a placed reading.
-inline void AppendGpsCoordinate(std::string& out, double degrees) { AppendCoordinate(out, degrees); }
+inline void AppendGpsCoordinate(std::string& out, double degrees) {
+  AppendCoordinate(out, degrees);
+}
 inline void AppendEncoderX(std::string& out, const EncoderFrame& frame, int sensor) {
   out += frame.xText[sensor];
 }
