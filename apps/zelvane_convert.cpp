@@ -16,11 +16,12 @@
 
 #include "ConverterExitStatus.h"
 #include "ConverterOptions.h"
-#include "output/PointFiles.h"
+#include "output/FileWriter.h"
 #include "output/PointFilesWriter.h"
-#include "positioning/Arrange.h"
+#include "positioning/ArrangeBothWays.h"
 #include "shell/FolderRun.h"
 #include "shell/SurveySession.h"
+#include "survey/PathNames.h"
 
 namespace {
 
@@ -28,56 +29,15 @@ using namespace zelvane;
 
 using Arguments = ConverterArguments;
 
-std::string FolderOfPath(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// Joins a thread however the scope is left.
-class JoiningThread {
- public:
-  template <typename F>
-  explicit JoiningThread(F&& f) : thread_(std::forward<F>(f)) {}
-  ~JoiningThread() { Join(); }
-  void Join() {
-    if (thread_.joinable()) thread_.join();
-  }
-
- private:
-  std::thread thread_;
-};
-
-// Both arrangements of a loaded log, written as point files. The encoder placement reads
-// only the count and reading cells, which the GPS arrangement never writes; when none of
-// them was rewritten on loading (they are then read straight from the file buffer), the two
-// run at once on the two cores. The files are the same either way, and the encoder files
-// are committed only after the GPS files, as when the two run one after the other.
+// Both arrangements of a loaded log, written as point files. The readings go straight from
+// the placement into the files: the converter never holds the point tables. The GPS files
+// are committed before the encoder files, and both arrangements may run at once.
 void ArrangeAndWrite(SurveySession& session, const ArrangeOptions& options,
                      const std::string& folder) {
   PointFilesWriter gpsFiles(session.variant, ArrangeMode::Gps, folder, session.currentLogName);
-  if (session.table.HasWrittenCells(2, 3)) {
-    ArrangeToGps(session.table, session.header, options, gpsFiles);
-    gpsFiles.Commit();
-    PointFilesWriter encFiles(session.variant, ArrangeMode::Enc, folder, session.currentLogName);
-    ArrangeToEnc(session.table, session.header, options, encFiles);
-    encFiles.Commit();
-    return;
-  }
   PointFilesWriter encFiles(session.variant, ArrangeMode::Enc, folder, session.currentLogName);
-  std::exception_ptr encFailure;
-  {
-    JoiningThread encoder([&] {
-      try {
-        ArrangeToEnc(session.table, session.header, options, encFiles);
-      } catch (...) {
-        encFailure = std::current_exception();
-      }
-    });
-    ArrangeToGps(session.table, session.header, options, gpsFiles);
-    encoder.Join();
-    gpsFiles.Commit();
-  }
-  if (encFailure) std::rethrow_exception(encFailure);
+  ArrangeBothWays(session.table, session.header, session.variant, options, gpsFiles, encFiles,
+                  [&] { gpsFiles.Commit(); });
   encFiles.Commit();
 }
 
@@ -92,8 +52,6 @@ int ConvertLogs(const Arguments& args) {
       continue;
     }
     const std::string folder = args.haveOutputDir ? args.outputDir : FolderOfPath(log);
-    // The readings go straight from the placement into the point files: the converter never
-    // holds the point tables, and X and Y are formatted once per reading for all tables.
     ArrangeAndWrite(session, args.options, folder);
   }
   return status;

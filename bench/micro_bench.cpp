@@ -160,7 +160,7 @@ void BM_ArrangeToGps(benchmark::State& state) {
     state.PauseTiming();
     LoadSurveyBytes(log, variant, table, header);
     state.ResumeTiming();
-    ArrangeToGps(table, header, {false, true}, gps);
+    ArrangeToGps(table, header, variant, {false, true}, gps);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0) * 12);
 }
@@ -173,7 +173,7 @@ void BM_ArrangeToEnc(benchmark::State& state) {
   LogHeader header;
   LoadSurveyBytes(log, variant, table, header);
   PointTableSet enc(variant, ArrangeMode::Enc);
-  for (auto _ : state) ArrangeToEnc(table, header, {false, true}, enc);
+  for (auto _ : state) ArrangeToEnc(table, header, variant, {false, true}, enc);
   state.SetItemsProcessed(state.iterations() * state.range(0) * 12);
 }
 BENCHMARK(BM_ArrangeToEnc)->Arg(10000);
@@ -191,8 +191,8 @@ void BM_WriteTableLines(benchmark::State& state) {
   LogHeader header;
   LoadSurveyBytes(log, variant, table, header);
   PointTableSet gps(variant, ArrangeMode::Gps), enc(variant, ArrangeMode::Enc);
-  ArrangeToGps(table, header, {}, gps);
-  ArrangeToEnc(table, header, {}, enc);
+  ArrangeToGps(table, header, variant, {}, gps);
+  ArrangeToEnc(table, header, variant, {}, enc);
   const PointTableSet& set = state.range(1) ? enc : gps;
   NullSink sink;
   for (auto _ : state) WriteTableLines(set, 0, sink);

@@ -85,11 +85,11 @@ int Reference(ConverterVariant variant, const ArrangeOptions& options, const std
   const double open = Seconds(t);
   Step("open", open);
   t = Clock::now();
-  ArrangeToGps(session.table, session.header, options, session.gps);
+  ArrangeToGps(session.table, session.header, session.variant, options, session.gps);
   const double gps = Seconds(t);
   Step("gps", gps);
   t = Clock::now();
-  ArrangeToEnc(session.table, session.header, options, session.enc);
+  ArrangeToEnc(session.table, session.header, session.variant, options, session.enc);
   const double enc = Seconds(t);
   Step("enc", enc);
   std::printf("rows log %d gps %zu enc %zu\n", session.table.RowCount(), session.gps.RowCount(),

@@ -35,8 +35,8 @@ void Convert(const std::string& bytes, ConverterVariant variant, ArrangeOptions 
   if (outcome != LoadOutcome::Loaded) return;
   Check(table.RowCount() >= 4);
   PointTableSet gps(variant, ArrangeMode::Gps), enc(variant, ArrangeMode::Enc);
-  ArrangeToGps(table, header, options, gps);
-  ArrangeToEnc(table, header, options, enc);
+  ArrangeToGps(table, header, variant, options, gps);
+  ArrangeToEnc(table, header, variant, options, enc);
   for (const PointTableSet* set : {&gps, &enc}) {
     Check(set->RowCount() == set->PlacedCount() + 1);
     Check(set->PlacedCount() <= static_cast<std::size_t>(12) * (table.RowCount() - 3));

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "output/PointTable.h"
 #include "positioning/Arrange.h"
 #include "positioning/SignalLevels.h"
 #include "survey/NumberFormat.h"
@@ -124,7 +125,7 @@ TEST(ArrangeToGps, PlacesSensorsByHeadingAndOffset) {
       for (std::size_t k = 0; k < c.offsets.size(); ++k)
         h.Offsets[k] = {c.offsets[k].first, c.offsets[k].second};
       PointTableSet gps(v, ArrangeMode::Gps);
-      EXPECT_TRUE(ArrangeToGps(t, h, ArrangeOptions{c.averageHeading, false}, gps));
+      EXPECT_TRUE(ArrangeToGps(t, h, v, ArrangeOptions{c.averageHeading, false}, gps).Completed());
       ASSERT_EQ(gps.RowCount(), c.expected.size() + 1);
       for (int table = 0; table < gps.TableCount(); ++table) {
         EXPECT_EQ(gps.CellText(table, 0, 0), lonCaption);
@@ -182,7 +183,9 @@ TEST(ArrangeToGps, SkipsIncompleteReadingsAndStopsOnFailures) {
     h.Offsets[2] = {1, 0};
     h.Offsets[3] = {1, 1};
     PointTableSet gps(k3C, ArrangeMode::Gps);
-    EXPECT_EQ(ArrangeToGps(t, h, ArrangeOptions{}, gps), c.completes);
+    const ArrangeOutcome outcome = ArrangeToGps(t, h, k3C, ArrangeOptions{}, gps);
+    EXPECT_EQ(outcome.Completed(), c.completes);
+    EXPECT_EQ(outcome.placed, c.placed);
     ASSERT_EQ(gps.PlacedCount(), c.placed);
     EXPECT_EQ(gps.RowCount(), c.placed + 1);
     for (std::size_t i = 0; i < c.placedSensorsOfRow3.size(); ++i)
@@ -242,7 +245,7 @@ TEST(ArrangeToEnc, WorkedTable) {
       SCOPED_TRACE(::testing::Message() << c.label << (v == k3C ? ", 3c" : ", gradiometer"));
       const SurveyTable t = EncTable(v, {"1000"});
       PointTableSet enc(v, ArrangeMode::Enc);
-      EXPECT_TRUE(ArrangeToEnc(t, WorkedHeader(c.profile, c.mode), ArrangeOptions{}, enc));
+      EXPECT_TRUE(ArrangeToEnc(t, WorkedHeader(c.profile, c.mode), v, ArrangeOptions{}, enc).Completed());
       ASSERT_EQ(enc.RowCount(), 3u);
       for (int table = 0; table < enc.TableCount(); ++table) {
         EXPECT_EQ(enc.CellText(table, 0, 0), "X,m");
@@ -265,19 +268,20 @@ TEST(ArrangeToEnc, CountsScaleAndReadings) {
     LogHeader h = WorkedHeader(3, DirectionMode::OneDir);
     h.EncoderScale = 0;
     PointTableSet enc(k3C, ArrangeMode::Enc);
-    EXPECT_TRUE(ArrangeToEnc(EncTable(k3C, {"1000", "-77"}), h, ArrangeOptions{}, enc));
+    EXPECT_TRUE(ArrangeToEnc(EncTable(k3C, {"1000", "-77"}), h, k3C, ArrangeOptions{}, enc).Completed());
     ASSERT_EQ(enc.RowCount(), 5u);
     for (std::size_t row : {1u, 3u}) EXPECT_EQ(enc.CellText(0, 1, row), "-0.4");
     for (std::size_t row : {2u, 4u}) EXPECT_EQ(enc.CellText(0, 1, row), "0");
     h.Direction = DirectionMode::Reversive;
-    EXPECT_TRUE(ArrangeToEnc(EncTable(k3C, {"1000"}), h, ArrangeOptions{}, enc));
+    EXPECT_TRUE(ArrangeToEnc(EncTable(k3C, {"1000"}), h, k3C, ArrangeOptions{}, enc).Completed());
     EXPECT_EQ(enc.CellText(0, 1, 1), "0.4");
   }
   {
     SCOPED_TRACE("counts: negative, signed, with blanks before");
     PointTableSet enc(kGrad, ArrangeMode::Enc);
     EXPECT_TRUE(ArrangeToEnc(EncTable(kGrad, {"-1000", "+400", "  2", "0"}),
-                             WorkedHeader(3, DirectionMode::OneDir), ArrangeOptions{}, enc));
+                             WorkedHeader(3, DirectionMode::OneDir), kGrad, ArrangeOptions{}, enc)
+                    .Completed());
     ASSERT_EQ(enc.RowCount(), 9u);
     const char* y0[] = {"-2.9", "0.6", "-0.395", "-0.4"};  // d + (0.8 - 1.2)
     const char* y11[] = {"-2.5", "1", "0.005", "0"};
@@ -292,10 +296,12 @@ TEST(ArrangeToEnc, CountsScaleAndReadings) {
     SCOPED_TRACE("readings rewritten as integer text");
     PointTableSet enc(k3C, ArrangeMode::Enc);
     EXPECT_TRUE(ArrangeToEnc(EncTable(k3C, {"1000"}, "+007"), WorkedHeader(3, DirectionMode::OneDir),
-                             ArrangeOptions{}, enc));
+                             k3C, ArrangeOptions{}, enc)
+                    .Completed());
     for (int table = 0; table < 3; ++table) EXPECT_EQ(enc.CellText(table, 2, 1), "7");
     EXPECT_TRUE(ArrangeToEnc(EncTable(k3C, {"1000"}, " -0012"), WorkedHeader(3, DirectionMode::OneDir),
-                             ArrangeOptions{}, enc));
+                             k3C, ArrangeOptions{}, enc)
+                    .Completed());
     EXPECT_EQ(enc.CellText(2, 2, 2), "-12");
   }
 }
@@ -309,7 +315,7 @@ TEST(ArrangeToEnc, EveryCompleteReadingOfAFullLog) {
   t.SetCell(ReadingColumn(k3C, 5, 1), 4, "");  // the Hy cell of sensor 5 in row 4
   t.SetRowCount(8);
   PointTableSet enc(k3C, ArrangeMode::Enc);
-  EXPECT_TRUE(ArrangeToEnc(t, WorkedHeader(1, DirectionMode::OneDir), ArrangeOptions{}, enc));
+  EXPECT_TRUE(ArrangeToEnc(t, WorkedHeader(1, DirectionMode::OneDir), k3C, ArrangeOptions{}, enc).Completed());
   EXPECT_EQ(enc.PlacedCount(), 12u * 5 - 1);
   // row 4's readings: sensors 0..4, then 6.. (row 17 is sensor 6 of row 4)
   EXPECT_EQ(enc.CellText(0, 2, 12 + 5), FormatInteger(ReadingColumn(k3C, 4, 0)));
@@ -336,8 +342,11 @@ TEST(ArrangeToEnc, FailuresEndThePlacementSilently) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     PointTableSet enc(k3C, ArrangeMode::Enc);
-    EXPECT_FALSE(ArrangeToEnc(EncTable(k3C, c.counts, c.reading), WorkedHeader(c.profile, c.mode),
-                              ArrangeOptions{}, enc));
+    const ArrangeOutcome outcome = ArrangeToEnc(EncTable(k3C, c.counts, c.reading),
+                                                WorkedHeader(c.profile, c.mode), k3C,
+                                                ArrangeOptions{}, enc);
+    EXPECT_FALSE(outcome.Completed());
+    EXPECT_EQ(outcome.placed, c.placed);
     EXPECT_EQ(enc.PlacedCount(), c.placed);
     EXPECT_EQ(enc.RowCount(), c.placed + 1);
     EXPECT_EQ(enc.CellText(2, 2, 0), "Hz,nT");
@@ -346,7 +355,8 @@ TEST(ArrangeToEnc, FailuresEndThePlacementSilently) {
     SCOPED_TRACE("the largest odd P is placed straight in a one-direction log");
     PointTableSet enc(k3C, ArrangeMode::Enc);
     EXPECT_TRUE(ArrangeToEnc(EncTable(k3C, {"1"}), WorkedHeader(2147483647, DirectionMode::OneDir),
-                             ArrangeOptions{}, enc));
+                             k3C, ArrangeOptions{}, enc)
+                    .Completed());
     EXPECT_EQ(enc.PlacedCount(), 2u);
   }
   {
@@ -360,9 +370,13 @@ TEST(ArrangeToEnc, FailuresEndThePlacementSilently) {
     }
     t.SetRowCount(6);
     PointTableSet enc(kGrad, ArrangeMode::Enc);
-    EXPECT_FALSE(ArrangeToEnc(t, WorkedHeader(3, DirectionMode::OneDir), ArrangeOptions{false, true}, enc));
+    EXPECT_FALSE(
+        ArrangeToEnc(t, WorkedHeader(3, DirectionMode::OneDir), kGrad, ArrangeOptions{false, true}, enc)
+            .Completed());
     EXPECT_EQ(enc.PlacedCount(), 0u);
-    EXPECT_TRUE(ArrangeToEnc(t, WorkedHeader(3, DirectionMode::OneDir), ArrangeOptions{false, false}, enc));
+    EXPECT_TRUE(
+        ArrangeToEnc(t, WorkedHeader(3, DirectionMode::OneDir), kGrad, ArrangeOptions{false, false}, enc)
+            .Completed());
     EXPECT_EQ(enc.PlacedCount(), 3u);
   }
 }
@@ -438,8 +452,8 @@ TEST(ComputeSignalLevels, ArrangementsSubtractTheirForm) {
   t.SetRowCount(5);
   LogHeader h;
   PointTableSet gps(kGrad, ArrangeMode::Gps), enc(kGrad, ArrangeMode::Enc);
-  ASSERT_TRUE(ArrangeToGps(t, h, ArrangeOptions{false, true}, gps));
-  ASSERT_TRUE(ArrangeToEnc(t, h, ArrangeOptions{false, true}, enc));
+  ASSERT_TRUE(ArrangeToGps(t, h, kGrad, ArrangeOptions{false, true}, gps).Completed());
+  ASSERT_TRUE(ArrangeToEnc(t, h, kGrad, ArrangeOptions{false, true}, enc).Completed());
   ASSERT_EQ(gps.RowCount(), 3u);
   ASSERT_EQ(enc.RowCount(), 3u);
   EXPECT_EQ(gps.CellText(0, 2, 1), "-1");

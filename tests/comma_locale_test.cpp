@@ -64,8 +64,10 @@ std::vector<std::string> ConvertAll(const TempDir& dir, const std::string& logTe
   SurveySession session(ConverterVariant::ThreeComponent);
   EXPECT_EQ(OpenLog(session, (source / "run07.csv").string()).outcome, LoadOutcome::Loaded);
   const ArrangeOptions options{true, true};
-  EXPECT_TRUE(ArrangeToGps(session.table, session.header, options, session.gps));
-  EXPECT_TRUE(ArrangeToEnc(session.table, session.header, options, session.enc));
+  EXPECT_TRUE(ArrangeToGps(session.table, session.header, session.variant, options, session.gps)
+                  .Completed());
+  EXPECT_TRUE(ArrangeToEnc(session.table, session.header, session.variant, options, session.enc)
+                  .Completed());
   SavePointFiles(session.gps, session.currentLogName, out.string());
   SavePointFiles(session.enc, session.currentLogName, out.string());
 

@@ -95,8 +95,8 @@ std::string GradLog(int profile, int firstCount) {
 std::vector<std::string> SingleFiles(const fs::path& log, const TempDir& scratch) {
   SurveySession s(kGrad);
   EXPECT_EQ(OpenLog(s, log.string()).outcome, LoadOutcome::Loaded);
-  ArrangeToGps(s.table, s.header, ArrangeOptions{}, s.gps);
-  ArrangeToEnc(s.table, s.header, ArrangeOptions{}, s.enc);
+  ArrangeToGps(s.table, s.header, s.variant, ArrangeOptions{}, s.gps);
+  ArrangeToEnc(s.table, s.header, s.variant, ArrangeOptions{}, s.enc);
   const fs::path out = scratch.Path() / log.stem();
   fs::create_directories(out);
   std::vector<std::string> bytes;

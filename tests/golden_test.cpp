@@ -162,8 +162,8 @@ TEST_P(RoundTrip, ConverterFilesEqualSavedTables) {
 
   SurveySession session(variant);
   ASSERT_EQ(OpenLog(session, log).outcome, LoadOutcome::Loaded);
-  ArrangeToGps(session.table, session.header, options, session.gps);
-  ArrangeToEnc(session.table, session.header, options, session.enc);
+  ArrangeToGps(session.table, session.header, session.variant, options, session.gps);
+  ArrangeToEnc(session.table, session.header, session.variant, options, session.enc);
   SavePointFiles(session.gps, session.currentLogName, saved.Str());
   SavePointFiles(session.enc, session.currentLogName, saved.Str());
 

@@ -1,14 +1,21 @@
-// Point files: their names, their exact bytes, and what a failed save leaves on disk.
+// Point files: their names, their exact bytes, the same bytes from the saved tables and from
+// the files written while the readings are placed, and what a failed save leaves on disk.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "LogText.h"
 #include "TestFiles.h"
 #include "output/FileWriter.h"
+#include "output/PointFileFormat.h"
 #include "output/PointFiles.h"
+#include "output/PointFilesWriter.h"
 #include "positioning/Arrange.h"
+#include "positioning/PlacementTee.h"
+#include "survey/LoadSurveyLog.h"
 
 namespace zelvane {
 namespace {
@@ -65,7 +72,7 @@ PointTableSet WorkedEncTables() {
   h.Offsets[0] = {0.0, 1.2};
   h.Offsets[11] = {3.3, 0.8};
   PointTableSet enc(k3C, ArrangeMode::Enc);
-  EXPECT_TRUE(ArrangeToEnc(t, h, ArrangeOptions{}, enc));
+  EXPECT_TRUE(ArrangeToEnc(t, h, k3C, ArrangeOptions{}, enc).Completed());
   return enc;
 }
 
@@ -102,7 +109,7 @@ TEST(SavePointFiles, CaptionOnlyAndEmptiedTables) {
     t.SetCell(1, 3, "37.0");
     t.SetRowCount(4);
     PointTableSet gps(kGrad, ArrangeMode::Gps);
-    EXPECT_TRUE(ArrangeToGps(t, LogHeader{}, ArrangeOptions{}, gps));
+    EXPECT_TRUE(ArrangeToGps(t, LogHeader{}, kGrad, ArrangeOptions{}, gps).Completed());
     SavePointFiles(gps, "caption", dir.Str());
     EXPECT_EQ(ReadFile(dir.Path() / "GPS_ABS_caption.txt"), "Longitude,W;Latitude,S;H,nT;\r\n");
     EXPECT_EQ(ReadFile(dir.Path() / "GPS_DIFF_caption.txt"),
@@ -126,6 +133,70 @@ TEST(SavePointFiles, FolderThatIsAFileFails) {
   EXPECT_THROW(SavePointFiles(enc, "run07.csv", dir / "missing"), FileWriteError);
   EXPECT_EQ(ListNames(dir.Path()), std::vector<std::string>{"plain"});
   EXPECT_EQ(ReadFile(dir.Path() / "plain"), "not a folder");
+}
+
+// A southern, western, reversive log of `samples` rows with offsets on four sensors and
+// counts on both sides of zero.
+std::string SurveyLogText(ConverterVariant v, int samples) {
+  std::vector<std::string> lines;
+  for (int i = 0; i <= samples; ++i) {  // the last line lies past the counted rows
+    const std::string lat = "5530." + std::to_string(1000 + (i / 3) % 9000);
+    const std::string lon = "3712." + std::to_string(2000 + (i / 2) % 8000);
+    lines.push_back(DataLine(v, lat, lon, std::to_string(25 * i - 400), std::to_string(48000 + i % 977)));
+  }
+  return LogText(v, RunValuesLine("7", "2.5", "1", {"10", "20", "-30", "40", "0", "0", "55", "-5"}),
+                 lines, "\r\n", CaptionLine(v, "Latitude,S", "Longitude,W"));
+}
+
+// One format for every writer: the files written while the readings are placed hold the
+// bytes SAVE FILES writes from the tables of the same placement, also when the placement
+// stopped and past the size at which the writers hand their buffers on.
+TEST(PointFileFormat, StreamedFilesEqualSavedTables) {
+  const struct {
+    const char* label;
+    int samples;
+    ArrangeOptions options;
+    int editColumn, editRow;  // a cell written after loading (-1: none)
+  } cases[] = {
+      {"plain", 40, {}, -1, -1},
+      {"both options", 40, {true, true}, -1, -1},
+      {"stopped by a reading", 40, {}, 8, 20},
+      {"stopped before the first reading", 40, {}, 3, 3},
+      {"larger than the write buffers", 5000, {false, true}, -1, -1},
+  };
+  for (const auto& c : cases) {
+    for (ConverterVariant v : {k3C, kGrad}) {
+      for (ArrangeMode mode : {ArrangeMode::Gps, ArrangeMode::Enc}) {
+        SCOPED_TRACE(::testing::Message() << c.label << (mode == ArrangeMode::Gps ? ", GPS" : ", encoder")
+                                          << (v == k3C ? ", 3c" : ", gradiometer"));
+        SurveyTable table(CellsPerLine(v));
+        LogHeader header;
+        ASSERT_EQ(LoadSurveyBytes(SurveyLogText(v, c.samples), v, table, header), LoadOutcome::Loaded);
+        if (c.editColumn >= 0) table.SetCell(c.editColumn, c.editRow, "x12");
+        TempDir streamed, saved;
+        PointTableSet tables(v, mode);
+        PointFilesWriter files(v, mode, streamed.Str(), "day.csv");
+        PlacementTee tee{&tables, &files};
+        const ArrangeOutcome outcome =
+            mode == ArrangeMode::Gps ? ArrangeToGps(table, header, v, c.options, tee)
+                                     : ArrangeToEnc(table, header, v, c.options, tee);
+        EXPECT_EQ(outcome.Completed(), c.editColumn < 0);
+        files.Commit();
+        const std::vector<std::string> written = SavePointFiles(tables, "day.csv", saved.Str());
+        ASSERT_EQ(written.size(), static_cast<std::size_t>(ComponentCount(v)));
+        EXPECT_EQ(ListNames(streamed.Path()), ListNames(saved.Path()));
+        for (int t = 0; t < ComponentCount(v); ++t) {
+          const std::string name = PointFileName(v, mode, t, "day.csv");
+          const std::string bytes = ReadFile(saved.Path() / name);
+          EXPECT_EQ(ReadFile(streamed.Path() / name), bytes) << name;
+          // every placed reading and the caption row, nothing else
+          EXPECT_EQ(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')),
+                    outcome.placed + 1)
+              << name;
+        }
+      }
+    }
+  }
 }
 
 class WriteFault : public ::testing::Test {

@@ -142,8 +142,8 @@ TEST(Robustness, ArithmeticAtTheEdgesStopsThePlacementCleanly) {
     auto loaded = Load(c.log);
     ASSERT_EQ(loaded->outcome, LoadOutcome::Loaded);
     PointTableSet gps(kGrad, ArrangeMode::Gps), enc(kGrad, ArrangeMode::Enc);
-    ArrangeToGps(loaded->table, loaded->header, c.options, gps);
-    ArrangeToEnc(loaded->table, loaded->header, c.options, enc);
+    ArrangeToGps(loaded->table, loaded->header, kGrad, c.options, gps);
+    ArrangeToEnc(loaded->table, loaded->header, kGrad, c.options, enc);
     EXPECT_EQ(gps.PlacedCount(), c.gpsPlaced);
     EXPECT_EQ(enc.PlacedCount(), c.encPlaced);
     EXPECT_EQ(gps.RowCount(), gps.PlacedCount() + 1);
@@ -162,7 +162,7 @@ TEST(Robustness, ReadingsFarOutsideTheGridStayExactText) {
   auto loaded = Load(log, k3C);
   ASSERT_EQ(loaded->outcome, LoadOutcome::Loaded);
   PointTableSet gps(k3C, ArrangeMode::Gps);
-  ArrangeToGps(loaded->table, loaded->header, {}, gps);
+  ArrangeToGps(loaded->table, loaded->header, k3C, {}, gps);
   // Sensor 0 is first in its row: nothing can be placed before it.
   EXPECT_EQ(gps.PlacedCount(), 0u);
   EXPECT_EQ(gps.CellText(0, 2, 0), "Hx,nT");

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "output/PointFiles.h"
+#include "output/FileWriter.h"
 
 namespace zelvane {
 

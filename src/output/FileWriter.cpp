@@ -5,12 +5,18 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include "survey/PathNames.h"
+
 namespace zelvane {
+
+FileWriteError::FileWriteError(const std::string& path, int errnum)
+    : std::runtime_error(path + ": " + std::strerror(errnum)) {}
 
 namespace {
 
@@ -55,11 +61,6 @@ void IgnoreFileSizeSignal() {
     return true;
   }();
   (void)once;
-}
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 }  // namespace
@@ -114,7 +115,7 @@ ReplacingFileWriter::ReplacingFileWriter(std::string path) : path_(std::move(pat
       existing = true;
     }
   }
-  std::string pattern = FolderOf(target_) + ".zelvane-XXXXXX";
+  std::string pattern = FolderOfPath(target_) + ".zelvane-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   fd_ = ::mkostemp(name.data(), O_CLOEXEC);

@@ -1,13 +1,30 @@
 #pragma once
-// Writers of output files that report every failure with the operating system's error.
+// The byte layer of the output files: writers that report every failure with the operating
+// system's error.
 
-#include <cstdint>
+#include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include "output/PointFiles.h"
-
 namespace zelvane {
+
+// An output file that could not be created or written; what() holds the path and the OS error.
+class FileWriteError : public std::runtime_error {
+ public:
+  FileWriteError(const std::string& path, int errnum);
+};
+
+// Where formatted bytes go.
+class LineSink {
+ public:
+  virtual ~LineSink() = default;
+  virtual void Write(std::string_view bytes) = 0;
+};
+
+// Writers gather this many bytes before they hand them to a sink: large buffers, never a
+// write per line.
+constexpr std::size_t kFlushThresholdBytes = std::size_t{1} << 20;
 
 // Appends to a newly created (or truncated) file as bytes arrive; used for the combined
 // files of a folder run, which grow log by log and keep what was written before a failure.
@@ -20,7 +37,6 @@ class AppendingFileWriter : public LineSink {
 
   void Write(std::string_view bytes) override;
   void Close();
-  const std::string& Path() const { return path_; }
 
  private:
   std::string path_;

@@ -1,13 +1,11 @@
 #include "output/PointFilesWriter.h"
 
-#include "output/PointFiles.h"
-#include "survey/NumberFormat.h"
+#include <stdexcept>
+
+#include "output/PointFileFormat.h"
+#include "survey/PathNames.h"
 
 namespace zelvane {
-
-namespace {
-constexpr std::size_t kFlushAt = std::size_t{1} << 20;
-}
 
 PointFilesWriter::PointFilesWriter(ConverterVariant variant, ArrangeMode mode,
                                    const std::string& folder, std::string_view currentLogName)
@@ -15,60 +13,44 @@ PointFilesWriter::PointFilesWriter(ConverterVariant variant, ArrangeMode mode,
   for (int t = 0; t < tables_; ++t) {
     paths_.push_back(JoinPath(folder, PointFileName(variant, mode, t, currentLogName)));
     files_.push_back(std::make_unique<ReplacingFileWriter>(paths_.back()));
-    buffers_[t].reserve(kFlushAt + 4096);
+    buffers_[t].reserve(kFlushThresholdBytes + 4096);
   }
   std::vector<LineSink*> sinks;
   for (auto& file : files_) sinks.push_back(file.get());
   background_ = std::make_unique<BackgroundWriter>(std::move(sinks));
 }
 
-void PointFilesWriter::Begin(const std::array<std::string, 3>& xyCaptions, std::size_t) {
-  for (int t = 0; t < tables_; ++t) {
-    std::string& b = buffers_[t];
-    b += xyCaptions[0];
-    b += ';';
-    b += xyCaptions[1];
-    b += ';';
-    b += QuantityCaption(variant_, t);
-    b += ";\r\n";
-  }
+void PointFilesWriter::Begin(const PlacementStart& start) {
+  if (start.variant != variant_ || start.mode != mode_)
+    throw std::logic_error("point files given the readings of another variant or mode");
+  if (start.encoderFrame) frame_ = *start.encoderFrame;
+  for (int t = 0; t < tables_; ++t)
+    AppendCaptionLine(buffers_[t], start.xCaption, start.yCaption, QuantityCaption(variant_, t));
 }
 
-void PointFilesWriter::AppendRow(std::string_view xy, const std::int32_t* values) {
+void PointFilesWriter::Place(const PlacedReading& reading) {
+  xy_.clear();
+  if (mode_ == ArrangeMode::Gps) {
+    AppendGpsXY(xy_, reading.longitude, reading.latitude);
+  } else {
+    AppendEncoderXY(xy_, frame_, reading.encoderCount, reading.sensor);
+  }
   for (int t = 0; t < tables_; ++t) {
     std::string& b = buffers_[t];
-    b += xy;
-    AppendInteger(b, values[t]);
-    b += ";\r\n";
+    b += xy_;
+    AppendValueAndLineEnd(b, reading.values[t]);
   }
   FlushIfFull();
-}
-
-void PointFilesWriter::PlaceGps(double x, double y, const std::int32_t* values) {
-  xy_.clear();
-  AppendCoordinate(xy_, x);
-  xy_ += ';';
-  AppendCoordinate(xy_, y);
-  xy_ += ';';
-  AppendRow(xy_, values);
-}
-
-void PointFilesWriter::PlaceEnc(std::int32_t count, int sensor, const std::int32_t* values) {
-  xy_.assign(frame_.xText[sensor]);
-  xy_ += ';';
-  AppendGeneral(xy_, frame_.Y(count, sensor));
-  xy_ += ';';
-  AppendRow(xy_, values);
 }
 
 void PointFilesWriter::Flush(int table) {
   if (buffers_[table].empty()) return;
   background_->Write(table, buffers_[table]);
-  buffers_[table].reserve(kFlushAt + 4096);
+  buffers_[table].reserve(kFlushThresholdBytes + 4096);
 }
 
 void PointFilesWriter::FlushIfFull() {
-  if (buffers_[0].size() < kFlushAt) return;
+  if (buffers_[0].size() < kFlushThresholdBytes) return;
   for (int t = 0; t < tables_; ++t) Flush(t);
 }
 

@@ -1,5 +1,8 @@
 #include "output/PointTable.h"
 
+#include <stdexcept>
+
+#include "output/PointFileFormat.h"
 #include "survey/MemoryAdvice.h"
 #include "survey/NumberFormat.h"
 
@@ -21,19 +24,23 @@ void PointTableSet::Clear() {
   rowCount_ = 2;
 }
 
-void PointTableSet::Begin(const std::array<std::string, 3>& xyCaptions, std::size_t capacity) {
+void PointTableSet::Begin(const PlacementStart& start) {
+  if (start.variant != variant_ || start.mode != mode_)
+    throw std::logic_error("point tables given the readings of another variant or mode");
   Clear();
   for (int t = 0; t < TableCount(); ++t) {
-    captions_[t][0] = xyCaptions[0];
-    captions_[t][1] = xyCaptions[1];
+    captions_[t][0] = start.xCaption;
+    captions_[t][1] = start.yCaption;
     captions_[t][2] = std::string(QuantityCaption(variant_, t));
   }
+  const std::size_t capacity = start.capacity;
   if (mode_ == ArrangeMode::Gps) {
     gpsX_.reserve(capacity);
     gpsY_.reserve(capacity);
     AdviseHugePages(gpsX_.data(), capacity * sizeof(double));
     AdviseHugePages(gpsY_.data(), capacity * sizeof(double));
   } else {
+    if (start.encoderFrame) frame_ = *start.encoderFrame;
     encCount_.reserve(capacity);
     encSensor_.reserve(capacity);
     AdviseHugePages(encCount_.data(), capacity * sizeof(std::int32_t));
@@ -46,21 +53,19 @@ void PointTableSet::Begin(const std::array<std::string, 3>& xyCaptions, std::siz
   rowCount_ = capacity + 1;
 }
 
-void PointTableSet::PlaceGps(double x, double y, const std::int32_t* values) {
-  gpsX_.push_back(x);
-  gpsY_.push_back(y);
-  for (int t = 0; t < TableCount(); ++t) values_[t].push_back(values[t]);
+void PointTableSet::Place(const PlacedReading& reading) {
+  if (mode_ == ArrangeMode::Gps) {
+    gpsX_.push_back(reading.longitude);
+    gpsY_.push_back(reading.latitude);
+  } else {
+    encCount_.push_back(reading.encoderCount);
+    encSensor_.push_back(static_cast<std::uint8_t>(reading.sensor));
+  }
+  for (int t = 0; t < TableCount(); ++t) values_[t].push_back(reading.values[t]);
   ++placed_;
 }
 
-void PointTableSet::PlaceEnc(std::int32_t count, int sensor, const std::int32_t* values) {
-  encCount_.push_back(count);
-  encSensor_.push_back(static_cast<std::uint8_t>(sensor));
-  for (int t = 0; t < TableCount(); ++t) values_[t].push_back(values[t]);
-  ++placed_;
-}
-
-void PointTableSet::Finish() { rowCount_ = placed_ + 1; }
+void PointTableSet::Finish(const ArrangeOutcome&) { rowCount_ = placed_ + 1; }
 
 void PointTableSet::AppendCell(std::string& out, int table, int column, std::size_t row) const {
   if (table < 0 || table >= TableCount() || column < 0 || column > 2 || row >= rowCount_) return;
@@ -73,28 +78,30 @@ void PointTableSet::AppendCell(std::string& out, int table, int column, std::siz
   switch (column) {
     case 0:
       if (mode_ == ArrangeMode::Gps) {
-        AppendCoordinate(out, gpsX_[i]);
+        AppendGpsCoordinate(out, gpsX_[i]);
       } else {
-        out += frame_.xText[encSensor_[i]];
+        AppendEncoderX(out, frame_, encSensor_[i]);
       }
       break;
     case 1:
       if (mode_ == ArrangeMode::Gps) {
-        AppendCoordinate(out, gpsY_[i]);
+        AppendGpsCoordinate(out, gpsY_[i]);
       } else {
-        AppendGeneral(out, frame_.Y(encCount_[i], encSensor_[i]));
+        AppendEncoderY(out, frame_, encCount_[i], encSensor_[i]);
       }
       break;
     default:
-      AppendInteger(out, values_[table][i]);
+      AppendValue(out, values_[table][i]);
   }
 }
 
 void PointTableSet::AppendXY(std::string& out, std::size_t row) const {
-  AppendCell(out, 0, 0, row);
-  out += ';';
-  AppendCell(out, 0, 1, row);
-  out += ';';
+  const std::size_t i = row - 1;
+  if (mode_ == ArrangeMode::Gps) {
+    AppendGpsXY(out, gpsX_[i], gpsY_[i]);
+  } else {
+    AppendEncoderXY(out, frame_, encCount_[i], encSensor_[i]);
+  }
 }
 
 std::string PointTableSet::CellText(int table, int column, std::size_t row) const {

@@ -1,6 +1,7 @@
 #pragma once
 // The point tables of one ArrangeMode: X;Y;value tables with a caption row, all of the same
-// length, sharing X and Y row by row and differing only in the value column.
+// length, sharing X and Y row by row and differing only in the value column. A consumer of
+// the placed readings of its mode.
 //
 // Cells are formatted on request from compact numbers: GPS rows keep the longitude and
 // latitude as doubles, encoder rows keep the count and the sensor (X and the along-track
@@ -12,17 +13,17 @@
 #include <string_view>
 #include <vector>
 
-#include "output/PointSink.h"
+#include "positioning/PlacementConsumer.h"
 #include "survey/ConverterVariant.h"
 
 namespace zelvane {
 
-class PointTableSet : public PointSink {
+class PointTableSet : public PlacementConsumer {
  public:
   PointTableSet(ConverterVariant variant, ArrangeMode mode);
 
-  ConverterVariant Variant() const override { return variant_; }
-  ArrangeMode Mode() const override { return mode_; }
+  ConverterVariant Variant() const { return variant_; }
+  ArrangeMode Mode() const { return mode_; }
   int TableCount() const { return ComponentCount(variant_); }
 
   // Rows including the caption row. After Clear(): 2 (an empty caption row, one empty row).
@@ -32,27 +33,23 @@ class PointTableSet : public PointSink {
   // Empties every cell, the captions included, and sets the row count to 2.
   void Clear();
 
-  // Starts a new arrangement: captions of every table, no placed rows, room for `capacity`.
-  void Begin(const std::array<std::string, 3>& xyCaptions, std::size_t capacity) override;
-  std::string_view Caption(int table, int column) const { return captions_[table][column]; }
-
-  // Appending a placed reading: the coordinates once, then one value per table.
-  void PlaceGps(double x, double y, const std::int32_t* values) override;
-  void PlaceEnc(std::int32_t count, int sensor, const std::int32_t* values) override;
+  // A new arrangement of this set's variant and mode (anything else is a logic error):
+  // captions of every table, no placed rows, room for the capacity; the row count is
+  // capacity + 1 until Finish.
+  void Begin(const PlacementStart& start) override;
+  void Place(const PlacedReading& reading) override;
   // Ends an arrangement: the row count becomes placed + 1.
-  void Finish() override;
+  void Finish(const ArrangeOutcome& outcome) override;
 
-  EncoderFrame& Frame() override { return frame_; }
-  const EncoderFrame& Frame() const { return frame_; }
-
+  std::string_view Caption(int table, int column) const { return captions_[table][column]; }
   // Text of a cell; rows past the placed ones and never-written cells are empty.
   std::string CellText(int table, int column, std::size_t row) const;
   // Appends a cell's text to `out`.
   void AppendCell(std::string& out, int table, int column, std::size_t row) const;
-  // Appends the X and Y cells of a data row, each followed by ';' (shared by every table).
+  // Appends the X;Y; part of the line of a placed row (1..PlacedCount()), shared by every table.
   void AppendXY(std::string& out, std::size_t row) const;
-
-
+  // The value of a placed row (1..PlacedCount()).
+  std::int32_t Value(int table, std::size_t row) const { return values_[table][row - 1]; }
 
  private:
   ConverterVariant variant_;

@@ -1,9 +1,14 @@
 #pragma once
-// The two arrangements: readings placed by GPS track and heading, or by encoder count.
+// The two arrangements: readings placed by GPS track and heading, or by encoder count. Each
+// hands its placed readings to a PlacementConsumer and returns how it ended.
+//
+// The placement runs in a guard that catches PlacementFailure only: a cell that does not
+// parse, an integer overflow or an invalid floating-point operation stops it quietly, with
+// the readings placed before it kept. Every other exception (an output that cannot be
+// written, no memory, a logic error) leaves the arrangement unchanged.
 
-#include "output/PointFiles.h"
-#include "output/PointSink.h"
-#include "output/PointTable.h"
+#include "positioning/ArrangeOutcome.h"
+#include "positioning/PlacementConsumer.h"
 #include "survey/LogHeader.h"
 #include "survey/SurveyTable.h"
 
@@ -14,24 +19,15 @@ struct ArrangeOptions {
   bool levelSignals = false;    // ARRANGE SIGNAL LEVELS
 };
 
-// An invalid floating-point operation (arccosine or arcsine out of range, an infinity)
-// inside a guarded placement.
-class InvalidOperation : public std::runtime_error {
- public:
-  InvalidOperation() : std::runtime_error("Invalid floating point operation") {}
-};
-
-// Both arrangements pass a FileWriteError of a writing sink on to the caller.
-
 // Densifies the track in `table`, then places every complete reading at its longitude and
-// latitude. A failure inside stops the placement silently; the tables keep the readings
-// placed before it. Returns false when the placement stopped early.
-bool ArrangeToGps(SurveyTable& table, const LogHeader& header, const ArrangeOptions& options,
-                  PointSink& gps);
+// latitude.
+ArrangeOutcome ArrangeToGps(SurveyTable& table, const LogHeader& header, ConverterVariant variant,
+                            const ArrangeOptions& options, PlacementConsumer& gps);
 
 // Places every complete reading in the local metric frame (X across profiles, Y along the
-// profile). A failure inside the placement stops it silently. Returns false when it stopped.
-bool ArrangeToEnc(const SurveyTable& table, const LogHeader& header, const ArrangeOptions& options,
-                  PointSink& enc);
+// profile). Reads only the count and reading cells.
+ArrangeOutcome ArrangeToEnc(const SurveyTable& table, const LogHeader& header,
+                            ConverterVariant variant, const ArrangeOptions& options,
+                            PlacementConsumer& enc);
 
 }  // namespace zelvane

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "positioning/Arrange.h"
+#include "survey/CellNumbers.h"
+#include "survey/ConversionFailure.h"
 #include "survey/NumberFormat.h"
 #include "survey/NumberParsing.h"
 
@@ -12,7 +13,7 @@ namespace zelvane {
 namespace {
 
 void WriteCoordinate(SurveyTable& table, int column, int row, double value, std::string& text) {
-  if (!std::isfinite(value)) throw InvalidOperation();
+  if (!std::isfinite(value)) throw InvalidOperation(row, column);
   text.clear();
   AppendCoordinate(text, value);
   table.SetCell(column, row, text);
@@ -21,7 +22,7 @@ void WriteCoordinate(SurveyTable& table, int column, int row, double value, std:
 void DensifyColumn(SurveyTable& table, int column) {
   const int last = table.RowCount() - 1;
   int anchor = 3;
-  double base = ParseNumber(table.Cell(column, anchor));
+  double base = NumberCell(table, column, anchor);
   double step = 0;
   int run = 0;
   // The anchor's text as it stood before the pass (anchor cells are never rewritten).
@@ -31,14 +32,14 @@ void DensifyColumn(SurveyTable& table, int column) {
     ++run;
     if (table.Cell(column, anchor + run) == anchorText) continue;
     if (run >= 2) {
-      step = (ParseNumber(table.Cell(column, anchor + run)) - base) / run;
-      if (!std::isfinite(step)) throw InvalidOperation();
+      step = (NumberCell(table, column, anchor + run) - base) / run;
+      if (!std::isfinite(step)) throw InvalidOperation(anchor + run, column);
       for (int i = 1; i <= run - 1; ++i)
         WriteCoordinate(table, column, anchor + i, base + i * step, text);
     }
     // A one-row change keeps the step of the most recent run.
     anchor += run;
-    base = ParseNumber(table.Cell(column, anchor));
+    base = NumberCell(table, column, anchor);
     anchorText.assign(table.Cell(column, anchor));
     run = 0;
   }

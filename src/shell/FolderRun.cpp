@@ -11,15 +11,12 @@
 
 #include "output/FileWriter.h"
 #include "output/PointFiles.h"
+#include "survey/PathNames.h"
 
 namespace zelvane {
 
 std::string CombinedBaseName(std::string_view chosenPath) {
-  std::string name = BareFileName(chosenPath);
-  const std::size_t dot = name.find_last_of('.');
-  if (dot == std::string::npos) return name + ".txt";
-  if (name.compare(dot, std::string::npos, ".txt") == 0) return name;
-  return name.substr(0, dot) + ".txt";
+  return ChangeExtensionToTxt(BareFileName(chosenPath));
 }
 
 namespace {
@@ -50,7 +47,9 @@ bool EndsWithCsv(const std::string& name) {
 
 class AllFileAppender {
  public:
-  explicit AllFileAppender(AppendingFileWriter& file) : file_(file) { buffer_.reserve(kFlushAt); }
+  explicit AllFileAppender(AppendingFileWriter& file) : file_(file) {
+    buffer_.reserve(kFlushThresholdBytes);
+  }
 
   // The caption row and the data rows; empty cells add nothing, not even a separator.
   void Append(const SurveyTable& table) {
@@ -62,13 +61,12 @@ class AllFileAppender {
         buffer_ += ';';
       }
       buffer_ += "\r\n";
-      if (buffer_.size() >= kFlushAt) Flush();
+      if (buffer_.size() >= kFlushThresholdBytes) Flush();
     }
     Flush();
   }
 
  private:
-  static constexpr std::size_t kFlushAt = std::size_t{1} << 20;
   void Flush() {
     if (!buffer_.empty()) file_.Write(buffer_);
     buffer_.clear();
@@ -138,10 +136,10 @@ FolderRunResult ArrangeAllInFolder(SurveySession& session, const std::string& so
       break;
     }
     obs.ArrangeStarting(ArrangeMode::Gps);
-    ArrangeToGps(session.table, session.header, obs.Options(options), session.gps);
+    ArrangeToGps(session.table, session.header, session.variant, obs.Options(options), session.gps);
     obs.ArrangeFinished(ArrangeMode::Gps);
     obs.ArrangeStarting(ArrangeMode::Enc);
-    ArrangeToEnc(session.table, session.header, obs.Options(options), session.enc);
+    ArrangeToEnc(session.table, session.header, session.variant, obs.Options(options), session.enc);
     obs.ArrangeFinished(ArrangeMode::Enc);
 
     AllFileAppender(*files[0]).Append(session.table);

@@ -3,17 +3,16 @@
 // behaviour: every sum of counts and readings goes through these.
 
 #include <cstdint>
-#include <stdexcept>
+#include <string_view>
+
+#include "survey/ConversionFailure.h"
 
 namespace zelvane {
 
-// An integer operation that left the 32-bit range.
-class OverflowError : public std::runtime_error {
- public:
-  OverflowError() : std::runtime_error("Integer overflow") {}
-};
-
+// An overflow throws OverflowError, located at the table row, column and cell text of the
+// operand where the caller knows them.
 std::int32_t CheckedAdd(std::int32_t a, std::int32_t b);
-std::int32_t CheckedSub(std::int32_t a, std::int32_t b);
+std::int32_t CheckedSub(std::int32_t a, std::int32_t b, int row = PlacementFailure::kNowhere,
+                        int column = PlacementFailure::kNowhere, std::string_view cellText = {});
 
 }  // namespace zelvane

@@ -13,6 +13,7 @@
 #include "survey/MemoryAdvice.h"
 #include "survey/NumberFormat.h"
 #include "survey/NumberParsing.h"
+#include "survey/PathNames.h"
 
 namespace zelvane {
 
@@ -229,11 +230,6 @@ LoadOutcome LoadSurveyBytes(std::string bytes, ConverterVariant variant, SurveyT
   } catch (const std::exception&) {
     return LoadOutcome::Failed;
   }
-}
-
-std::string BareFileName(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 LoadResult LoadSurveyLog(const std::string& path, ConverterVariant variant, SurveyTable& table,

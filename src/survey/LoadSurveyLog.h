@@ -47,7 +47,4 @@ struct LoadResult {
 LoadResult LoadSurveyLog(const std::string& path, ConverterVariant variant, SurveyTable& table,
                          LogHeader& header, std::string& currentLogName);
 
-// The file name of a path without its folder.
-std::string BareFileName(std::string_view path);
-
 }  // namespace zelvane

@@ -5,9 +5,6 @@
 
 namespace zelvane {
 
-ConversionError::ConversionError(std::string_view text)
-    : std::runtime_error("'" + std::string(text) + "' is not a valid number") {}
-
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -112,7 +109,7 @@ double ParseNumber(std::string_view text) {
 
 std::int32_t ParseInteger(std::string_view text) {
   if (auto v = TryParseInteger(text)) return *v;
-  throw ConversionError(text);
+  throw ConversionError(text, "integer");
 }
 
 }  // namespace zelvane

@@ -7,21 +7,17 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string_view>
 
-namespace zelvane {
+#include "survey/ConversionFailure.h"
 
-// A cell text that is not a number of the expected form.
-class ConversionError : public std::runtime_error {
- public:
-  explicit ConversionError(std::string_view text);
-};
+namespace zelvane {
 
 std::optional<double> TryParseNumber(std::string_view text);
 std::optional<std::int32_t> TryParseInteger(std::string_view text);
 
-// Throwing forms, for the steps whose failures end a guarded block.
+// Throwing forms (ConversionError, not located), for the steps whose failures end a guarded
+// block. Cells of a table are read with the located forms of survey/CellNumbers.h.
 double ParseNumber(std::string_view text);
 std::int32_t ParseInteger(std::string_view text);
 

@@ -80,8 +80,8 @@ std::vector<QByteArray> ExpectedPointFiles(ConverterVariant variant, const QStri
   if (OpenLog(session, NativePath(log)).outcome != LoadOutcome::Loaded) {
     throw std::runtime_error("fixture does not load: " + log.toStdString());
   }
-  ArrangeToGps(session.table, session.header, options, session.gps);
-  ArrangeToEnc(session.table, session.header, options, session.enc);
+  ArrangeToGps(session.table, session.header, session.variant, options, session.gps);
+  ArrangeToEnc(session.table, session.header, session.variant, options, session.enc);
   QTemporaryDir out;
   const std::vector<std::string> written =
       SavePointFiles(session.Tables(mode), session.currentLogName, NativePath(out.path()));

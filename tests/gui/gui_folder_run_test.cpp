@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "GuiTestSupport.h"
+#include "output/PointFileFormat.h"
 #include "output/PointFiles.h"
 #include "shell/FolderRun.h"
 #include "shell/window/CellText.h"

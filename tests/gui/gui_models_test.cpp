@@ -138,7 +138,7 @@ void ModelsTest::pointModelShowsTableCells() {
   SurveySession session(ConverterVariant::ThreeComponent);
   const QString log = CopyFixture(RunFixture(session.variant), QDir(folder.path()), "r.csv");
   QCOMPARE(OpenLog(session, NativePath(log)).outcome, LoadOutcome::Loaded);
-  ArrangeToEnc(session.table, session.header, ArrangeOptions{}, session.enc);
+  ArrangeToEnc(session.table, session.header, session.variant, ArrangeOptions{}, session.enc);
   for (int t = 0; t < 3; ++t) {
     PointTableModel fixed(session.enc, t, GridPart::Fixed);
     PointTableModel body(session.enc, t, GridPart::Body);
@@ -194,9 +194,9 @@ void ModelsTest::modelContractThroughCommands() {
   const QString empty = CopyFixture(Fixture("empty.csv"), dir, "empty.csv");
   bracketed([&] { OpenLog(session, NativePath(run)); });
   QCOMPARE(log.rowCount(), part == GridPart::Fixed ? 3 : session.table.RowCount() - 3);
-  bracketed([&] { ArrangeToGps(session.table, session.header, ArrangeOptions{}, session.gps); });
+  bracketed([&] { ArrangeToGps(session.table, session.header, session.variant, ArrangeOptions{}, session.gps); });
   log.CellsChanged();
-  bracketed([&] { ArrangeToEnc(session.table, session.header, ArrangeOptions{}, session.enc); });
+  bracketed([&] { ArrangeToEnc(session.table, session.header, session.variant, ArrangeOptions{}, session.enc); });
   const int placedRows = static_cast<int>(session.gps.RowCount());
   QCOMPARE(gps.rowCount(), part == GridPart::Fixed ? 1 : placedRows - 1);
   bracketed([&] { OpenLog(session, NativePath(empty)); });

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "GuiTestSupport.h"
+#include "output/PointFileFormat.h"
 #include "output/PointFiles.h"
 #include "shell/window/CellText.h"
 #include "shell/window/Zelvane_3C_Unit.h"

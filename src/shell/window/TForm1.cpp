@@ -13,6 +13,7 @@
 #include "output/PointFiles.h"
 #include "shell/FolderRun.h"
 #include "shell/window/CellText.h"
+#include "survey/PathNames.h"
 
 namespace zelvane {
 
@@ -366,9 +367,9 @@ void TForm1::RunArrangement(ArrangeMode mode) {
   ArrangeStarting(mode);
   try {
     if (mode == ArrangeMode::Gps) {
-      ArrangeToGps(session_.table, session_.header, Options(), session_.gps);
+      ArrangeToGps(session_.table, session_.header, session_.variant, Options(), session_.gps);
     } else {
-      ArrangeToEnc(session_.table, session_.header, Options(), session_.enc);
+      ArrangeToEnc(session_.table, session_.header, session_.variant, Options(), session_.enc);
     }
   } catch (const std::exception& error) {
     // The command ends here: its views stay hidden until a later command shows them.

@@ -1,0 +1,66 @@
+#pragma once
+// The point-file format, for every writer of point files (the saved tables, the files the
+// converter streams, the combined files of a folder run):
+//   name:  table prefix + log name with its extension changed to ".txt";
+//   line:  X;Y;value; then CR LF, every cell followed by ';', the caption row first;
+//   cells: GPS X and Y as coordinate text (degrees), encoder X and Y as general text (metres),
+//          the value as integer text.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "positioning/EncoderFrame.h"
+#include "survey/ConverterVariant.h"
+#include "survey/NumberFormat.h"
+
+namespace zelvane {
+
+std::string PointFileName(ConverterVariant variant, ArrangeMode mode, int table,
+                          std::string_view currentLogName);
+
+// Cells of a placed reading.
+inline void AppendGpsCoordinate(std::string& out, double degrees) {
+  AppendCoordinate(out, degrees);
+}
+inline void AppendEncoderX(std::string& out, const EncoderFrame& frame, int sensor) {
+  out += frame.xText[sensor];
+}
+inline void AppendEncoderY(std::string& out, const EncoderFrame& frame, std::int32_t count,
+                           int sensor) {
+  AppendGeneral(out, frame.Y(count, sensor));
+}
+inline void AppendValue(std::string& out, std::int32_t value) { AppendInteger(out, value); }
+
+// Lines. A data line is its X;Y; part, shared by the tables of one reading, then its value
+// and the line end.
+inline void AppendCaptionLine(std::string& out, std::string_view x, std::string_view y,
+                              std::string_view quantity) {
+  out += x;
+  out += ';';
+  out += y;
+  out += ';';
+  out += quantity;
+  out += ";\r\n";
+}
+inline void AppendGpsXY(std::string& out, double longitude, double latitude) {
+  AppendGpsCoordinate(out, longitude);
+  out += ';';
+  AppendGpsCoordinate(out, latitude);
+  out += ';';
+}
+inline void AppendEncoderXY(std::string& out, const EncoderFrame& frame, std::int32_t count,
+                            int sensor) {
+  AppendEncoderX(out, frame, sensor);
+  out += ';';
+  AppendEncoderY(out, frame, count, sensor);
+  out += ';';
+}
+inline void AppendValueAndLineEnd(std::string& out, std::int32_t value) {
+  AppendValue(out, value);
+  out += ";\r\n";
+}
+// A table row past the placed readings: three empty cells.
+inline void AppendEmptyLine(std::string& out) { out += ";;;\r\n"; }
+
+}  // namespace zelvane

@@ -1,0 +1,32 @@
+#pragma once
+// The local metric frame of the encoder placement, per log: X across the profiles from the
+// profile number and the sensor's lateral offset, Y along the profile from the encoder count
+// and the sensor's along-track offset. Metres, in extended precision.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "survey/ConverterVariant.h"
+#include "survey/LogHeader.h"
+#include "survey/Extended.h"
+
+namespace zelvane {
+
+struct EncoderFrame {
+  Extended scale = 0;                              // EncoderScale, millimetres per count
+  std::array<Extended, kSensorCount> yOffset{};    // along-track offset term of each sensor, m
+  std::array<std::string, kSensorCount> xText{};   // X of each sensor as general text, m
+
+  // Y of a reading in metres: (count * scale) / 1000 + offset term, in this order.
+  Extended Y(std::int32_t count, int sensor) const {
+    return static_cast<Extended>(count) * scale / 1000 + yOffset[sensor];
+  }
+};
+
+// The frame of a log: straight, or mirrored for the odd profiles of a reversive log. None
+// when the mirrored form's P + 1 leaves 32 bits: such a log places no reading.
+std::optional<EncoderFrame> EncoderFrameOfLog(const LogHeader& header);
+
+}  // namespace zelvane

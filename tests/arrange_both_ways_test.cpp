@@ -1,0 +1,164 @@
+// Both arrangements of a log at once: when they may share the table, that they hand over
+// what each gives alone, and the order in which their ends and failures reach the caller.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "LogText.h"
+#include "RecordingConsumer.h"
+#include "positioning/ArrangeBothWays.h"
+#include "survey/LoadSurveyLog.h"
+
+namespace zelvane {
+namespace {
+
+using namespace zelvane::testing;
+
+constexpr ConverterVariant k3C = ConverterVariant::ThreeComponent;
+constexpr ConverterVariant kGrad = ConverterVariant::Gradiometer;
+
+// Samples whose repeated fixes the GPS arrangement densifies, with one reading of row 6 left
+// out; the last line lies past the counted rows.
+std::string TrackLog(ConverterVariant v) {
+  std::vector<std::string> lines;
+  const char* lat[] = {"5530.0000", "5530.0000", "5530.0000", "5530.3000", "5530.3600", "5530.4200"};
+  for (int i = 0; i < 6; ++i)
+    lines.push_back(DataLine(v, lat[i], "3712.0000", std::to_string(40 * i - 70),
+                             std::to_string(48000 + 17 * i)));
+  lines[3] = lines[3].substr(0, lines[3].rfind(';'));
+  lines.push_back(DataLine(v, "5530.5000", "3712.0000", "999", "1"));
+  return LogText(v, RunValuesLine("3", "2.5", "1", {"10", "20", "-30", "40"}), lines);
+}
+
+struct Edit {
+  int column, row;
+  const char* text;
+};
+
+struct LoadedLog {
+  LoadedLog(ConverterVariant v, const std::vector<Edit>& edits) : table(CellsPerLine(v)) {
+    EXPECT_EQ(LoadSurveyBytes(TrackLog(v), v, table, header), LoadOutcome::Loaded);
+    for (const Edit& e : edits) table.SetCell(e.column, e.row, e.text);
+  }
+  SurveyTable table;
+  LogHeader header;
+};
+
+TEST(ArrangeBothWays, ConcurrentOnlyWhileCountsAndReadingsAreAsRead) {
+  const struct {
+    const char* label;
+    std::vector<Edit> edits;
+    bool concurrent;
+  } cases[] = {
+      {"as loaded", {}, true},
+      {"a rewritten longitude", {{1, 4, "37.5"}}, true},
+      {"a rewritten caption", {{5, 2, "Hx2"}}, true},
+      {"a rewritten count", {{2, 4, "12"}}, false},
+      {"a rewritten reading in the first data row", {{5, 3, "12"}}, false},
+      {"a rewritten reading of the last sensor", {{38, 8, "12"}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    LoadedLog log(k3C, c.edits);
+    EXPECT_EQ(CanArrangeConcurrently(log.table), c.concurrent);
+  }
+}
+
+TEST(ArrangeBothWays, EachArrangementAsItRunsAlone) {
+  const struct {
+    const char* label;
+    std::vector<Edit> edits;
+    ArrangeOptions options;
+  } cases[] = {
+      {"concurrent", {}, {false, true}},
+      {"concurrent, average heading", {}, {true, false}},
+      {"one after the other", {{7, 5, "48100"}}, {false, true}},
+      {"encoder stopped by its count", {{2, 7, "x12"}}, {}},
+      {"both stopped by a reading", {{ReadingColumn(k3C, 4, 0), 5, "x12"}}, {}},
+  };
+  for (const auto& c : cases) {
+    for (ConverterVariant v : {k3C, kGrad}) {
+      SCOPED_TRACE(::testing::Message() << c.label << (v == k3C ? ", 3c" : ", gradiometer"));
+      LoadedLog both(v, c.edits), gpsAlone(v, c.edits), encAlone(v, c.edits);
+      RecordingConsumer gps, enc, gpsReference, encReference;
+      int afterGpsCalls = 0;
+      bool gpsEndedFirst = false, encWaited = false;
+      const bool concurrent = CanArrangeConcurrently(both.table);
+      const BothOutcomes outcomes =
+          ArrangeBothWays(both.table, both.header, v, c.options, gps, enc, [&] {
+            ++afterGpsCalls;
+            gpsEndedFirst = gps.finishes == 1;
+            if (!concurrent) encWaited = enc.begins == 0;  // else the encoder's own thread has it
+          });
+      const ArrangeOutcome gpsOutcome =
+          ArrangeToGps(gpsAlone.table, gpsAlone.header, v, c.options, gpsReference);
+      const ArrangeOutcome encOutcome =
+          ArrangeToEnc(encAlone.table, encAlone.header, v, c.options, encReference);
+
+      ExpectSameCalls(gps, gpsReference);
+      ExpectSameCalls(enc, encReference);
+      EXPECT_EQ(outcomes.gps.placed, gpsOutcome.placed);
+      EXPECT_EQ(outcomes.enc.placed, encOutcome.placed);
+      EXPECT_EQ(outcomes.gps.Completed(), gpsOutcome.Completed());
+      EXPECT_EQ(outcomes.enc.Completed(), encOutcome.Completed());
+      EXPECT_GT(outcomes.enc.placed, 0u);
+      EXPECT_EQ(afterGpsCalls, 1);
+      EXPECT_TRUE(gpsEndedFirst);
+      if (!concurrent) {
+        EXPECT_TRUE(encWaited);
+      }
+      // the track densified in the table, as by the GPS arrangement alone
+      for (int r = 3; r < both.table.RowCount(); ++r)
+        EXPECT_EQ(both.table.Cell(0, r), gpsAlone.table.Cell(0, r)) << "row " << r;
+    }
+  }
+}
+
+class FailingConsumer : public RecordingConsumer {
+ public:
+  void Place(const PlacedReading& reading) override {
+    if (readings.size() == 2) throw std::runtime_error("output failed");
+    RecordingConsumer::Place(reading);
+  }
+};
+
+TEST(ArrangeBothWays, AFailingConsumerReachesTheCaller) {
+  for (bool concurrent : {true, false}) {
+    for (bool gpsFails : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << (concurrent ? "concurrent" : "one after the other")
+                                        << (gpsFails ? ", GPS output fails" : ", encoder output fails"));
+      LoadedLog log(k3C, concurrent ? std::vector<Edit>{} : std::vector<Edit>{{7, 5, "48100"}});
+      ASSERT_EQ(CanArrangeConcurrently(log.table), concurrent);
+      FailingConsumer failing;
+      RecordingConsumer working;
+      PlacementConsumer& gps = gpsFails ? static_cast<PlacementConsumer&>(failing) : working;
+      PlacementConsumer& enc = gpsFails ? static_cast<PlacementConsumer&>(working) : failing;
+      int afterGpsCalls = 0;
+      std::string escaped;
+      try {
+        ArrangeBothWays(log.table, log.header, k3C, ArrangeOptions{}, gps, enc,
+                        [&] { ++afterGpsCalls; });
+      } catch (const std::runtime_error& e) {
+        escaped = e.what();
+      }
+      EXPECT_EQ(escaped, "output failed");
+      EXPECT_EQ(failing.readings.size(), 2u);
+      EXPECT_EQ(failing.finishes, 0);
+      // A GPS failure leaves before its files could be committed; an encoder failure after.
+      EXPECT_EQ(afterGpsCalls, gpsFails ? 0 : 1);
+      if (gpsFails && !concurrent) {
+        EXPECT_EQ(working.begins, 0);
+      }
+      if (!gpsFails) {
+        EXPECT_EQ(working.finishes, 1);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelvane
