@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "shell/window/ScrollGroup.h"
 #include "shell/window/StringGridView.h"
 
 using namespace zelvane;

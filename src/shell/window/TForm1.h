@@ -14,6 +14,7 @@
 #include "shell/SurveySession.h"
 #include "shell/window/DockPanel.h"
 #include "shell/window/GridModels.h"
+#include "shell/window/ScrollGroup.h"
 #include "shell/window/StringGridView.h"
 #include "shell/window/WindowDialogs.h"
 
