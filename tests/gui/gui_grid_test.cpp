@@ -18,6 +18,8 @@
 
 using namespace zelvane;
 
+Q_DECLARE_METATYPE(Qt::ScrollBarPolicy)
+
 namespace {
 
 // Rows whose first cell tells the grid row: "row:column".
@@ -142,6 +144,8 @@ class GridTest : public QObject {
   void twelveMillionRowsCostAFewHeaderRows();
   void tableResetKeepsTheWindowInTheTable();
   void groupFollowsRangesAcrossWindowMoves();
+  void sidewaysOnlyWithAHorizontalBar_data();
+  void sidewaysOnlyWithAHorizontalBar();
 };
 
 void GridTest::scrollBarSpansAllRows() {
@@ -431,6 +435,78 @@ void GridTest::groupFollowsRangesAcrossWindowMoves() {
   first.grid->VerticalScrollBar()->setValue(200);
   QCOMPARE(lead.TopRow(), 201);
   QCOMPARE(ViewSelectedRows(lead), QList<int>());
+}
+
+void GridTest::sidewaysOnlyWithAHorizontalBar_data() {
+  QTest::addColumn<QString>("action");
+  QTest::addColumn<Qt::ScrollBarPolicy>("horizontal");
+  QTest::addColumn<bool>("scrolls");
+  // The first view of a group of point views at the design size: 181 pixels wide, three
+  // columns of 60, the vertical bar over part of the last column and no horizontal bar.
+  for (const char* action : {"ctrl+end", "end", "right", "click", "drag", "wheel"}) {
+    QTest::addRow("no bar, %s", action) << QString::fromLatin1(action) << Qt::ScrollBarAlwaysOff
+                                        << false;
+  }
+  // With a horizontal bar (the log view) the same moves bring the last column into view.
+  for (const char* action : {"ctrl+end", "end"}) {
+    QTest::addRow("bar as needed, %s", action)
+        << QString::fromLatin1(action) << Qt::ScrollBarAsNeeded << true;
+  }
+}
+
+void GridTest::sidewaysOnlyWithAHorizontalBar() {
+  QFETCH(QString, action);
+  QFETCH(Qt::ScrollBarPolicy, horizontal);
+  QFETCH(bool, scrolls);
+  TestGrid t(500, QSize(181, 300));
+  StringGridView& grid = *t.grid;
+  grid.SetScrollBars(horizontal, Qt::ScrollBarAsNeeded);
+  QVERIFY(Shown(grid));
+  QTableView* view = grid.BodyView();
+  QVERIFY(grid.VerticalScrollBar()->isVisible());
+  // The last column is only partly in view.
+  const int viewportWidth = view->viewport()->width();
+  QVERIFY(viewportWidth > 2 * 60 + 20 && viewportWidth < 3 * 60);
+  view->setFocus();
+  grid.SelectRow(3);
+
+  if (action == "ctrl+end") {
+    Key(grid, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(grid.SelectedRow(), 499);
+  } else if (action == "end") {
+    Key(grid, Qt::Key_End);
+  } else if (action == "right") {
+    Key(grid, Qt::Key_Right, Qt::NoModifier, 2);
+  } else if (action == "click") {
+    // A hand's click on the part of the last column left of the bar: the mouse moves a
+    // pixel while the button is down.
+    const QPoint at(viewportWidth - 6, RowPoint(grid, 4).y());
+    SendMouse(grid, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(grid, QEvent::MouseMove, at + QPoint(1, 0), Qt::NoButton, Qt::LeftButton);
+    QTest::qWait(150);
+    SendMouse(grid, QEvent::MouseButtonRelease, at + QPoint(1, 0), Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(grid.SelectedRow(), grid.TopRow() + 4);
+  } else if (action == "drag") {
+    // Held at the right edge, a drag scrolls on while the button is down.
+    SendMouse(grid, QEvent::MouseButtonPress, RowPoint(grid, 4), Qt::LeftButton, Qt::LeftButton);
+    const QPoint edge(viewportWidth - 2, RowPoint(grid, 4).y());
+    SendMouse(grid, QEvent::MouseMove, edge, Qt::NoButton, Qt::LeftButton);
+    QTest::qWait(300);
+    SendMouse(grid, QEvent::MouseButtonRelease, edge, Qt::LeftButton, Qt::NoButton);
+  } else if (action == "wheel") {
+    QWheelEvent wheel(QPointF(10, 10), QPointF(), QPoint(), QPoint(-120, 0), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+  } else {
+    QFAIL("unknown action");
+  }
+  QCoreApplication::processEvents();
+
+  // The first column starts at the left edge unless the view may scroll sideways.
+  QCOMPARE(view->columnViewportPosition(0) < 0, scrolls);
+  QCOMPARE(view->horizontalScrollBar()->value() > 0, scrolls);
+  // The fixed rows stay over the same columns.
+  QCOMPARE(grid.FixedRowsView()->columnViewportPosition(0), view->columnViewportPosition(0));
 }
 
 QTEST_MAIN(GridTest)

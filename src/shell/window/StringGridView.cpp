@@ -430,6 +430,10 @@ void StringGridView::SetCellColour(const QColor& colour) {
 
 void StringGridView::SetScrollBars(Qt::ScrollBarPolicy horizontal, Qt::ScrollBarPolicy vertical) {
   body_->setHorizontalScrollBarPolicy(horizontal);
+  // Without a bar there is no way back from a sideways scroll: the columns stay put.
+  const bool sideways = horizontal != Qt::ScrollBarAlwaysOff;
+  body_->SetScrollsSideways(sideways);
+  fixed_->SetScrollsSideways(sideways);
   vbarPolicy_ = vertical;
   UpdateScrollBarVisibility();
 }
