@@ -25,7 +25,16 @@ int TextWidth(const QStyleOptionViewItem& option) {
   return std::max(textRect.width() - 2 * margin, 0);
 }
 
-// `option` as the base delegate fills it for its cell.
+// The part of the cell in sight: a column half under the vertical scroll bar or past the
+// edge shows its text, cut or aligned, in the part that can be seen.
+QRect VisiblePart(const QStyleOptionViewItem& option) {
+  const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+  if (view == nullptr) return option.rect;
+  const QRect visible = option.rect.intersected(view->viewport()->rect());
+  return visible.isEmpty() ? option.rect : visible;
+}
+
+// `option` as the base delegate fills it for its cell, its rectangle the part in sight.
 CellLook LookOfFilled(const QStyleOptionViewItem& option) {
   CellLook look;
   look.whole = option.text;
@@ -34,6 +43,8 @@ CellLook LookOfFilled(const QStyleOptionViewItem& option) {
     look.alignment = (look.alignment & ~Qt::AlignHorizontal_Mask) | Qt::AlignRight;
   }
   look.shown = option.fontMetrics.elidedText(look.whole, Qt::ElideRight, TextWidth(option));
+  // Where not even the mark fits, the mark alone (clipped) still tells that text is hidden.
+  if (look.shown.isEmpty() && !look.whole.isEmpty()) look.shown = QString(QChar(0x2026));
   return look;
 }
 
@@ -49,15 +60,19 @@ CellLook GridCellDelegate::LookOf(const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const {
   QStyleOptionViewItem filled = option;
   QStyledItemDelegate::initStyleOption(&filled, index);
+  filled.rect = VisiblePart(filled);
   return LookOfFilled(filled);
 }
 
 void GridCellDelegate::initStyleOption(QStyleOptionViewItem* option,
                                        const QModelIndex& index) const {
   QStyledItemDelegate::initStyleOption(option, index);
+  option->rect = VisiblePart(*option);
   const CellLook look = LookOfFilled(*option);
   option->text = look.shown;
   option->displayAlignment = look.alignment;
+  // Cut here to the same width the style draws in; the style only clips.
+  option->textElideMode = Qt::ElideNone;
 }
 
 bool GridCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
