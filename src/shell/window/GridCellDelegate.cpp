@@ -25,13 +25,17 @@ int TextWidth(const QStyleOptionViewItem& option) {
   return std::max(textRect.width() - 2 * margin, 0);
 }
 
-// The part of the cell in sight: a column half under the vertical scroll bar or past the
-// edge shows its text, cut or aligned, in the part that can be seen.
+// The columns of the cell in sight: a column half under the vertical scroll bar or past the
+// edge shows its text, cut or aligned, in the part that can be seen. A row partly below the
+// edge keeps its height, so its text is clipped rather than squeezed.
 QRect VisiblePart(const QStyleOptionViewItem& option) {
   const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
   if (view == nullptr) return option.rect;
-  const QRect visible = option.rect.intersected(view->viewport()->rect());
-  return visible.isEmpty() ? option.rect : visible;
+  const QRect viewport = view->viewport()->rect();
+  const int left = std::max(option.rect.left(), viewport.left());
+  const int right = std::min(option.rect.right(), viewport.right());
+  if (left > right) return option.rect;
+  return QRect(left, option.rect.top(), right - left + 1, option.rect.height());
 }
 
 // `option` as the base delegate fills it for its cell, its rectangle the part in sight.
