@@ -16,7 +16,7 @@ chmod 700 "$runtime"
 
 shoot() {
   XDG_RUNTIME_DIR=$runtime xvfb-run -a -s "-screen 0 1400x900x24" \
-    "$build/src/shell/window/zelvane-screenshot" "$1" "$2" "$3" 1280 760
+    "$build/apps/zelvane-screenshot" "$1" "$2" "$3" 1280 760
   echo "wrote $3"
 }
 

@@ -36,6 +36,8 @@ void FakeDialogs::showError(const QString& text) {
   busyAtMessage = busyAtMessage || QApplication::overrideCursor() != nullptr;
 }
 
+void FakeDialogs::showAbout(const QString& text) { abouts << text; }
+
 std::unique_ptr<TForm1> MakeForm(ConverterVariant variant, FakeDialogs** fake) {
   auto dialogs = std::make_unique<FakeDialogs>();
   *fake = dialogs.get();

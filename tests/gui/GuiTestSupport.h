@@ -24,12 +24,14 @@ class FakeDialogs : public WindowDialogs {
   QString saveCombinedFile(const QString& proposedName) override;
   void showMessage(const QString& text) override;
   void showError(const QString& text) override;
+  void showAbout(const QString& text) override;
 
   QStringList openAnswers;  // taken in order; none left: cancelled
   QStringList saveAnswers;
   QStringList proposedNames;
   QStringList messages;
   QStringList errors;
+  QStringList abouts;
   // Whether the busy cursor was up while a message or an error was shown.
   bool busyAtMessage = false;
   int openCalls = 0;

@@ -131,7 +131,7 @@ void FolderRunTest::finishedRun() {
   for (const StringGridView* grid : form->AllGrids()) QVERIFY(!grid->isHidden());
   QVERIFY(QApplication::overrideCursor() == nullptr);
   QVERIFY(!form->FolderRunActive());
-  QCOMPARE(form->RunProgressLabel->text(), QString());
+  QCOMPARE(form->StatusText(), QString());
 
   // SAVE FILES now writes the last log's files into the folder chosen for the combined files;
   // the next run still reads the folder of the log opened last.
@@ -262,7 +262,7 @@ void FolderRunTest::yieldRefusesFileCommandsAndReadsOptions() {
   bool running = false;
   bool busy = true;
   QTimer::singleShot(0, form.get(), [&] {
-    progress = form->RunProgressLabel->text();
+    progress = form->StatusText();
     caption = form->windowTitle();
     enabled = EnabledButtons(*form);
     running = form->FolderRunActive();

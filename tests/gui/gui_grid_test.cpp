@@ -7,15 +7,20 @@
 #include <QStringList>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QFontMetrics>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <memory>
 
+#include "shell/window/ScrollGroup.h"
 #include "shell/window/StringGridView.h"
 
 using namespace zelvane;
+
+Q_DECLARE_METATYPE(Qt::ScrollBarPolicy)
 
 namespace {
 
@@ -39,6 +44,21 @@ class NumberedGridModel : public GridRowsModel {
 
  private:
   long long rows_;
+};
+
+// One caption row and one row below it, every cell holding the same text.
+class SameTextGridModel : public GridRowsModel {
+ public:
+  SameTextGridModel(GridPart part, QString text)
+      : GridRowsModel(part, 1, nullptr), text_(std::move(text)) {}
+
+ protected:
+  long long TableRowCount() const override { return 2; }
+  int TableColumnCount() const override { return 3; }
+  QString CellDisplay(int, long long) const override { return text_; }
+
+ private:
+  QString text_;
 };
 
 struct TestGrid {
@@ -141,6 +161,11 @@ class GridTest : public QObject {
   void twelveMillionRowsCostAFewHeaderRows();
   void tableResetKeepsTheWindowInTheTable();
   void groupFollowsRangesAcrossWindowMoves();
+  void cellsTooNarrowShowAMarkAndATooltip_data();
+  void cellsTooNarrowShowAMarkAndATooltip();
+  void partlyCoveredColumnCutsToWhatIsSeen();
+  void sidewaysOnlyWithAHorizontalBar_data();
+  void sidewaysOnlyWithAHorizontalBar();
 };
 
 void GridTest::scrollBarSpansAllRows() {
@@ -430,6 +455,171 @@ void GridTest::groupFollowsRangesAcrossWindowMoves() {
   first.grid->VerticalScrollBar()->setValue(200);
   QCOMPARE(lead.TopRow(), 201);
   QCOMPARE(ViewSelectedRows(lead), QList<int>());
+}
+
+void GridTest::cellsTooNarrowShowAMarkAndATooltip_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("columnWidth");
+  QTest::addColumn<bool>("cut");
+  QTest::addColumn<bool>("right");
+
+  QTest::newRow("coordinate, point view column") << "37.20339031" << 60 << true << true;
+  QTest::newRow("coordinate, wide column") << "37.20339031" << 200 << false << true;
+  QTest::newRow("negative general text") << "-0.3075" << 200 << false << true;
+  QTest::newRow("reading") << "48488" << 200 << false << true;
+  QTest::newRow("reading, narrow column") << "48488" << 12 << true << true;
+  QTest::newRow("exponent") << "1.5E20" << 200 << false << true;
+  QTest::newRow("blanks around a number") << " 42 " << 200 << false << true;
+  QTest::newRow("caption, narrow column") << "Longitude,E" << 40 << true << false;
+  QTest::newRow("caption") << "Hx,nT" << 200 << false << false;
+  QTest::newRow("header text, log column") << "Magnetometer survey, profile 7" << 80 << true << false;
+  QTest::newRow("number with a unit is text") << "12 m" << 200 << false << false;
+  QTest::newRow("decimal comma is text") << "3,5" << 200 << false << false;
+  QTest::newRow("infinity is text") << "inf" << 200 << false << false;
+  QTest::newRow("empty cell") << "" << 60 << false << false;
+}
+
+void GridTest::cellsTooNarrowShowAMarkAndATooltip() {
+  QFETCH(QString, text);
+  QFETCH(int, columnWidth);
+  QFETCH(bool, cut);
+  QFETCH(bool, right);
+  SameTextGridModel fixed(GridPart::Fixed, text);
+  SameTextGridModel body(GridPart::Body, text);
+  StringGridView grid(QStringLiteral("Cells"), &fixed, &body);
+  grid.SetColumnWidth(columnWidth);
+  grid.resize(3 * columnWidth + 40, 200);
+  QVERIFY(Shown(grid));
+
+  // The caption row and the row below it look alike.
+  for (GridTableView* view : {grid.FixedRowsView(), grid.BodyView()}) {
+    const QModelIndex index = view->model()->index(0, 1);
+    const CellLook look = view->LookOf(index);
+    QCOMPARE(look.whole, text);
+    QCOMPARE(look.Cut(), cut);
+    QCOMPARE(look.shown.endsWith(QChar(0x2026)), cut);
+    if (cut) QVERIFY(text.startsWith(look.shown.chopped(1)));
+    QCOMPARE(bool(look.alignment & Qt::AlignRight), right);
+    QCOMPARE(bool(look.alignment & Qt::AlignLeft), !right);
+    QCOMPARE(grid.ColumnWidth(1), columnWidth);
+
+    // Resting over the cell: the whole text of a cut cell, nothing over one shown whole.
+    const QPoint at = view->visualRect(index).center();
+    QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &help);
+    QTRY_COMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), cut ? text : QString());
+  }
+}
+
+void GridTest::partlyCoveredColumnCutsToWhatIsSeen() {
+  // The first view of a group of point views: the vertical bar covers part of the last column.
+  SameTextGridModel probeFixed(GridPart::Fixed, QString());
+  SameTextGridModel probeBody(GridPart::Body, QString());
+  StringGridView probe(QStringLiteral("Probe"), &probeFixed, &probeBody);
+  probe.SetColumnWidth(60);
+  probe.resize(181, 300);
+  probe.SetScrollBars(Qt::ScrollBarAlwaysOff, Qt::ScrollBarAlwaysOn);
+  QVERIFY(Shown(probe));
+  const int seen = probe.BodyView()->viewport()->width() - 2 * 60;
+  QVERIFY(seen > 20 && seen < 50);
+
+  // The longest run of digits a whole column shows, too long for the part in sight.
+  const QFontMetrics metrics(probe.BodyView()->font());
+  QString digits;
+  for (QString next = QStringLiteral("1"); metrics.horizontalAdvance(next) < 60 - 10;
+       next += QChar(char16_t(u'1' + next.size() % 9))) {
+    digits = next;
+  }
+  if (metrics.horizontalAdvance(digits) < seen) QSKIP("the font is too narrow for this check");
+
+  SameTextGridModel fixed(GridPart::Fixed, digits);
+  SameTextGridModel body(GridPart::Body, digits);
+  StringGridView grid(QStringLiteral("Covered"), &fixed, &body);
+  grid.SetColumnWidth(60);
+  grid.resize(181, 300);
+  grid.SetScrollBars(Qt::ScrollBarAlwaysOff, Qt::ScrollBarAlwaysOn);
+  QVERIFY(Shown(grid));
+  QCOMPARE(grid.BodyView()->viewport()->width() - 2 * 60, seen);
+  for (GridTableView* view : {grid.FixedRowsView(), grid.BodyView()}) {
+    const CellLook whole = view->LookOf(view->model()->index(0, 1));
+    QCOMPARE(whole.shown, digits);
+    const CellLook covered = view->LookOf(view->model()->index(0, 2));
+    QVERIFY2(covered.Cut(), qPrintable(covered.shown));
+    QVERIFY(covered.shown.endsWith(QChar(0x2026)));
+    QVERIFY(covered.alignment & Qt::AlignRight);
+  }
+}
+
+void GridTest::sidewaysOnlyWithAHorizontalBar_data() {
+  QTest::addColumn<QString>("action");
+  QTest::addColumn<Qt::ScrollBarPolicy>("horizontal");
+  QTest::addColumn<bool>("scrolls");
+  // The first view of a group of point views at the design size: 181 pixels wide, three
+  // columns of 60, the vertical bar over part of the last column and no horizontal bar.
+  for (const char* action : {"ctrl+end", "end", "right", "click", "drag", "wheel"}) {
+    QTest::addRow("no bar, %s", action) << QString::fromLatin1(action) << Qt::ScrollBarAlwaysOff
+                                        << false;
+  }
+  // With a horizontal bar (the log view) the same moves bring the last column into view.
+  for (const char* action : {"ctrl+end", "end"}) {
+    QTest::addRow("bar as needed, %s", action)
+        << QString::fromLatin1(action) << Qt::ScrollBarAsNeeded << true;
+  }
+}
+
+void GridTest::sidewaysOnlyWithAHorizontalBar() {
+  QFETCH(QString, action);
+  QFETCH(Qt::ScrollBarPolicy, horizontal);
+  QFETCH(bool, scrolls);
+  TestGrid t(500, QSize(181, 300));
+  StringGridView& grid = *t.grid;
+  grid.SetScrollBars(horizontal, Qt::ScrollBarAsNeeded);
+  QVERIFY(Shown(grid));
+  QTableView* view = grid.BodyView();
+  QVERIFY(grid.VerticalScrollBar()->isVisible());
+  // The last column is only partly in view.
+  const int viewportWidth = view->viewport()->width();
+  QVERIFY(viewportWidth > 2 * 60 + 20 && viewportWidth < 3 * 60);
+  view->setFocus();
+  grid.SelectRow(3);
+
+  if (action == "ctrl+end") {
+    Key(grid, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(grid.SelectedRow(), 499);
+  } else if (action == "end") {
+    Key(grid, Qt::Key_End);
+  } else if (action == "right") {
+    Key(grid, Qt::Key_Right, Qt::NoModifier, 2);
+  } else if (action == "click") {
+    // A hand's click on the part of the last column left of the bar: the mouse moves a
+    // pixel while the button is down.
+    const QPoint at(viewportWidth - 6, RowPoint(grid, 4).y());
+    SendMouse(grid, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(grid, QEvent::MouseMove, at + QPoint(1, 0), Qt::NoButton, Qt::LeftButton);
+    QTest::qWait(150);
+    SendMouse(grid, QEvent::MouseButtonRelease, at + QPoint(1, 0), Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(grid.SelectedRow(), grid.TopRow() + 4);
+  } else if (action == "drag") {
+    // Held at the right edge, a drag scrolls on while the button is down.
+    SendMouse(grid, QEvent::MouseButtonPress, RowPoint(grid, 4), Qt::LeftButton, Qt::LeftButton);
+    const QPoint edge(viewportWidth - 2, RowPoint(grid, 4).y());
+    SendMouse(grid, QEvent::MouseMove, edge, Qt::NoButton, Qt::LeftButton);
+    QTest::qWait(300);
+    SendMouse(grid, QEvent::MouseButtonRelease, edge, Qt::LeftButton, Qt::NoButton);
+  } else if (action == "wheel") {
+    QWheelEvent wheel(QPointF(10, 10), QPointF(), QPoint(), QPoint(-120, 0), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+  } else {
+    QFAIL("unknown action");
+  }
+  QCoreApplication::processEvents();
+
+  // The first column starts at the left edge unless the view may scroll sideways.
+  QCOMPARE(view->columnViewportPosition(0) < 0, scrolls);
+  QCOMPARE(view->horizontalScrollBar()->value() > 0, scrolls);
+  // The fixed rows stay over the same columns.
+  QCOMPARE(grid.FixedRowsView()->columnViewportPosition(0), view->columnViewportPosition(0));
 }
 
 QTEST_MAIN(GridTest)

@@ -6,11 +6,15 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include "GuiTestSupport.h"
 #include "output/PointFileFormat.h"
@@ -112,6 +116,10 @@ class WindowTest : public QObject {
   void saveFilesWritesWhatTheCoreWrites_data();
   void saveFilesWritesWhatTheCoreWrites();
   void saveFilesFailureShowsError();
+  void barsLieOutsideTheClientArea_data();
+  void barsLieOutsideTheClientArea();
+  void firstPointViewAtDesignSize_data();
+  void firstPointViewAtDesignSize();
 };
 
 void WindowTest::startState_data() {
@@ -532,8 +540,9 @@ void WindowTest::resizeRule3Component() {
   auto form = std::make_unique<ThreeComponentForm>(std::make_unique<FakeDialogs>());
   form->show();
   QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-  form->resize(client);
-  QTRY_COMPARE(form->size(), client);
+  form->ResizeClientArea(client);
+  QTRY_COMPARE(form->ClientRect().size(), client);
+  QCOMPARE(form->Panel6->geometry(), form->ClientRect());
 
   QCOMPARE(form->Panel7->height(), lowerBlock);
   QCOMPARE(form->Panel7->geometry().bottom(), client.height() - 1);
@@ -575,13 +584,17 @@ void WindowTest::resizeRuleGradiometer() {
   auto form = std::make_unique<GradiometerForm>(std::make_unique<FakeDialogs>());
   form->show();
   QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-  form->resize(client);
-  QTRY_COMPARE(form->size(), client);
+  form->ResizeClientArea(client);
+  QTRY_COMPARE(form->ClientRect().size(), client);
+  // The panels lie on the window, in its client area.
+  const QPoint origin = form->ClientRect().topLeft();
 
-  QCOMPARE(form->Panel2->geometry(), QRect(client.width() - 438, 0, 438, client.height()));
+  QCOMPARE(form->Panel2->geometry(),
+           QRect(client.width() - 438, 0, 438, client.height()).translated(origin));
   QCOMPARE(form->Panel3->height(), encoderBlock);
   QCOMPARE(form->Panel3->geometry().bottom(), client.height() - 1);
-  QCOMPARE(form->Panel6->geometry(), QRect(0, 0, client.width() - 438, client.height()));
+  QCOMPARE(form->Panel6->geometry(),
+           QRect(0, 0, client.width() - 438, client.height()).translated(origin));
   QCOMPARE(form->DataStringGrid->geometry(), QRect(0, 41, client.width() - 438, client.height() - 41));
   // Views keep their widths; grad(H) at the right edge, H left of it.
   for (auto [abs, diff, panel] : {std::tuple{form->AbsGpsStringGrid, form->DiffGpsStringGrid,
@@ -801,6 +814,144 @@ void WindowTest::saveFilesFailureShowsError() {
   QCOMPARE(EnabledButtons(*form), QStringLiteral("12356"));
   QCOMPARE(GridVisibility(*form), AllGridsAre(*form, 's'));
   QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+void WindowTest::barsLieOutsideTheClientArea_data() {
+  QTest::addColumn<ConverterVariant>("variant");
+  AddVariantRows();
+}
+
+void WindowTest::barsLieOutsideTheClientArea() {
+  QFETCH(ConverterVariant, variant);
+  FakeDialogs* fake = nullptr;
+  auto form = MakeForm(variant, &fake);
+  form->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+  const QSize size(1200, 800);
+  form->ResizeClientArea(size);
+  QTRY_COMPARE(form->ClientRect().size(), size);
+  const QRect client = form->ClientRect();
+  QMenuBar* menu = form->Bars().MenuBar();
+  QStatusBar* status = form->Bars().StatusBar();
+
+  // The menu bar above the client area, the status bar below it, each the window's width.
+  QVERIFY(menu->isVisible());
+  QVERIFY(status->isVisible());
+  QVERIFY(client.top() > 0);
+  QCOMPARE(menu->geometry(), QRect(0, 0, 1200, client.top()));
+  QCOMPARE(status->geometry(), QRect(0, client.bottom() + 1, 1200, status->height()));
+  QVERIFY(status->height() > 0);
+  QCOMPARE(form->height(), 800 + menu->height() + status->height());
+
+  // The tool strip keeps its controls where they were, counted from the client area.
+  const auto at = [&form](const QWidget* w) { return QRect(w->mapTo(form.get(), QPoint()), w->size()); };
+  const QPoint origin = client.topLeft();
+  QCOMPARE(at(form->Panel1), QRect(origin, QSize(form->Panel6->width(), 41)));
+  QCOMPARE(at(form->Button1), QRect(8, 8, 73, 25).translated(origin));
+  QCOMPARE(at(form->Button2), QRect(87, 8, 114, 25).translated(origin));
+  QCOMPARE(at(form->Button3), QRect(207, 8, 114, 25).translated(origin));
+  QCOMPARE(at(form->Button6), QRect(327, 8, 154, 25).translated(origin));
+  QCOMPARE(at(form->AvgHeadingCheckBox), QRect(504, 3, 161, 17).translated(origin));
+  QCOMPARE(at(form->ArrSignalsCheckBox), QRect(504, 22, 161, 17).translated(origin));
+  QCOMPARE(form->Panel1->children().size(), 6);
+  // Nothing of the client area lies under a bar.
+  for (QWidget* panel : {static_cast<QWidget*>(form->Panel6), static_cast<QWidget*>(form->Panel2)}) {
+    QVERIFY(client.contains(at(panel)));
+    QVERIFY(!at(panel).intersects(menu->geometry()));
+    QVERIFY(!at(panel).intersects(status->geometry()));
+  }
+
+  // File > Quit and Help > About Zelvane.
+  QCOMPARE(menu->actions().size(), 2);
+  QCOMPARE(form->Bars().FileMenu()->title(), QStringLiteral("&File"));
+  QCOMPARE(form->Bars().HelpMenu()->title(), QStringLiteral("&Help"));
+  QCOMPARE(form->Bars().FileMenu()->actions().last(), form->Bars().QuitAction());
+  QCOMPARE(form->Bars().QuitAction()->text(), QStringLiteral("&Quit"));
+  QCOMPARE(form->Bars().AboutAction()->text(), QStringLiteral("&About Zelvane"));
+  form->Bars().AboutAction()->trigger();
+  const QString caption = variant == ConverterVariant::ThreeComponent
+                              ? QStringLiteral("Zelvane 3-COMPONENT")
+                              : QStringLiteral("Zelvane GRADIOMETER");
+  QCOMPARE(fake->abouts,
+           QStringList{caption + QStringLiteral("\nVersion ") + QStringLiteral(ZELVANE_VERSION)});
+  QCOMPARE(fake->messages, QStringList());
+
+  // A message in the status bar can be selected and copied; an empty one clears it.
+  QLabel* label = form->Bars().StatusLabel();
+  QCOMPARE(label->parentWidget(), status);
+  const QString message = QStringLiteral("log 3 of 9: профиль 07.csv");
+  form->ShowStatus(message);
+  QCOMPARE(form->StatusText(), message);
+  QVERIFY(label->isVisible());
+  QVERIFY(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+  QVERIFY(label->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+  label->setSelection(0, static_cast<int>(message.size()));
+  QCOMPARE(label->selectedText(), message);
+  form->ShowStatus(QString());
+  QCOMPARE(form->StatusText(), QString());
+
+  form->Bars().QuitAction()->trigger();
+  QVERIFY(!form->isVisible());
+}
+
+void WindowTest::firstPointViewAtDesignSize_data() {
+  QTest::addColumn<ConverterVariant>("variant");
+  QTest::addColumn<QSize>("client");
+  QTest::newRow("3-component") << ConverterVariant::ThreeComponent << QSize(1114, 560);
+  QTest::newRow("gradiometer") << ConverterVariant::Gradiometer << QSize(1160, 508);
+}
+
+void WindowTest::firstPointViewAtDesignSize() {
+  QFETCH(ConverterVariant, variant);
+  QFETCH(QSize, client);
+  QTemporaryDir folder;
+  FakeDialogs* fake = nullptr;
+  auto form = MakeForm(variant, &fake);
+  form->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+  form->ResizeClientArea(client);
+  QTRY_COMPARE(form->ClientRect().size(), client);
+  OpenThroughDialog(*form, *fake, CopyFixture(RunFixture(variant), QDir(folder.path()), "run.csv"));
+  form->Button2Click();
+  StringGridView& grid = *form->PointGrid(ArrangeMode::Gps, 0);
+  GridTableView* view = grid.BodyView();
+  QTRY_VERIFY(grid.VerticalScrollBar()->isVisible());
+  // The vertical bar covers part of the reading column.
+  QVERIFY(view->columnViewportPosition(2) + grid.ColumnWidth(2) > view->viewport()->width());
+
+  // A longitude too long for its column ends in a mark; the tooltip holds all of it.
+  const QModelIndex longitude = view->model()->index(0, 0);
+  const CellLook look = view->LookOf(longitude);
+  QCOMPARE(CellOf(grid, 1, 0), QStringLiteral("37.17007573"));
+  QCOMPARE(look.whole, QStringLiteral("37.17007573"));
+  if (variant == ConverterVariant::ThreeComponent) QVERIFY(look.Cut());
+  if (look.Cut()) {
+    QVERIFY(look.shown.endsWith(QChar(0x2026)));
+    const QPoint at = view->visualRect(longitude).center();
+    QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &help);
+    QTRY_COMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), look.whole);
+  }
+  QVERIFY(look.alignment & Qt::AlignRight);
+
+  // Neither Ctrl+End nor a click on the covered column moves the columns sideways.
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+  QCOMPARE(grid.SelectedRow(), static_cast<int>(grid.RowCount()) - 1);
+  QCOMPARE(view->columnViewportPosition(0), 0);
+  const QPoint covered(view->viewport()->width() - 4, 30);
+  QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, covered);
+  QTest::mouseMove(view->viewport(), covered + QPoint(1, 0));
+  QTest::qWait(150);
+  QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, covered + QPoint(1, 0));
+  QCOMPARE(grid.SelectedRow(), grid.TopRow() + 1);
+  QCOMPARE(view->columnViewportPosition(0), 0);
+  QCOMPARE(grid.FixedRowsView()->columnViewportPosition(0), 0);
+  // The group's other views stay in line.
+  for (const StringGridView* other : form->PointGrids(ArrangeMode::Gps)) {
+    QCOMPARE(other->BodyView()->columnViewportPosition(0), 0);
+    QCOMPARE(other->TopRow(), grid.TopRow());
+  }
 }
 
 QTEST_MAIN(WindowTest)

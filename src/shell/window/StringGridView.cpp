@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+
+#include "shell/window/GridKeys.h"
 
 namespace zelvane {
 
@@ -25,110 +28,30 @@ int FloorDiv(long long value, int divisor) {
   return static_cast<int>(value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor));
 }
 
-// Sorted, overlapping and touching ranges merged.
-std::vector<StringGridView::RowRange> Merged(std::vector<StringGridView::RowRange> ranges) {
-  std::sort(ranges.begin(), ranges.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<StringGridView::RowRange> merged;
-  for (const auto& range : ranges) {
-    if (range.first > range.last) continue;
-    if (!merged.empty() && range.first <= merged.back().last + 1) {
-      merged.back().last = std::max(merged.back().last, range.last);
-    } else {
-      merged.push_back(range);
-    }
+std::optional<GridKey> GridKeyOf(int key) {
+  switch (key) {
+    case Qt::Key_Up:
+      return GridKey::Up;
+    case Qt::Key_Down:
+      return GridKey::Down;
+    case Qt::Key_Left:
+      return GridKey::Left;
+    case Qt::Key_Right:
+      return GridKey::Right;
+    case Qt::Key_PageUp:
+      return GridKey::PageUp;
+    case Qt::Key_PageDown:
+      return GridKey::PageDown;
+    case Qt::Key_Home:
+      return GridKey::Home;
+    case Qt::Key_End:
+      return GridKey::End;
+    default:
+      return std::nullopt;
   }
-  return merged;
 }
 
 }  // namespace
-
-GridTableView::GridTableView(QWidget* parent) : QTableView(parent) {
-  setFrameStyle(QFrame::NoFrame);
-  horizontalHeader()->hide();
-  verticalHeader()->hide();
-  horizontalHeader()->setMinimumSectionSize(1);
-  verticalHeader()->setMinimumSectionSize(1);
-  horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  setShowGrid(true);
-  setWordWrap(false);
-  setTextElideMode(Qt::ElideNone);
-  setCornerButtonEnabled(false);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-  setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
-  setTabKeyNavigation(false);
-}
-
-void GridTableView::ShowRowsOf(StringGridView* grid) {
-  grid_ = grid;
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  // The grid brings the current cell into view itself, in whole rows.
-  setAutoScroll(false);
-}
-
-void GridTableView::SetRightMargin(int pixels) {
-  rightMargin_ = pixels;
-  if (viewportMargins().right() != pixels) setViewportMargins(0, 0, pixels, 0);
-}
-
-void GridTableView::updateGeometries() {
-  QTableView::updateGeometries();
-  // The table view sets its margins for its headers (hidden here) and drops ours.
-  if (viewportMargins().right() != rightMargin_) setViewportMargins(0, 0, rightMargin_, 0);
-  // The window's first row stays at the top: the rows scroll by moving the window.
-  if (grid_ != nullptr) verticalScrollBar()->setRange(0, 0);
-}
-
-void GridTableView::keyPressEvent(QKeyEvent* event) {
-  if (grid_ == nullptr) {
-    QTableView::keyPressEvent(event);
-    return;
-  }
-  if (grid_->KeyPressed(event)) return;
-  // No search by typing: it would search the window only.
-  if (!event->text().isEmpty() && !(event->modifiers() & Qt::ControlModifier)) {
-    event->ignore();
-    return;
-  }
-  QTableView::keyPressEvent(event);
-}
-
-void GridTableView::mousePressEvent(QMouseEvent* event) {
-  if (grid_ == nullptr || !grid_->MousePressed(event)) QTableView::mousePressEvent(event);
-}
-
-void GridTableView::mouseMoveEvent(QMouseEvent* event) {
-  if (grid_ == nullptr || !grid_->MouseMoved(event)) QTableView::mouseMoveEvent(event);
-}
-
-void GridTableView::mouseReleaseEvent(QMouseEvent* event) {
-  if (grid_ == nullptr || !grid_->MouseReleased(event)) QTableView::mouseReleaseEvent(event);
-}
-
-void GridTableView::mouseDoubleClickEvent(QMouseEvent* event) {
-  // Cells are not edited: a double click is a click.
-  if (grid_ == nullptr || !grid_->MousePressed(event)) QTableView::mouseDoubleClickEvent(event);
-}
-
-void GridTableView::wheelEvent(QWheelEvent* event) {
-  if (grid_ == nullptr) {
-    QTableView::wheelEvent(event);
-    return;
-  }
-  grid_->Wheel(event);
-}
-
-void GridTableView::focusInEvent(QFocusEvent* event) {
-  if (grid_ == nullptr) {
-    QTableView::focusInEvent(event);
-    return;
-  }
-  QAbstractScrollArea::focusInEvent(event);
-  grid_->FocusEntered(event->reason());
-  viewport()->update();
-}
 
 StringGridView::StringGridView(const QString& name, GridRowsModel* fixedModel,
                                GridRowsModel* bodyModel, QWidget* parent)
@@ -189,6 +112,7 @@ StringGridView::StringGridView(const QString& name, GridRowsModel* fixedModel,
 
   body_->viewport()->installEventFilter(this);
   fixed_->viewport()->installEventFilter(this);
+  selection_.Reset(BodyRows());
   UpdateFixedHeight();
   UpdateScrollRange();
 }
@@ -207,11 +131,18 @@ int StringGridView::TopRow() const { return FixedRowCount() + Top(); }
 
 void StringGridView::SetTopRow(int row) { vbar_->setValue(std::max(row - FixedRowCount(), 0)); }
 
+int StringGridView::SelectedRow() const {
+  const int current = selection_.Current();
+  return current < 0 ? -1 : FixedRowCount() + current;
+}
+
 void StringGridView::SelectRow(int row) {
   const int bodyRow = row - FixedRowCount();
   if (bodyRow < 0 || bodyRow >= BodyRows()) return;
-  const int column = current_ >= 0 ? currentColumn_ : 0;
-  SetSelection({{bodyRow, bodyRow}}, bodyRow, column, bodyRow);
+  if (selection_.Current() < 0) currentColumn_ = 0;
+  RowSelection selection = selection_;
+  selection.Click(bodyRow, false);
+  Select(selection);
   if (isVisible()) {
     EnsureCurrentVisible();
     ScrollCurrentColumnIntoView();
@@ -219,7 +150,7 @@ void StringGridView::SelectRow(int row) {
 }
 
 std::vector<StringGridView::RowRange> StringGridView::SelectedRanges() const {
-  std::vector<RowRange> ranges = selected_;
+  std::vector<RowRange> ranges = selection_.Ranges();
   const int fixed = FixedRowCount();
   for (RowRange& range : ranges) {
     range.first += fixed;
@@ -228,77 +159,40 @@ std::vector<StringGridView::RowRange> StringGridView::SelectedRanges() const {
   return ranges;
 }
 
-long long StringGridView::SelectedRowCount() const {
-  long long count = 0;
-  for (const RowRange& range : selected_) count += range.last - range.first + 1;
-  return count;
-}
-
-bool StringGridView::IsRowSelected(int row) const {
-  const int bodyRow = row - FixedRowCount();
-  return std::any_of(selected_.begin(), selected_.end(), [bodyRow](const RowRange& range) {
-    return bodyRow >= range.first && bodyRow <= range.last;
-  });
-}
-
 void StringGridView::FollowSelection(const StringGridView& leader) {
-  const int rows = BodyRows();
   const int lastColumn = bodyModel_->columnCount() - 1;
   if (lastColumn < 0) return;
-  std::vector<RowRange> ranges;
-  for (const RowRange& range : leader.selected_) {
-    const RowRange own{std::max(range.first, 0), std::min(range.last, rows - 1)};
-    if (own.first <= own.last) ranges.push_back(own);
+  const int leaderCurrent = leader.selection_.Current();
+  if (leaderCurrent >= 0 && leaderCurrent < BodyRows()) {
+    currentColumn_ = std::min(leader.currentColumn_, lastColumn);
   }
-  int current = current_;
-  int column = currentColumn_;
-  if (leader.current_ >= 0 && leader.current_ < rows) {
-    current = leader.current_;
-    column = std::min(leader.currentColumn_, lastColumn);
-  }
-  const int anchor = leader.anchor_ < rows ? leader.anchor_ : anchor_;
-  SetSelection(std::move(ranges), current, column, anchor);
+  RowSelection selection = selection_;
+  selection.Follow(leader.selection_);
+  Select(selection);
 }
 
-void StringGridView::SetSelection(std::vector<RowRange> ranges, int current, int column,
-                                  int anchor) {
-  ranges = Merged(std::move(ranges));
-  const bool moved = ranges != selected_ || current != current_;
-  selected_ = std::move(ranges);
-  current_ = current;
-  currentColumn_ = column;
-  anchor_ = anchor;
+void StringGridView::Select(const RowSelection& selection) {
+  const bool moved = !selection.SameAs(selection_);
+  selection_ = selection;
   MirrorSelection();
   if (moved) emit SelectionMoved();
 }
 
-void StringGridView::SelectRange(int anchor, int row) {
-  SetSelection({{std::min(anchor, row), std::max(anchor, row)}}, row, currentColumn_, anchor);
-}
-
-void StringGridView::MoveCurrent(int row, int column, bool extend) {
-  currentColumn_ = column;
-  if (extend) {
-    const int anchor = anchor_ >= 0 ? anchor_ : (current_ >= 0 ? current_ : row);
-    SelectRange(std::min(anchor, BodyRows() - 1), row);
-  } else {
-    SetSelection({{row, row}}, row, column, row);
-  }
-}
-
 void StringGridView::EnsureCurrentVisible() {
-  if (current_ < 0) return;
+  const int current = selection_.Current();
+  if (current < 0) return;
   const int visible = VisibleRowCount();
-  if (current_ < Top()) {
-    vbar_->setValue(current_);
-  } else if (current_ > Top() + visible - 1) {
-    vbar_->setValue(current_ - visible + 1);
+  if (current < Top()) {
+    vbar_->setValue(current);
+  } else if (current > Top() + visible - 1) {
+    vbar_->setValue(current - visible + 1);
   }
 }
 
 void StringGridView::ScrollCurrentColumnIntoView() {
-  const int windowRow = current_ - window_->FirstRow();
-  if (current_ < 0 || windowRow >= window_->rowCount() || windowRow < 0) return;
+  const int current = selection_.Current();
+  const int windowRow = current - window_->FirstRow();
+  if (current < 0 || windowRow >= window_->rowCount() || windowRow < 0) return;
   body_->scrollTo(window_->index(windowRow, currentColumn_));
 }
 
@@ -310,70 +204,34 @@ bool StringGridView::KeyPressed(QKeyEvent* event) {
   const int rows = BodyRows();
   const int columns = window_->columnCount();
   if (rows == 0 || columns == 0) return false;
+  RowSelection selection = selection_;
   if (event == QKeySequence::SelectAll) {
-    SetSelection({{0, rows - 1}}, current_, currentColumn_, anchor_);
+    selection.SelectAll();
+    Select(selection);
     event->accept();
     return true;
   }
-  const bool shift = event->modifiers() & Qt::ShiftModifier;
-  const bool control = event->modifiers() & Qt::ControlModifier;
   if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Select) {
-    if (current_ >= 0) SelectRange(anchor_ >= 0 ? anchor_ : current_, current_);
+    if (selection.Current() >= 0) {
+      selection.ExtendTo(selection.Current());
+      Select(selection);
+    }
     event->accept();
     return true;
   }
+  const std::optional<GridKey> key = GridKeyOf(event->key());
+  if (!key) return false;
 
-  int row = current_;
-  int column = currentColumn_;
-  const int viewportHeight = body_->viewport()->height();
-  switch (event->key()) {
-    case Qt::Key_Up:
-      row = row - 1;
-      break;
-    case Qt::Key_Down:
-      row = row + 1;
-      break;
-    case Qt::Key_Left:
-      column = column - 1;
-      break;
-    case Qt::Key_Right:
-      column = column + 1;
-      break;
-    case Qt::Key_Home:
-      column = 0;
-      if (control) row = 0;
-      break;
-    case Qt::Key_End:
-      column = columns - 1;
-      if (control) row = rows - 1;
-      break;
-    case Qt::Key_PageUp: {
-      // The row a viewport above the current row's bottom edge.
-      const long long y = static_cast<long long>(row + 1) * rowHeight_ - 1 - viewportHeight;
-      row = y < 0 ? 0 : FloorDiv(y, rowHeight_);
-      break;
-    }
-    case Qt::Key_PageDown: {
-      // The row a viewport below the current row's top edge.
-      const long long y = static_cast<long long>(row) * rowHeight_ + viewportHeight;
-      row = FloorDiv(y, rowHeight_);
-      break;
-    }
-    default:
-      return false;
-  }
-  // Without a current cell, every move starts at the first cell.
-  if (current_ < 0) {
-    row = 0;
-    column = 0;
-  }
-  row = std::clamp(row, 0, rows - 1);
-  column = std::clamp(column, 0, columns - 1);
-  if (current_ >= 0 && row == current_ && column == currentColumn_) {
+  const GridCell current{selection_.Current(), currentColumn_};
+  const GridCell next = CellAfterKey(*key, event->modifiers() & Qt::ControlModifier, current,
+                                     VisibleRowCount(), rows, columns);
+  if (current.row >= 0 && next == current) {
     event->ignore();
     return true;
   }
-  MoveCurrent(row, column, shift);
+  currentColumn_ = next.column;
+  selection.Click(next.row, event->modifiers() & Qt::ShiftModifier);
+  Select(selection);
   EnsureCurrentVisible();
   ScrollCurrentColumnIntoView();
   event->accept();
@@ -382,28 +240,30 @@ bool StringGridView::KeyPressed(QKeyEvent* event) {
 
 bool StringGridView::MousePressed(QMouseEvent* event) {
   const QPoint position = event->position().toPoint();
-  const int rows = BodyRows();
   const int row = BodyRowAt(position.y());
   const int column = ColumnAt(position.x());
-  const bool onCell = row >= 0 && row < rows && column >= 0;
+  const bool onCell = row >= 0 && row < BodyRows() && column >= 0;
   const bool extend = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
   event->accept();
+  RowSelection selection = selection_;
   if (event->button() == Qt::LeftButton) {
     if (!onCell) {
       // A click beside the rows clears the selection.
-      if (!extend) SetSelection({}, current_, currentColumn_, anchor_);
+      if (!extend) {
+        selection.ClearRows();
+        Select(selection);
+      }
       return true;
     }
     dragging_ = true;
     dragPosition_ = position;
-    MoveCurrent(row, column, extend);
+    currentColumn_ = column;
+    selection.Click(row, extend);
+    Select(selection);
   } else if (event->button() == Qt::RightButton && onCell) {
-    // The right button takes an unselected row; it keeps a selection it falls into.
-    if (!extend && !IsRowSelected(FixedRowCount() + row)) {
-      MoveCurrent(row, column, false);
-    } else {
-      SetSelection(selected_, row, column, anchor_);
-    }
+    currentColumn_ = column;
+    selection.RightClick(row, extend);
+    Select(selection);
   }
   return true;
 }
@@ -436,12 +296,12 @@ bool StringGridView::MouseReleased(QMouseEvent* event) {
 }
 
 void StringGridView::DragTo(QPoint position) {
-  const int rows = BodyRows();
-  if (rows == 0 || anchor_ < 0) return;
-  const int row = std::clamp(BodyRowAt(position.y()), 0, rows - 1);
+  if (BodyRows() == 0 || selection_.Anchor() < 0) return;
   const int column = ColumnAt(position.x());
   if (column >= 0) currentColumn_ = column;
-  SelectRange(std::min(anchor_, rows - 1), row);
+  RowSelection selection = selection_;
+  selection.ExtendTo(BodyRowAt(position.y()));
+  Select(selection);
 }
 
 void StringGridView::timerEvent(QTimerEvent* event) {
@@ -480,15 +340,16 @@ void StringGridView::Wheel(QWheelEvent* event) {
 
 void StringGridView::FocusEntered(Qt::FocusReason reason) {
   // Entered by the keyboard, the grid gets a current cell (the first) but no selection.
-  if (current_ >= 0 || reason == Qt::MouseFocusReason || BodyRows() == 0) return;
-  SetSelection(selected_, 0, 0, anchor_);
+  if (selection_.Current() >= 0 || reason == Qt::MouseFocusReason || BodyRows() == 0) return;
+  currentColumn_ = 0;
+  RowSelection selection = selection_;
+  selection.SetCurrent(0);
+  Select(selection);
 }
 
 void StringGridView::TableReset() {
-  selected_.clear();
-  current_ = -1;
+  selection_.Reset(BodyRows());
   currentColumn_ = 0;
-  anchor_ = -1;
   dragging_ = false;
   dragScroll_.stop();
   UpdateFixedHeight();
@@ -517,22 +378,22 @@ void StringGridView::MirrorSelection() {
   const int first = window_->FirstRow();
   const int rows = window_->rowCount();
   const int lastColumn = window_->columnCount() - 1;
-  QItemSelection selection;
+  QItemSelection shown;
   if (rows > 0 && lastColumn >= 0) {
-    for (const RowRange& range : selected_) {
+    for (const RowRange& range : selection_.Ranges()) {
       const int top = std::max(range.first, first);
       const int bottom = std::min(range.last, first + rows - 1);
       if (top > bottom) continue;
-      selection.select(window_->index(top - first, 0), window_->index(bottom - first, lastColumn));
+      shown.select(window_->index(top - first, 0), window_->index(bottom - first, lastColumn));
     }
   }
-  if (selection != model->selection()) model->select(selection, QItemSelectionModel::ClearAndSelect);
-  const int windowRow = current_ - first;
-  if (current_ >= 0 && windowRow < rows && lastColumn >= 0) {
-    const QModelIndex current =
-        window_->index(windowRow, std::clamp(currentColumn_, 0, lastColumn));
-    if (model->currentIndex() != current) {
-      model->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+  if (shown != model->selection()) model->select(shown, QItemSelectionModel::ClearAndSelect);
+  const int current = selection_.Current();
+  const int windowRow = current - first;
+  if (current >= 0 && windowRow < rows && lastColumn >= 0) {
+    const QModelIndex index = window_->index(windowRow, std::clamp(currentColumn_, 0, lastColumn));
+    if (model->currentIndex() != index) {
+      model->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     }
   } else if (model->currentIndex().isValid()) {
     model->clearCurrentIndex();
@@ -569,6 +430,10 @@ void StringGridView::SetCellColour(const QColor& colour) {
 
 void StringGridView::SetScrollBars(Qt::ScrollBarPolicy horizontal, Qt::ScrollBarPolicy vertical) {
   body_->setHorizontalScrollBarPolicy(horizontal);
+  // Without a bar there is no way back from a sideways scroll: the columns stay put.
+  const bool sideways = horizontal != Qt::ScrollBarAlwaysOff;
+  body_->SetScrollsSideways(sideways);
+  fixed_->SetScrollsSideways(sideways);
   vbarPolicy_ = vertical;
   UpdateScrollBarVisibility();
 }
@@ -629,25 +494,6 @@ bool StringGridView::eventFilter(QObject* watched, QEvent* event) {
 void StringGridView::changeEvent(QEvent* event) {
   QFrame::changeEvent(event);
   if (event->type() == QEvent::PaletteChange) UpdateFixedColours();
-}
-
-void ScrollGroup::Add(StringGridView* grid) {
-  grids_.push_back(grid);
-  connect(grid, &StringGridView::TopRowChanged, this, [this, grid] { Follow(grid); });
-  connect(grid, &StringGridView::SelectionMoved, this, [this, grid] { Follow(grid); });
-}
-
-void ScrollGroup::Follow(StringGridView* leader) {
-  if (following_) return;
-  following_ = true;
-  for (StringGridView* other : grids_) {
-    if (other == leader) continue;
-    other->SetTopRow(leader->TopRow());
-    other->FollowSelection(*leader);
-    // The leader's top row wins over any scroll taking the selection caused.
-    other->SetTopRow(leader->TopRow());
-  }
-  following_ = false;
 }
 
 }  // namespace zelvane

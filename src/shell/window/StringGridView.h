@@ -5,72 +5,38 @@
 //
 // The table view of the scrolling rows holds only the rows in sight (a RowWindowModel over
 // the whole rows): a point table of millions of rows costs it no more than a screenful. The
-// grid keeps the top row, the selected rows and the current row in whole rows, moves the
-// window with its own vertical scroll bar, and takes the keys, the mouse and the wheel of
-// the view itself so that they act on the whole rows.
+// grid keeps the top row and the selection (a RowSelection) in whole rows, moves the window
+// with its own vertical scroll bar, and takes the keys, the mouse and the wheel of the view
+// itself so that they act on the whole rows.
 
 #include <QBasicTimer>
 #include <QColor>
 #include <QFrame>
 #include <QPoint>
-#include <QTableView>
 
 #include <vector>
 
 #include "shell/window/GridModels.h"
+#include "shell/window/GridTableView.h"
+#include "shell/window/RowSelection.h"
 
 class QScrollBar;
 
 namespace zelvane {
 
-class StringGridView;
-
-class GridTableView : public QTableView {
+class StringGridView : public QFrame, private GridInput {
   Q_OBJECT
 
  public:
-  explicit GridTableView(QWidget* parent = nullptr);
-  // The view of `grid`'s scrolling rows: it never scrolls up or down itself and leaves its
-  // keys, mouse and wheel to the grid.
-  void ShowRowsOf(StringGridView* grid);
-  // Room right of the cells, kept through the view's own layout of its headers.
-  void SetRightMargin(int pixels);
-
- protected:
-  void updateGeometries() override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void wheelEvent(QWheelEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
-
- private:
-  StringGridView* grid_ = nullptr;
-  int rightMargin_ = 0;
-};
-
-class StringGridView : public QFrame {
-  Q_OBJECT
-
- public:
-  // Rows of the whole grid, both ends included.
-  struct RowRange {
-    int first;
-    int last;
-    bool operator==(const RowRange& other) const {
-      return first == other.first && last == other.last;
-    }
-  };
+  using RowRange = zelvane::RowRange;
 
   // The grid does not own the models.
   StringGridView(const QString& name, GridRowsModel* fixedModel, GridRowsModel* bodyModel,
                  QWidget* parent = nullptr);
 
-  QTableView* FixedRowsView() const { return fixed_; }
+  GridTableView* FixedRowsView() const { return fixed_; }
   // The view of the scrolling rows; its model is the window over BodyModel().
-  QTableView* BodyView() const { return body_; }
+  GridTableView* BodyView() const { return body_; }
   GridRowsModel* FixedModel() const { return fixedModel_; }
   GridRowsModel* BodyModel() const { return bodyModel_; }
   RowWindowModel* WindowModel() const { return window_; }
@@ -88,12 +54,12 @@ class StringGridView : public QFrame {
   int TopRow() const;
   void SetTopRow(int row);
   // The current row, -1 before any row was chosen.
-  int SelectedRow() const { return current_ < 0 ? -1 : FixedRowCount() + current_; }
+  int SelectedRow() const;
   void SelectRow(int row);
   // The selected rows, top to bottom.
   std::vector<RowRange> SelectedRanges() const;
-  long long SelectedRowCount() const;
-  bool IsRowSelected(int row) const;
+  long long SelectedRowCount() const { return selection_.SelectedCount(); }
+  bool IsRowSelected(int row) const { return selection_.Contains(row - FixedRowCount()); }
   // Takes the selected rows and the current row of `leader` (a grid of the same shape).
   void FollowSelection(const StringGridView& leader);
 
@@ -103,6 +69,7 @@ class StringGridView : public QFrame {
   int RowHeight() const { return rowHeight_; }
   void SetCellColour(const QColor& colour);
   QColor CellColour() const { return cellColour_; }
+  // Without a horizontal bar (Qt::ScrollBarAlwaysOff) the columns never scroll sideways.
   void SetScrollBars(Qt::ScrollBarPolicy horizontal, Qt::ScrollBarPolicy vertical);
 
  signals:
@@ -115,26 +82,21 @@ class StringGridView : public QFrame {
   void timerEvent(QTimerEvent* event) override;
 
  private:
-  friend class GridTableView;
-
-  // Input of the view of the scrolling rows; false: not taken, the view's own handling.
-  bool KeyPressed(QKeyEvent* event);
-  bool MousePressed(QMouseEvent* event);
-  bool MouseMoved(QMouseEvent* event);
-  bool MouseReleased(QMouseEvent* event);
-  void Wheel(QWheelEvent* event);
-  void FocusEntered(Qt::FocusReason reason);
+  // Input of the view of the scrolling rows.
+  bool KeyPressed(QKeyEvent* event) override;
+  bool MousePressed(QMouseEvent* event) override;
+  bool MouseMoved(QMouseEvent* event) override;
+  bool MouseReleased(QMouseEvent* event) override;
+  void Wheel(QWheelEvent* event) override;
+  void FocusEntered(Qt::FocusReason reason) override;
 
   int BodyRows() const { return bodyModel_->rowCount(); }
   int Top() const;
   // Scrolling row at viewport height `y`, also above or below the viewport.
   int BodyRowAt(int y) const;
   int ColumnAt(int x) const;
-  // Selection and current row after a move of the current row to `row`, `column`:
-  // `extend` selects from the anchor to it, else it alone is selected and anchors.
-  void MoveCurrent(int row, int column, bool extend);
-  void SelectRange(int anchor, int row);
-  void SetSelection(std::vector<RowRange> ranges, int current, int column, int anchor);
+  // Applies `selection` to the view; tells the group when the rows or the current row moved.
+  void Select(const RowSelection& selection);
   void EnsureCurrentVisible();
   void ScrollCurrentColumnIntoView();
   void DragTo(QPoint position);
@@ -161,33 +123,14 @@ class StringGridView : public QFrame {
   QColor cellColour_ = Qt::white;
 
   // In scrolling rows (0 = first row under the fixed rows).
-  std::vector<RowRange> selected_;
-  int current_ = -1;
+  RowSelection selection_;
   int currentColumn_ = 0;
-  int anchor_ = -1;
 
   // Selecting by dragging: the last mouse position, the scrolling while it is near an edge.
   bool dragging_ = false;
   QPoint dragPosition_;
   QBasicTimer dragScroll_;
   int dragScrollStep_ = 0;
-};
-
-// Grids that scroll and select together: after a scroll or a selection change in any of them,
-// every other grid, in the order they were added, takes its top row and then its selection.
-class ScrollGroup : public QObject {
-  Q_OBJECT
-
- public:
-  explicit ScrollGroup(QObject* parent = nullptr) : QObject(parent) {}
-  void Add(StringGridView* grid);
-  const std::vector<StringGridView*>& Grids() const { return grids_; }
-
- private:
-  void Follow(StringGridView* leader);
-
-  std::vector<StringGridView*> grids_;
-  bool following_ = false;
 };
 
 }  // namespace zelvane

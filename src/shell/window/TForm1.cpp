@@ -1,5 +1,6 @@
 #include "shell/window/TForm1.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -52,10 +53,10 @@ class TForm1::FolderRunEffects : public FolderRunObserver {
   bool MessageShown() const { return messageShown_; }
 
   void LogStarting(std::size_t index, std::size_t total, const std::string& path) override {
-    form_.RunProgressLabel->setText(QStringLiteral("log %1 of %2: %3")
-                                        .arg(index + 1)
-                                        .arg(total)
-                                        .arg(DisplayText(BareFileName(path))));
+    form_.ShowStatus(QStringLiteral("log %1 of %2: %3")
+                         .arg(index + 1)
+                         .arg(total)
+                         .arg(DisplayText(BareFileName(path))));
     form_.LoadStarting();
   }
 
@@ -80,13 +81,15 @@ class TForm1::FolderRunEffects : public FolderRunObserver {
 };
 
 TForm1::TForm1(ConverterVariant variant, std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
-    : QWidget(parent), session_(variant), dialogs_(std::move(dialogs)) {
+    : QWidget(parent), session_(variant), dialogs_(std::move(dialogs)), bars_(this) {
   setObjectName(QStringLiteral("Form1"));
   if (!dialogs_) dialogs_ = std::make_unique<QtWindowDialogs>(this);
   QFont font(QStringLiteral("MS Sans Serif"));
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(11);
   setFont(font);
+  connect(bars_.QuitAction(), &QAction::triggered, this, &QWidget::close);
+  connect(bars_.AboutAction(), &QAction::triggered, this, &TForm1::ShowAbout);
   setWindowTitle(DisplayText(StartCaption(variant)));
   // The log view starts with its three fixed rows and one empty row.
   session_.table.SetRowCount(4);
@@ -164,10 +167,6 @@ void TForm1::FillToolStrip(DockPanel* strip) {
   ArrSignalsCheckBox->setObjectName(QStringLiteral("ArrSignalsCheckBox"));
   ArrSignalsCheckBox->setGeometry(504, 22, 161, 17);
 
-  RunProgressLabel = new QLabel(strip);
-  RunProgressLabel->setObjectName(QStringLiteral("RunProgressLabel"));
-  RunProgressLabel->setGeometry(680, 12, 420, 17);
-
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
@@ -237,8 +236,24 @@ void TForm1::DockOnForm(QWidget* child, Dock dock) {
   formDocked_.emplace_back(child, dock);
 }
 
+void TForm1::ResizeClientArea(QSize client) {
+  resize(client.width(), client.height() + bars_.TopHeight() + bars_.BottomHeight());
+}
+
+void TForm1::ShowStatus(const QString& text) { bars_.ShowStatus(text); }
+
+QString TForm1::StatusText() const { return bars_.StatusLabel()->text(); }
+
+QString TForm1::AboutText() const {
+  return DisplayText(StartCaption(Variant())) + QStringLiteral("\nVersion ") +
+         QString::fromLatin1(ZELVANE_VERSION);
+}
+
+void TForm1::ShowAbout() { dialogs_->showAbout(AboutText()); }
+
 void TForm1::AlignToClient() {
-  ArrangeDocked(formDocked_, rect());
+  bars_.Place(size());
+  ArrangeDocked(formDocked_, ClientRect());
   for (const auto& entry : formDocked_) {
     if (auto* panel = qobject_cast<DockPanel*>(entry.first)) panel->Realign();
   }
@@ -437,7 +452,7 @@ void TForm1::Button6Click() {
   folderRunActive_ = false;
   EndChange(kAllModels);
   SetBusy(false);
-  RunProgressLabel->clear();
+  ShowStatus(QString());
   if (abandoned) return;
 
   if (!error.empty()) {

@@ -1,7 +1,8 @@
 #pragma once
 // The main window of both programs: the controls they share, the state the commands work on
 // and the command handlers. The two layouts live in Zelvane_3C_Unit and
-// Zelvane_Gradiometer_Unit.
+// Zelvane_Gradiometer_Unit; they fill the client area, between the menu bar and the status
+// bar (WindowBars).
 
 #include <QWidget>
 
@@ -14,11 +15,12 @@
 #include "shell/SurveySession.h"
 #include "shell/window/DockPanel.h"
 #include "shell/window/GridModels.h"
+#include "shell/window/ScrollGroup.h"
 #include "shell/window/StringGridView.h"
+#include "shell/window/WindowBars.h"
 #include "shell/window/WindowDialogs.h"
 
 class QCheckBox;
-class QLabel;
 class QPushButton;
 
 namespace zelvane {
@@ -61,6 +63,19 @@ class TForm1 : public QWidget {
 
   // Arranges the controls in the current client area and runs the resize rule.
   void AlignToClient();
+  // The area the layout fills, in window coordinates: all but the menu bar and the status bar.
+  QRect ClientRect() const { return bars_.ClientRect(size()); }
+  // Resizes the window so that its client area is `client`.
+  void ResizeClientArea(QSize client);
+
+  // The menus and the status bar around the client area.
+  const WindowBars& Bars() const { return bars_; }
+  // A message in the status bar; the empty text clears it.
+  void ShowStatus(const QString& text);
+  QString StatusText() const;
+  // Help > About Zelvane: the program, its variant and its version.
+  void ShowAbout();
+  QString AboutText() const;
 
   // Controls shared by both layouts.
   DockPanel* Panel1 = nullptr;
@@ -78,8 +93,6 @@ class TForm1 : public QWidget {
   QCheckBox* AvgHeadingCheckBox = nullptr;
   QCheckBox* ArrSignalsCheckBox = nullptr;
   StringGridView* DataStringGrid = nullptr;
-  // Where a folder run tells which log it is at.
-  QLabel* RunProgressLabel = nullptr;
 
  protected:
   // `dialogs` null: the desktop's dialogs.
@@ -124,6 +137,7 @@ class TForm1 : public QWidget {
 
   SurveySession session_;
   std::unique_ptr<WindowDialogs> dialogs_;
+  WindowBars bars_;
   std::vector<std::pair<QWidget*, Dock>> formDocked_;
 
   std::vector<GridRowsModel*> surveyModels_;

@@ -37,4 +37,8 @@ void QtWindowDialogs::showError(const QString& text) {
   box.exec();
 }
 
+void QtWindowDialogs::showAbout(const QString& text) {
+  QMessageBox::about(parent_, QStringLiteral("About ") + QString::fromUtf8(kApplicationTitle), text);
+}
+
 }  // namespace zelvane

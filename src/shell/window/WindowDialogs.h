@@ -27,6 +27,8 @@ class WindowDialogs {
   virtual void showMessage(const QString& text) = 0;
   // An error that a command did not handle itself.
   virtual void showError(const QString& text) = 0;
+  // What the program is: its name, variant and version.
+  virtual void showAbout(const QString& text) = 0;
 
  private:
   QString startFolder_;
@@ -41,6 +43,7 @@ class QtWindowDialogs : public WindowDialogs {
   QString saveCombinedFile(const QString& proposedName) override;
   void showMessage(const QString& text) override;
   void showError(const QString& text) override;
+  void showAbout(const QString& text) override;
 
  private:
   QPointer<QWidget> parent_;

@@ -4,7 +4,7 @@ namespace zelvane {
 
 ThreeComponentForm::ThreeComponentForm(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
     : TForm1(ConverterVariant::ThreeComponent, std::move(dialogs), parent) {
-  resize(1114, 560);
+  ResizeClientArea(QSize(1114, 560));
 
   Panel6 = MakePanel(QStringLiteral("Panel6"), this);
   DockOnForm(Panel6, Dock::Fill);
@@ -48,8 +48,8 @@ ThreeComponentForm::ThreeComponentForm(std::unique_ptr<WindowDialogs> dialogs, Q
 
 void ThreeComponentForm::FormResize() {
   if (Panel7 == nullptr) return;  // not built yet
-  const int clientWidth = width();
-  const int clientHeight = height();
+  const int clientWidth = ClientRect().width();
+  const int clientHeight = ClientRect().height();
 
   Panel7->resize(Panel7->width(), (clientHeight - Panel1->height()) / 2);
   Panel6->Realign();

@@ -10,11 +10,11 @@ constexpr int kPointColumnWidth = 70;
 
 GradiometerForm::GradiometerForm(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
     : TForm1(ConverterVariant::Gradiometer, std::move(dialogs), parent) {
-  resize(1160, 508);
+  ResizeClientArea(QSize(1160, 508));
 
   // Result column at the right edge.
   Panel2 = MakePanel(QStringLiteral("Panel2"), this);
-  Panel2->resize(kResultColumnWidth, height());
+  Panel2->resize(kResultColumnWidth, ClientRect().height());
   DockOnForm(Panel2, Dock::Right);
 
   Panel5 = MakeSaveStrip(QStringLiteral("Panel5"), Panel2, ArrangeMode::Gps,

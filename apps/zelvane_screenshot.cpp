@@ -26,6 +26,7 @@ class ScriptedDialogs : public zelvane::WindowDialogs {
   QString saveCombinedFile(const QString&) override { return QString(); }
   void showMessage(const QString& text) override { Report(text); }
   void showError(const QString& text) override { Report(text); }
+  void showAbout(const QString& text) override { Report(text); }
 
  private:
   static void Report(const QString& text) {

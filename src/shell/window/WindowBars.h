@@ -1,0 +1,54 @@
+#pragma once
+// What the window adds around the client area its layout fills: a menu bar above it and a
+// status bar below it. New commands go into the menus and new messages into the status bar,
+// so that the controls of the client area keep their places and sizes.
+
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QStatusBar;
+class QWidget;
+
+namespace zelvane {
+
+class WindowBars {
+ public:
+  // Creates the bars as children of `window`: File > Quit, Help > About Zelvane, and a status
+  // bar with one message whose text can be selected and copied.
+  explicit WindowBars(QWidget* window);
+
+  QMenuBar* MenuBar() const { return menuBar_; }
+  QMenu* FileMenu() const { return fileMenu_; }
+  QMenu* HelpMenu() const { return helpMenu_; }
+  QAction* QuitAction() const { return quitAction_; }
+  QAction* AboutAction() const { return aboutAction_; }
+  QStatusBar* StatusBar() const { return statusBar_; }
+  QLabel* StatusLabel() const { return statusLabel_; }
+
+  // Pixels above and below the client area; no menu bar in the window when the desktop
+  // shows the menus in a bar of its own.
+  int TopHeight() const;
+  int BottomHeight() const;
+  // The client area of a window of `windowSize`.
+  QRect ClientRect(QSize windowSize) const;
+  // Lays the bars along the top and bottom edges of a window of `windowSize`.
+  void Place(QSize windowSize) const;
+
+  void ShowStatus(const QString& text) const;
+
+ private:
+  QMenuBar* menuBar_;
+  QMenu* fileMenu_;
+  QMenu* helpMenu_;
+  QAction* quitAction_;
+  QAction* aboutAction_;
+  QStatusBar* statusBar_;
+  QLabel* statusLabel_;
+};
+
+}  // namespace zelvane
