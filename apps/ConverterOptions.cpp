@@ -9,6 +9,7 @@
 
 #include "ConverterExitStatus.h"
 #include "survey/LoadSurveyLog.h"
+#include "survey/PathNames.h"
 
 namespace zelvane {
 

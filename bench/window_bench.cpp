@@ -107,6 +107,7 @@ class BenchDialogs : public WindowDialogs {
   QString saveCombinedFile(const QString&) override { return QString(); }
   void showMessage(const QString& text) override { messages << text; }
   void showError(const QString& text) override { messages << text; }
+  void showAbout(const QString& text) override { messages << text; }
 
   QStringList messages;
 

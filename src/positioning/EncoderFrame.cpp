@@ -1,5 +1,7 @@
 #include "positioning/EncoderFrame.h"
 
+#include "survey/NumberFormat.h"
+
 namespace zelvane {
 
 namespace {

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "survey/NumberText.h"
+#include "survey/NumberParsing.h"
 
 namespace zelvane {
 
