@@ -268,6 +268,35 @@ TEST(SurveyMap, NorthArrowOnlyForProjectedGpsPositions) {
   }
 }
 
+TEST(SurveyMap, TickLabelsStayClearOfTheTitleAndTheCorner) {
+  // UTM coordinates make long labels; the ones at the frame's ends would stand out past it.
+  const std::size_t columns = 240, rows = 160;
+  std::vector<float> means(columns * rows);
+  for (std::size_t i = 0; i < means.size(); ++i) means[i] = static_cast<float>(i % 97);
+  const Grid grid = MakeGrid(columns, rows, 0.25, means, 412300, 6123400);
+  const QSize size(1000, 700);
+  const MapRenderer renderer(grid, Style(MapFrame::GpsProjected));
+  const MapLayout layout = renderer.PictureLayout(size);
+  const QImage image = renderer.Render(size);
+  const QRectF& frame = layout.frame;
+  const double b = layout.fonts.basePx;
+  const struct {
+    const char* label;
+    QRectF region;
+  } cases[] = {
+      {"between the subtitle and the frame",
+       QRectF(0, layout.subtitle.bottom() + 1, frame.right() - 1,
+              frame.top() - layout.subtitle.bottom() - 3)},
+      {"below and left of the frame's corner",
+       QRectF(0, frame.bottom() + 0.5 * b, frame.left() - 0.5 * b, 3 * b)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_GT(c.region.height(), 5);
+    EXPECT_EQ(NonWhitePixels(image, c.region), 0);
+  }
+}
+
 TEST(SurveyMap, DivergingScaleIsWhiteAtZero) {
   std::vector<float> means{-10, -5, 0, 5, 10, kNaN};
   const Grid grid = MakeGrid(3, 2, 1, means);

@@ -65,7 +65,7 @@ ScaleBar ScaleBarFor(const MapLayout& layout, const ViewTransform& view) {
 
 ColourTicks ColourBarTicks(const ValueRange& range, double barHeightPx, const QFont& font) {
   const double labelH = QFontMetricsF(font).height();
-  const double step = TickStep(range.high - range.low, std::max(2.0, barHeightPx / (2.2 * labelH)));
+  const double step = TickStep(range.high - range.low, std::max(2.0, barHeightPx / (3.2 * labelH)));
   return {TickValues(range.low, range.high, step), DecimalsForStep(step)};
 }
 
@@ -102,6 +102,9 @@ void DrawFrameAndAxes(QPainter& painter, const MapLayout& layout, const ViewTran
                          view.ToMetres(QPointF(pixels.right() + 1, pixels.top())).x(),
                          view.ToMetres(pixels.topLeft()).y()};
   const double labelGap = 0.25 * b;
+  // A tick label may reach this far past the end of its edge, no further: beyond it, labels
+  // of the two axes would meet at the corner or run into the title.
+  const double overhang = 0.4 * b;
 
   const AxisTicks xTicks = TicksAlong(shown.westM, shown.eastM, pixels.width(),
                                       view.PixelsPerMetre(), metrics, 1.2 * b);
@@ -111,6 +114,8 @@ void DrawFrameAndAxes(QPainter& painter, const MapLayout& layout, const ViewTran
     painter.drawLine(QPointF(x, border.bottom()), QPointF(x, border.bottom() + tick));
     const QString text = NumberText(value, xTicks.decimals);
     const double width = metrics.horizontalAdvance(text);
+    if (x - width / 2 < border.left() - overhang || x + width / 2 > border.right() + overhang)
+      continue;
     painter.setPen(kInk);
     painter.drawText(QRectF(x - width / 2 - 1, border.bottom() + tick + labelGap, width + 2,
                             metrics.height()),
@@ -122,9 +127,12 @@ void DrawFrameAndAxes(QPainter& painter, const MapLayout& layout, const ViewTran
     const double y = PixelCentre(view.ToPixel({0, value}).y());
     painter.setPen(QPen(kFrameInk, 1));
     painter.drawLine(QPointF(border.left() - tick, y), QPointF(border.left(), y));
+    const QString text = NumberText(value, yTicks.decimals);
+    const double width = metrics.horizontalAdvance(text);
+    if (y - width / 2 < border.top() - overhang || y + width / 2 > border.bottom() + overhang)
+      continue;
     painter.setPen(kInk);
-    DrawUprightText(painter, QPointF(border.left() - tick - labelGap, y),
-                    NumberText(value, yTicks.decimals));
+    DrawUprightText(painter, QPointF(border.left() - tick - labelGap, y), text);
   }
 
   painter.setFont(layout.fonts.label);

@@ -32,13 +32,14 @@ struct ColourTicks {
   int decimals = 0;
 };
 
-// Ticks of the colour bar: a round step, about one per 2.2 label heights of the bar.
+// Ticks of the colour bar: a round step, about one per 3.2 label heights of the bar.
 ColourTicks ColourBarTicks(const ValueRange& range, double barHeightPx, const QFont& font);
 // The widest tick label the bar can carry at any height, pixels.
 int WidestColourLabelPx(const ValueRange& range, const QFont& font);
 
 // The frame around the map's pixels (just outside them), with outward ticks and labels along
-// the bottom (X) and left (Y) edges and the two axis titles.
+// the bottom (X) and left (Y) edges and the two axis titles. A label that would stand out
+// past the end of its edge is left off (its tick stays).
 void DrawFrameAndAxes(QPainter& painter, const MapLayout& layout, const ViewTransform& view,
                       const QString& xTitle, const QString& yTitle);
 
