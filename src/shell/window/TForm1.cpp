@@ -83,16 +83,21 @@ class TForm1::FolderRunEffects : public FolderRunObserver {
   void ArrangeFinished(ArrangeMode mode) override { form_.ArrangeFinished(mode); }
 
   void LogAppended() override {
+    form_.yielding_ = true;
     QCoreApplication::processEvents();
+    form_.yielding_ = false;
     if (form_.closeRequested_) throw FolderRunAbandoned{};
   }
 
   ArrangeOptions Options(const ArrangeOptions&) override { return form_.Options(); }
 
   PlacementConsumer& Consumer(ArrangeMode mode, PlacementConsumer& tables) override {
-    progress_.emplace(tables, [this, mode](int row, int lastRow) {
-      form_.ShowProgress(logLine_ + QStringLiteral(", ") + RowProgress(mode, row, lastRow));
-    });
+    progress_.emplace(
+        tables,
+        [this, mode](int row, int lastRow) {
+          form_.ShowProgress(logLine_ + QStringLiteral(", ") + RowProgress(mode, row, lastRow));
+        },
+        form_.progressInterval_);
     return *progress_;
   }
 
@@ -407,7 +412,7 @@ void TForm1::ShowError(const char* what) {
 // Commands.
 
 void TForm1::Button1Click() {
-  if (!Button1->isEnabled() || folderRunActive_) return;
+  if (!Button1->isEnabled() || folderRunActive_ || !MayStart(false)) return;
   CommandScope command(*this);
   const QString path = dialogs_->openLogFile();
   if (path.isEmpty()) {
@@ -474,9 +479,10 @@ void TForm1::RunArrangement(ArrangeMode mode) {
   CommandScope command(*this);
   ShowProgress(CommandName(mode));
   ArrangeStarting(mode);
-  PlacementProgress progress(session_.Tables(mode), [this, mode](int row, int lastRow) {
-    ShowProgress(RowProgress(mode, row, lastRow));
-  });
+  PlacementProgress progress(
+      session_.Tables(mode),
+      [this, mode](int row, int lastRow) { ShowProgress(RowProgress(mode, row, lastRow)); },
+      progressInterval_);
   ArrangeOutcome outcome;
   try {
     outcome = Arrange(mode, Options(), progress);
@@ -492,12 +498,12 @@ void TForm1::RunArrangement(ArrangeMode mode) {
 }
 
 void TForm1::Button2Click() {
-  if (!Button2->isEnabled()) return;
+  if (!Button2->isEnabled() || !MayStart(true)) return;
   RunArrangement(ArrangeMode::Gps);
 }
 
 void TForm1::Button3Click() {
-  if (!Button3->isEnabled()) return;
+  if (!Button3->isEnabled() || !MayStart(true)) return;
   RunArrangement(ArrangeMode::Enc);
 }
 
@@ -516,17 +522,17 @@ void TForm1::SaveFiles(ArrangeMode mode) {
 }
 
 void TForm1::Button4Click() {
-  if (!Button4->isEnabled() || folderRunActive_) return;
+  if (!Button4->isEnabled() || folderRunActive_ || !MayStart(false)) return;
   SaveFiles(ArrangeMode::Gps);
 }
 
 void TForm1::Button5Click() {
-  if (!Button5->isEnabled() || folderRunActive_) return;
+  if (!Button5->isEnabled() || folderRunActive_ || !MayStart(false)) return;
   SaveFiles(ArrangeMode::Enc);
 }
 
 void TForm1::Button6Click() {
-  if (!Button6->isEnabled() || folderRunActive_) return;
+  if (!Button6->isEnabled() || folderRunActive_ || !MayStart(false)) return;
   CommandScope command(*this);
   const QString proposed = DisplayText(ProposedCombinedName(session_.currentLogName));
   const QString chosen = dialogs_->saveCombinedFile(proposed);

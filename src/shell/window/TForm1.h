@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -56,6 +57,8 @@ class TForm1 : public QWidget {
   bool FolderRunActive() const { return folderRunActive_; }
   // Whether a command is running; a close request then waits for its end.
   bool CommandRunning() const { return commandDepth_ > 0; }
+  // Least time between two progress lines of an arrangement.
+  void SetProgressInterval(std::chrono::milliseconds interval) { progressInterval_ = interval; }
 
   StringGridView* PointGrid(ArrangeMode mode, int component) const;
   std::vector<StringGridView*> PointGrids(ArrangeMode mode) const;
@@ -163,6 +166,13 @@ class TForm1 : public QWidget {
   bool folderRunActive_ = false;
   bool closeRequested_ = false;
   int commandDepth_ = 0;
+  bool yielding_ = false;  // a folder run lets the window handle its waiting events
+  std::chrono::milliseconds progressInterval_{200};
+  // Whether a click may start a command now: not while another runs, except the
+  // arrangements during a folder run's yield.
+  bool MayStart(bool duringYield) const {
+    return commandDepth_ == 0 || (duringYield && yielding_);
+  }
 };
 
 // "HxGpsStringGrid", "DiffEncStringGrid", ...
