@@ -1,16 +1,12 @@
 #include "survey/LoadSurveyLog.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
 
-#include "survey/MemoryAdvice.h"
+#include "platform/Platform.h"
 #include "survey/NumberFormat.h"
 #include "survey/NumberParsing.h"
 #include "survey/PathNames.h"
@@ -236,43 +232,36 @@ LoadResult LoadSurveyLog(const std::string& path, ConverterVariant variant, Surv
                          LogHeader& header, std::string& currentLogName) {
   LoadResult result;
   table.Clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return result;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return result;
-  }
+  platform::File file;
+  if (platform::OpenFile(path, platform::OpenMode::Read, file) != 0) return result;
+  platform::FileStatus status;
+  if (platform::StatusOfFile(file, status) != 0 || status.isFolder) return result;
   result.opened = true;
   currentLogName = BareFileName(path);
   std::string bytes;
   try {
     // Regular files are read straight into one buffer of their size; anything else
     // (pipes, devices) grows it as bytes arrive.
-    std::size_t capacity = S_ISREG(st.st_mode) && st.st_size > 0
-                               ? static_cast<std::size_t>(st.st_size) + 1
+    std::size_t capacity = status.isRegular && status.sizeBytes > 0
+                               ? static_cast<std::size_t>(status.sizeBytes) + 1
                                : std::size_t{1} << 16;
     bytes.reserve(capacity);
-    AdviseHugePages(bytes.data(), capacity);
+    platform::AdviseHugePages(bytes.data(), capacity);
     bytes.resize(capacity);
     std::size_t used = 0;
     for (;;) {
       if (used == bytes.size()) bytes.resize(bytes.size() * 2);
-      const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+      int error = 0;
+      const long long got = file.Read(bytes.data() + used, bytes.size() - used, error);
       if (got == 0) break;
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        ::close(fd);
-        return result;
-      }
+      if (got < 0) return result;
       used += static_cast<std::size_t>(got);
     }
     bytes.resize(used);
   } catch (const std::exception&) {
-    ::close(fd);
     return result;
   }
-  ::close(fd);
+  file = platform::File();
   result.outcome = LoadSurveyBytes(std::move(bytes), variant, table, header);
   return result;
 }
