@@ -11,6 +11,8 @@
 #endif
 #include <windows.h>
 #include <shellapi.h>
+// <windows.h> names ReplaceFileW "ReplaceFile"; ours is the rename below.
+#undef ReplaceFile
 
 #include <fcntl.h>
 #include <io.h>
