@@ -21,6 +21,7 @@ mkdir -p "$build/cli11"
 ln -sfn /usr/include/CLI "$build/cli11/CLI"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVANE_GUI=OFF -DZELVANE_GEO=OFF -DZELVANE_BENCH=OFF \
+  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
   -DZELVANE_CLI11_INCLUDE_DIR="$build/cli11" >/dev/null
 cmake --build "$build" -j1 --target zelvane-convert number_text_sweep_test number_text_test \
   path_names_test
@@ -130,6 +131,17 @@ for suite in number_text_sweep_test number_text_test path_names_test; do
     failures=$((failures + 1))
   fi
 done
+
+echo "== Windows zip of the converter"
+rm -rf "$build/packages"
+(cd "$build" && cpack -G ZIP >/dev/null)
+zip_file="$(ls "$build"/packages/zelvane-convert-*-windows-x86_64.zip)"
+if unzip -l "$zip_file" | grep -q 'bin/zelvane-convert.exe'; then
+  echo "  ok  $(basename "$zip_file")"
+else
+  echo "  $(basename "$zip_file") lacks bin/zelvane-convert.exe" >&2
+  failures=$((failures + 1))
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "windows-check: $failures check(s) failed" >&2
