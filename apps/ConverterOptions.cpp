@@ -2,13 +2,12 @@
 
 #include <CLI/CLI.hpp>
 
-#include <filesystem>
 #include <memory>
 #include <ostream>
-#include <system_error>
 
 #include "ConverterExitStatus.h"
 #include "survey/LoadSurveyLog.h"
+#include "platform/Platform.h"
 #include "survey/PathNames.h"
 
 namespace zelvane {
@@ -200,11 +199,6 @@ std::optional<ConverterVariant> VariantNamed(const std::string& name) {
   return std::nullopt;
 }
 
-bool IsFolder(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::is_directory(path, ec);
-}
-
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
@@ -263,7 +257,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
   if (!args.haveFolder && args.logs.empty()) return UsageError(app, err, "no LOG given");
   if (args.haveCombined && BareFileName(args.combined).empty())
     return UsageError(app, err, "--combined needs a file name");
-  if (args.haveFolder && !IsFolder(args.folder))
+  if (args.haveFolder && !platform::IsFolder(args.folder))
     return UsageError(app, err, "'" + args.folder + "' is not a folder");
   return CommandLine{std::move(args), kExitOk};
 }

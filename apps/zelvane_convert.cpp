@@ -1,16 +1,9 @@
 // zelvane-convert: the headless converter. Writes the same files as the window's SAVE FILES
 // and ARRANGE ALL IN FOLDER commands, for scripts and servers.
 
-#include <dirent.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -18,6 +11,7 @@
 #include "ConverterOptions.h"
 #include "output/FileWriter.h"
 #include "output/PointFilesWriter.h"
+#include "platform/Platform.h"
 #include "positioning/ArrangeBothWays.h"
 #include "shell/FolderRun.h"
 #include "shell/RunReport.h"
@@ -107,16 +101,15 @@ class ProgressReporter : public FolderRunObserver {
 int ConvertFolder(const Arguments& args) {
   SurveySession session(args.variant);
   const std::string base = CombinedBaseName(args.combined);
-  if (DIR* dir = ::opendir(args.folder.c_str())) {
-    ::closedir(dir);
-  } else if (!args.quiet) {
+  std::vector<std::string> entries;
+  if (const int error = platform::ListFolder(args.folder, entries); error != 0 && !args.quiet) {
     // As in the window, a folder that cannot be listed gives empty combined files.
-    std::cerr << "zelvane-convert: " << args.folder << ": " << std::strerror(errno)
+    std::cerr << "zelvane-convert: " << args.folder << ": " << platform::ErrorText(error)
               << " (no logs listed)\n";
   }
   FolderRunResult result;
   {
-    ProgressReporter progress(args, !args.quiet && ::isatty(STDERR_FILENO) != 0);
+    ProgressReporter progress(args, !args.quiet && platform::StandardErrorIsTerminal());
     result = ArrangeAllInFolder(session, args.folder, args.outputDir, base, args.options, &progress);
   }
   int status = kExitOk;
@@ -143,10 +136,9 @@ int ConvertFolder(const Arguments& args) {
 
 // Creates a missing output folder with its parents, as mkdir -p does.
 bool MakeOutputFolder(const std::string& folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (!ec) return true;
-  std::cerr << "zelvane-convert: " << folder << ": " << ec.message() << "\n";
+  std::string message;
+  if (platform::CreateFolders(folder, message)) return true;
+  std::cerr << "zelvane-convert: " << folder << ": " << message << "\n";
   return false;
 }
 
@@ -165,7 +157,11 @@ int Run(const Arguments& args) {
 int main(int argc, char** argv) {
   // Anything that escapes the run is a fault of the program, not of its use.
   try {
-    const CommandLine commandLine = ParseCommandLine(argc, argv, std::cout, std::cerr);
+    const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
+    std::vector<const char*> argumentTexts;
+    for (const std::string& argument : arguments) argumentTexts.push_back(argument.c_str());
+    const CommandLine commandLine = ParseCommandLine(static_cast<int>(argumentTexts.size()),
+                                                     argumentTexts.data(), std::cout, std::cerr);
     if (!commandLine.arguments) return commandLine.exitStatus;
     return Run(*commandLine.arguments);
   } catch (const std::exception& e) {

@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev libproj-dev proj-data libgdal-dev gdal-bin nlohmann-json3-dev
           fonts-dejavu-core clang-format xvfb xauth openbox xdotool locales clang
-          libclang-rt-14-dev hyperfine time bc)
+          libclang-rt-14-dev hyperfine time bc
+          g++-mingw-w64-x86-64-posix wine64 debootstrap dpkg-dev fakeroot)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

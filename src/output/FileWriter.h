@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Platform.h"
+
 namespace zelvane {
 
 // An output file that could not be created or written; what() holds the path and the OS error.
@@ -40,7 +42,7 @@ class AppendingFileWriter : public LineSink {
 
  private:
   std::string path_;
-  int fd_ = -1;
+  platform::File file_;
 };
 
 // Writes a temporary file beside the target and renames it over the target on Commit(), so
@@ -62,7 +64,7 @@ class ReplacingFileWriter : public LineSink {
   std::string path_;
   std::string target_;  // path_ with a link resolved
   std::string tempPath_;
-  int fd_ = -1;
+  platform::File file_;
   bool inPlace_ = false;
 };
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "output/PointFileFormat.h"
-#include "survey/MemoryAdvice.h"
+#include "platform/Platform.h"
 #include "survey/NumberFormat.h"
 
 namespace zelvane {
@@ -48,18 +48,18 @@ void PointTableSet::Begin(const PlacementStart& start) {
   if (mode_ == ArrangeMode::Gps) {
     gpsX_.reserve(capacity);
     gpsY_.reserve(capacity);
-    AdviseHugePages(gpsX_.data(), capacity * sizeof(double));
-    AdviseHugePages(gpsY_.data(), capacity * sizeof(double));
+    platform::AdviseHugePages(gpsX_.data(), capacity * sizeof(double));
+    platform::AdviseHugePages(gpsY_.data(), capacity * sizeof(double));
   } else {
     if (start.encoderFrame) frame_ = *start.encoderFrame;
     encCount_.reserve(capacity);
     encSensor_.reserve(capacity);
-    AdviseHugePages(encCount_.data(), capacity * sizeof(std::int32_t));
-    AdviseHugePages(encSensor_.data(), capacity);
+    platform::AdviseHugePages(encCount_.data(), capacity * sizeof(std::int32_t));
+    platform::AdviseHugePages(encSensor_.data(), capacity);
   }
   for (int t = 0; t < TableCount(); ++t) {
     values_[t].reserve(capacity);
-    AdviseHugePages(values_[t].data(), capacity * sizeof(std::int32_t));
+    platform::AdviseHugePages(values_[t].data(), capacity * sizeof(std::int32_t));
   }
   rowCount_ = capacity + 1;
 }

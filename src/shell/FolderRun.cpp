@@ -1,8 +1,5 @@
 #include "shell/FolderRun.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,6 +8,7 @@
 
 #include "output/FileWriter.h"
 #include "output/PointFiles.h"
+#include "platform/Platform.h"
 #include "survey/PathNames.h"
 
 namespace zelvane {
@@ -83,21 +81,15 @@ std::string ProposedCombinedName(std::string_view currentLogName) {
 
 std::vector<std::string> ListSurveyLogs(const std::string& folder) {
   const std::string dirPath = folder.empty() ? std::string(".") : folder;
-  DIR* dir = ::opendir(dirPath.c_str());
-  if (!dir) return {};  // a folder that cannot be listed has no logs to convert
   std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == ".." || !EndsWithCsv(name)) continue;
-    names.push_back(name);
-  }
-  ::closedir(dir);
+  if (platform::ListFolder(dirPath, names) != 0)
+    return {};  // a folder that cannot be listed has no logs to convert
+  std::erase_if(names, [](const std::string& name) { return !EndsWithCsv(name); });
   std::sort(names.begin(), names.end());
   std::vector<std::string> paths;
   for (const std::string& name : names) {
     std::string path = JoinPath(dirPath, name);
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;  // folders skipped
+    if (platform::IsFolder(path)) continue;  // folders skipped
     paths.push_back(std::move(path));
   }
   return paths;

@@ -1,18 +1,14 @@
 #include "survey/LoadSurveyLog.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
 
+#include "platform/Platform.h"
 #include "survey/CellNumbers.h"
 #include "survey/FileLocation.h"
-#include "survey/MemoryAdvice.h"
 #include "survey/NumberFormat.h"
 #include "survey/NumberParsing.h"
 #include "survey/PathNames.h"
@@ -252,16 +248,18 @@ LoadResult LoadSurveyLog(const std::string& path, ConverterVariant variant, Surv
                          LogHeader& header, std::string& currentLogName) {
   LoadResult result;
   table.Clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    result.cause = std::string("cannot be opened: ") + std::strerror(errno);
+  platform::File file;
+  if (const int error = platform::OpenFile(path, platform::OpenMode::Read, file); error != 0) {
+    result.cause = "cannot be opened: " + platform::ErrorText(error);
     return result;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    result.cause = S_ISDIR(st.st_mode) ? "cannot be opened: Is a directory"
-                                       : std::string("cannot be opened: ") + std::strerror(errno);
-    ::close(fd);
+  platform::FileStatus status;
+  if (const int error = platform::StatusOfFile(file, status); error != 0) {
+    result.cause = "cannot be opened: " + platform::ErrorText(error);
+    return result;
+  }
+  if (status.isFolder) {
+    result.cause = "cannot be opened: Is a directory";
     return result;
   }
   result.opened = true;
@@ -270,21 +268,20 @@ LoadResult LoadSurveyLog(const std::string& path, ConverterVariant variant, Surv
   try {
     // Regular files are read straight into one buffer of their size; anything else
     // (pipes, devices) grows it as bytes arrive.
-    std::size_t capacity = S_ISREG(st.st_mode) && st.st_size > 0
-                               ? static_cast<std::size_t>(st.st_size) + 1
+    std::size_t capacity = status.isRegular && status.sizeBytes > 0
+                               ? static_cast<std::size_t>(status.sizeBytes) + 1
                                : std::size_t{1} << 16;
     bytes.reserve(capacity);
-    AdviseHugePages(bytes.data(), capacity);
+    platform::AdviseHugePages(bytes.data(), capacity);
     bytes.resize(capacity);
     std::size_t used = 0;
     for (;;) {
       if (used == bytes.size()) bytes.resize(bytes.size() * 2);
-      const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+      int error = 0;
+      const long long got = file.Read(bytes.data() + used, bytes.size() - used, error);
       if (got == 0) break;
       if (got < 0) {
-        if (errno == EINTR) continue;
-        result.cause = std::string("cannot be read: ") + std::strerror(errno);
-        ::close(fd);
+        result.cause = "cannot be read: " + platform::ErrorText(error);
         return result;
       }
       used += static_cast<std::size_t>(got);
@@ -292,10 +289,9 @@ LoadResult LoadSurveyLog(const std::string& path, ConverterVariant variant, Surv
     bytes.resize(used);
   } catch (const std::exception& failure) {
     result.cause = std::string("cannot be read: ") + failure.what();
-    ::close(fd);
     return result;
   }
-  ::close(fd);
+  file = platform::File();
   result.shape = ShapeOfLog(bytes);
   result.outcome = LoadSurveyBytes(std::move(bytes), variant, table, header, &result.cause);
   return result;

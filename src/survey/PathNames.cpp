@@ -1,20 +1,23 @@
 #include "survey/PathNames.h"
 
+#include "platform/Platform.h"
+
 namespace zelvane {
 
 std::string FolderOfPath(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
+  const std::size_t slash = path.find_last_of(platform::kPathSeparators);
   return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
 }
 
 std::string BareFileName(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
+  const std::size_t slash = path.find_last_of(platform::kPathSeparators);
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
   std::string path(folder);
-  if (!path.empty() && path.back() != '/') path += '/';
+  if (!path.empty() && platform::kPathSeparators.find(path.back()) == std::string_view::npos)
+    path += '/';
   path += name;
   return path;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// File names and paths as byte strings with '/' as the separator: the folder and file name
-// parts of a path, joining them, and the ".txt" extension of the output files.
+// File names and paths as UTF-8 byte strings with '/' as the separator (on Windows '\' as
+// well): the folder and file name parts of a path, joining them, and the ".txt" extension of
+// the output files.
 
 #include <string>
 #include <string_view>

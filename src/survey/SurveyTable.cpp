@@ -1,6 +1,6 @@
 #include "survey/SurveyTable.h"
 
-#include "survey/MemoryAdvice.h"
+#include "platform/Platform.h"
 
 #include <limits>
 #include <stdexcept>
@@ -104,7 +104,7 @@ void SurveyTable::AllocateRows(int rows) {
   const std::size_t count = static_cast<std::size_t>(rows) * columns_;
   cells_.clear();
   cells_.reserve(count);
-  AdviseHugePages(cells_.data(), count * sizeof(CellRef));
+  platform::AdviseHugePages(cells_.data(), count * sizeof(CellRef));
   cells_.resize(count);
 }
 

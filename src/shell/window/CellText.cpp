@@ -1,7 +1,6 @@
 #include "shell/window/CellText.h"
 
 #include <QByteArrayView>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
@@ -24,13 +23,15 @@ QString DisplayText(std::string_view bytes) {
   return QString::fromLatin1(view);
 }
 
+// The core takes paths as UTF-8 on every system (on Windows the platform layer widens them), so
+// the ANSI code page of QFile::encodeName on Windows would lose names outside it.
 std::string NativePath(const QString& path) {
-  const QByteArray bytes = QFile::encodeName(path);
+  const QByteArray bytes = path.toUtf8();
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 QString PathFromNative(const std::string& path) {
-  return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+  return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
 }
 
 QString FolderOf(const QString& path) {

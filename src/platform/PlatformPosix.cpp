@@ -1,0 +1,213 @@
+// The platform layer on Linux and other POSIX systems: paths are passed to the system as they
+// are (UTF-8 bytes).
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/Platform.h"
+
+namespace zelvane::platform {
+
+struct FileAccess {
+  static int Descriptor(const File& file) { return static_cast<int>(file.handle_); }
+  static void Adopt(File& file, int fd) {
+    file = File();
+    file.handle_ = fd;
+  }
+};
+
+namespace {
+
+void FillStatus(const struct stat& st, FileStatus& status) {
+  status.isFolder = S_ISDIR(st.st_mode);
+  status.isRegular = S_ISREG(st.st_mode);
+  status.isLink = S_ISLNK(st.st_mode);
+  status.sizeBytes = st.st_size > 0 ? static_cast<unsigned long long>(st.st_size) : 0;
+  status.permissions = static_cast<unsigned>(st.st_mode & 07777);
+}
+
+}  // namespace
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+File::~File() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+    handle_ = other.handle_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+long long File::Read(void* buffer, std::size_t bytes, int& error) {
+  for (;;) {
+    const ssize_t n = ::read(static_cast<int>(handle_), buffer, bytes);
+    if (n >= 0) return n;
+    if (errno != EINTR) {
+      error = errno;
+      return -1;
+    }
+  }
+}
+
+long long File::Write(const void* bytes, std::size_t count, int& error) {
+  for (;;) {
+    const ssize_t n = ::write(static_cast<int>(handle_), bytes, count);
+    if (n >= 0) return n;
+    if (errno != EINTR) {
+      error = errno;
+      return -1;
+    }
+  }
+}
+
+int File::Close() {
+  if (handle_ < 0) return EBADF;
+  const int fd = static_cast<int>(handle_);
+  handle_ = -1;
+  return ::close(fd) == 0 ? 0 : errno;
+}
+
+int OpenFile(const std::string& path, OpenMode mode, File& file) {
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case OpenMode::Read:
+      flags |= O_RDONLY;
+      break;
+    case OpenMode::CreateOrTruncate:
+      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+    case OpenMode::WriteExisting:
+      // A probe must not block on a FIFO nor take a terminal as the controlling one.
+      flags |= O_WRONLY | O_NONBLOCK | O_NOCTTY;
+      break;
+    case OpenMode::TruncateExisting:
+      flags |= O_WRONLY | O_TRUNC | O_NOCTTY;
+      break;
+  }
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return errno;
+  FileAccess::Adopt(file, fd);
+  return 0;
+}
+
+int StatusOfPath(const std::string& path, FileStatus& status, bool followLinks) {
+  struct stat st {};
+  const int rc = followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+  if (rc != 0) return errno;
+  FillStatus(st, status);
+  return 0;
+}
+
+int StatusOfFile(const File& file, FileStatus& status) {
+  struct stat st {};
+  if (::fstat(FileAccess::Descriptor(file), &st) != 0) return errno;
+  FillStatus(st, status);
+  return 0;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+unsigned NewFilePermissions() {
+  static const unsigned permissions = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<unsigned>(0666 & ~mask);
+  }();
+  return permissions;
+}
+
+void SetPermissions(File& file, unsigned permissions) {
+  (void)::fchmod(FileAccess::Descriptor(file), static_cast<mode_t>(permissions));
+}
+
+std::string ResolveLinks(const std::string& path) {
+  std::string resolved = path;
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    resolved = real;
+    std::free(real);
+  }
+  return resolved;
+}
+
+int CreateUniqueFile(const std::string& prefix, File& file, std::string& createdPath) {
+  std::string name = prefix + "XXXXXX";
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return errno;
+  FileAccess::Adopt(file, fd);
+  createdPath = std::move(name);
+  return 0;
+}
+
+int ReplaceFile(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+void RemoveFile(const std::string& path) { (void)::unlink(path.c_str()); }
+
+bool CreateFolders(const std::string& path, std::string& message) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (!ec) return true;
+  message = ec.message();
+  return false;
+}
+
+int ListFolder(const std::string& folder, std::vector<std::string>& names) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return errno;
+  while (const dirent* entry = ::readdir(dir)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    names.emplace_back(name);
+  }
+  ::closedir(dir);
+  return 0;
+}
+
+void ReportOversizeWritesAsErrors() {
+  static const bool once = [] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    return true;
+  }();
+  (void)once;
+}
+
+bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) != 0; }
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+void AdviseHugePages(const void* data, std::size_t bytes) noexcept {
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  if (bytes < 4 * kHugePage) return;
+  const std::uintptr_t begin =
+      (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHugePage - 1);
+#ifdef MADV_HUGEPAGE
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
+}  // namespace zelvane::platform
