@@ -9,6 +9,8 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -16,6 +18,7 @@
 
 #include "ConverterExitStatus.h"
 #include "ConverterOptions.h"
+#include "ProcessingRun.h"
 #include "output/FileWriter.h"
 #include "output/PointFilesWriter.h"
 #include "positioning/ArrangeBothWays.h"
@@ -43,6 +46,10 @@ void ArrangeAndWrite(SurveySession& session, const ArrangeOptions& options,
 
 int ConvertLogs(const Arguments& args) {
   SurveySession session(args.variant);
+  const std::unique_ptr<FieldProcessing> processing = StartProcessing(args);
+  ArrangeOptions options = args.options;
+  options.processing = processing.get();
+  if (processing) SurveyPass(*processing, args.variant, args.logs);
   int status = kExitOk;
   for (const std::string& log : args.logs) {
     const LoadResult load = OpenLog(session, log);
@@ -51,9 +58,12 @@ int ConvertLogs(const Arguments& args) {
       status = kExitBadLog;
       continue;
     }
+    if (processing)
+      processing->Prepare(session.table, session.header, session.currentLogName, load.counters);
     const std::string folder = args.haveOutputDir ? args.outputDir : FolderOfPath(log);
-    ArrangeAndWrite(session, args.options, folder);
+    ArrangeAndWrite(session, options, folder);
   }
+  FinishProcessing(processing.get(), args);
   return status;
 }
 
@@ -81,11 +91,19 @@ int ConvertFolder(const Arguments& args) {
     std::cerr << "zelvane-convert: " << args.folder << ": " << std::strerror(errno)
               << " (no logs listed)\n";
   }
+  const std::unique_ptr<FieldProcessing> processing = StartProcessing(args);
+  ArrangeOptions options = args.options;
+  options.processing = processing.get();
+  if (processing) SurveyPass(*processing, args.variant, ListSurveyLogs(args.folder));
   FolderRunResult result;
   {
     ProgressReporter progress(!args.quiet && ::isatty(STDERR_FILENO) != 0);
-    result = ArrangeAllInFolder(session, args.folder, args.outputDir, base, args.options, &progress);
+    std::optional<PreparingObserver> preparing;
+    if (processing) preparing.emplace(*processing, session, progress);
+    result = ArrangeAllInFolder(session, args.folder, args.outputDir, base, options,
+                                preparing ? static_cast<FolderRunObserver*>(&*preparing) : &progress);
   }
+  FinishProcessing(processing.get(), args);
   if (result.end == FolderRunEnd::Finished) return kExitOk;
   std::cerr << result.stoppedLog << ": "
             << LoadMessage(result.end == FolderRunEnd::StoppedEmpty ? LoadOutcome::Empty
