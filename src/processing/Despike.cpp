@@ -12,10 +12,15 @@ namespace {
 // in a quiet stretch.
 constexpr double kSmallestScaleNt = 1.0;
 
-std::int32_t MiddleOf(std::vector<std::int64_t>& values) {
-  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  return static_cast<std::int32_t>(*middle);
+// The middle value of a short window: an insertion sort beats a selection at these sizes.
+std::int64_t MiddleOf(std::vector<std::int64_t>& values) {
+  for (std::size_t i = 1; i < values.size(); ++i) {
+    const std::int64_t v = values[i];
+    std::size_t j = i;
+    for (; j > 0 && values[j - 1] > v; --j) values[j] = values[j - 1];
+    values[j] = v;
+  }
+  return values[values.size() / 2];
 }
 
 }  // namespace
@@ -27,18 +32,20 @@ std::vector<std::size_t> HampelFilter(std::vector<std::int32_t>& series,
   const std::size_t w = static_cast<std::size_t>(settings.window);
   if (w == 0 || n < w) return replaced;
   const std::size_t half = w / 2;
-  const std::vector<std::int32_t> original = series;
+  const std::vector<std::int64_t> original(series.begin(), series.end());
   std::vector<std::int64_t> window(w), deviations(w);
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t first = i < half ? 0 : std::min(i - half, n - w);
     for (std::size_t j = 0; j < w; ++j) window[j] = original[first + j];
-    const std::int32_t median = MiddleOf(window);
-    for (std::size_t j = 0; j < w; ++j)
-      deviations[j] = std::llabs(static_cast<std::int64_t>(original[first + j]) - median);
-    const double scale = std::max(kMadToSigma * MiddleOf(deviations), kSmallestScaleNt);
-    const double distance = std::fabs(static_cast<double>(original[i]) - median);
+    const std::int64_t median = MiddleOf(window);
+    const double distance = std::fabs(static_cast<double>(original[i] - median));
+    // The scale is never below the smallest one: most readings are decided without it.
+    if (!(distance > settings.threshold * kSmallestScaleNt)) continue;
+    for (std::size_t j = 0; j < w; ++j) deviations[j] = std::llabs(original[first + j] - median);
+    const double scale =
+        std::max(kMadToSigma * static_cast<double>(MiddleOf(deviations)), kSmallestScaleNt);
     if (distance > settings.threshold * scale) {
-      series[i] = median;
+      series[i] = static_cast<std::int32_t>(median);
       replaced.push_back(i);
     }
   }

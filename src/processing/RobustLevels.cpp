@@ -104,9 +104,12 @@ std::array<std::array<double, 3>, kSensorCount> Detrend(LogReadings& readings) {
       if (sxx == 0) continue;
       const Extended slope = sxy / sxx;
       slopes[k][c] = static_cast<double>(slope);
+      // The line itself in double: whole nanotesla are all it needs, and it is much faster.
+      const double slopeNt = static_cast<double>(slope);
+      const double centreSample = static_cast<double>(centre);
       for (const int i : samples) {
-        const Extended trend = std::nearbyint(slope * (i - centre));
-        const Extended value = readings.Value(i, k, c) - trend;
+        const double trend = std::nearbyint(slopeNt * (i - centreSample));
+        const double value = readings.Value(i, k, c) - trend;
         // A value the line would push out of 32 bits keeps its reading.
         if (value >= std::numeric_limits<std::int32_t>::min() &&
             value <= std::numeric_limits<std::int32_t>::max())
