@@ -26,7 +26,7 @@ const char kSynopsis[] =
     "                  --folder SRC_DIR --combined NAME [--output-dir DIR]\n"
     "      Converts every *.csv log of SRC_DIR into the combined files named from NAME,\n"
     "      written into DIR (default: the current directory).\n"
-    "  Both forms also take [--config FILE] [--quiet] [--verbose].\n";
+    "  Both forms also take [--config FILE] [--quiet] [--verbose] and the processing options.\n";
 
 const char kFooter[] =
     "Settings file: --config FILE reads the same options, one per line without the leading\n"
@@ -42,6 +42,7 @@ const char kFooter[] =
 
 const char kConversion[] = "Conversion";
 const char kOutput[] = "Output";
+const char kProcessing[] = "Processing";
 const char kInformation[] = "Information";
 
 // The usage text: our own synopsis above the grouped options, each option with only the
@@ -87,6 +88,13 @@ struct OptionValues {
   std::vector<std::string> logs;
   bool quiet = false;
   bool verbose = false;
+  std::string despike;
+  std::string level = "mean";
+  std::string levelPer = "log";
+  bool detrend = false;
+  std::string lag;
+  bool skipUnrepaired = false;
+  std::string report;
 };
 
 struct ConverterParser {
@@ -97,6 +105,11 @@ struct ConverterParser {
   CLI::Option* folder = nullptr;
   CLI::Option* combined = nullptr;
   CLI::Option* config = nullptr;
+  CLI::Option* despike = nullptr;
+  CLI::Option* level = nullptr;
+  CLI::Option* levelPer = nullptr;
+  CLI::Option* lag = nullptr;
+  CLI::Option* report = nullptr;
 
   ConverterParser() {
     app.formatter(std::make_shared<UsageFormatter>());
@@ -137,6 +150,33 @@ struct ConverterParser {
         ->group(kOutput);
     app.add_flag("--verbose", values.verbose, "say how many files were written and where")
         ->group(kOutput);
+
+    despike = app.add_option("--despike", values.despike,
+                             "replace spikes: window W samples (7), threshold T MADs (4)")
+                  ->option_text("[=W,T]")
+                  ->expected(0, 1)
+                  ->group(kProcessing);
+    level = app.add_option("--level", values.level,
+                           "with --level-signals: the level removed (mean is the specified one)")
+                ->option_text("mean|median|trimmed:P")
+                ->group(kProcessing);
+    levelPer = app.add_option("--level-per", values.levelPer,
+                              "with --level-signals: one level per log, profile or survey")
+                   ->option_text("log|profile|survey")
+                   ->group(kProcessing);
+    app.add_flag("--detrend", values.detrend, "remove a straight line per sensor and log")
+        ->group(kProcessing);
+    lag = app.add_option("--lag", values.lag,
+                         "a reading belongs to the position N samples earlier, or estimated")
+              ->option_text("N|auto")
+              ->group(kProcessing);
+    app.add_flag("--skip-unrepaired", values.skipUnrepaired,
+                 "leave out readings the repair could not mend (all \"0\")")
+        ->group(kProcessing);
+    report = app.add_option("--report", values.report,
+                            "what was repaired, estimated, removed and stopped, as JSON")
+                 ->option_text("FILE.json")
+                 ->group(kProcessing);
 
     // The LOGs are explained by the synopsis; an empty group keeps them out of the list.
     app.add_option("LOG", values.logs)
@@ -246,6 +286,30 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
   args.logs = values.logs;
   args.quiet = values.quiet;
   args.verbose = values.verbose && !values.quiet;
+  for (int i = 1; i < argc; ++i) args.given.emplace_back(argv[i]);
+
+  ProcessingOptions& processing = args.processing;
+  std::string problem;
+  if (parser.despike->count() > 0) {
+    processing.despike = ParseDespikeSettings(values.despike, problem);
+    if (!processing.despike) return UsageError(app, err, problem);
+  }
+  if (!ParseLevelMethod(values.level, processing, problem)) return UsageError(app, err, problem);
+  const auto scope = ParseLevelScope(values.levelPer);
+  if (!scope)
+    return UsageError(app, err,
+                      "unknown --level-per '" + values.levelPer + "' (use log, profile or survey)");
+  processing.levelScope = *scope;
+  if ((parser.level->count() > 0 || parser.levelPer->count() > 0) && !values.levelSignals)
+    return UsageError(app, err, "--level and --level-per go with --level-signals");
+  processing.detrend = values.detrend;
+  if (parser.lag->count() > 0 && !ParseLag(values.lag, processing, problem))
+    return UsageError(app, err, problem);
+  processing.skipUnrepaired = values.skipUnrepaired;
+  if (parser.report->count() > 0) {
+    if (values.report.empty()) return UsageError(app, err, "--report needs a file name");
+    processing.reportPath = values.report;
+  }
 
   if (!args.haveVariant) return UsageError(app, err, "--variant is required");
   if (args.haveOutputDir && args.outputDir.empty())

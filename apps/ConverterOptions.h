@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "positioning/Arrange.h"
+#include "processing/ProcessingOptions.h"
 #include "survey/ConverterVariant.h"
 
 namespace zelvane {
@@ -27,6 +28,8 @@ struct ConverterArguments {
   std::vector<std::string> logs;
   bool quiet = false;  // no progress, no warnings; errors are still reported
   bool verbose = false;  // a summary line per run: how many files went where
+  ProcessingOptions processing;  // field processing; all off by default
+  std::vector<std::string> given;  // the command line as given, for the report
 };
 
 // The outcome of reading the command line: a run with `arguments`, or, without them, an

@@ -3,12 +3,15 @@
 
 #include <exception>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ConverterExitStatus.h"
 #include "ConverterOptions.h"
+#include "ProcessingRun.h"
 #include "output/FileWriter.h"
 #include "output/PointFilesWriter.h"
 #include "platform/Platform.h"
@@ -51,6 +54,10 @@ void Warn(const Arguments& args, const std::string& text) {
 
 int ConvertLogs(const Arguments& args) {
   SurveySession session(args.variant);
+  const std::unique_ptr<FieldProcessing> processing = StartProcessing(args);
+  ArrangeOptions options = args.options;
+  options.processing = processing.get();
+  if (processing) SurveyPass(*processing, args.variant, args.logs);
   int status = kExitOk;
   for (const std::string& log : args.logs) {
     const LoadResult load = OpenLog(session, log);
@@ -61,8 +68,10 @@ int ConvertLogs(const Arguments& args) {
       status = FirstExitStatus(status, kExitBadLog);
       continue;
     }
+    if (processing)
+      processing->Prepare(session.table, session.header, session.currentLogName, load.counters);
     const std::string folder = args.haveOutputDir ? args.outputDir : FolderOfPath(log);
-    for (const StoppedPlacement& stopped : ArrangeAndWrite(session, log, args.options, folder)) {
+    for (const StoppedPlacement& stopped : ArrangeAndWrite(session, log, options, folder)) {
       Warn(args, PlacementStopText(stopped));
       status = FirstExitStatus(status, kExitPlacementStopped);
     }
@@ -70,6 +79,7 @@ int ConvertLogs(const Arguments& args) {
       std::cerr << log << ": " << FilesWrittenText(2 * ComponentCount(args.variant), folder)
                 << "\n";
   }
+  FinishProcessing(processing.get(), args);
   return status;
 }
 
@@ -107,11 +117,19 @@ int ConvertFolder(const Arguments& args) {
     std::cerr << "zelvane-convert: " << args.folder << ": " << platform::ErrorText(error)
               << " (no logs listed)\n";
   }
+  const std::unique_ptr<FieldProcessing> processing = StartProcessing(args);
+  ArrangeOptions options = args.options;
+  options.processing = processing.get();
+  if (processing) SurveyPass(*processing, args.variant, ListSurveyLogs(args.folder));
   FolderRunResult result;
   {
     ProgressReporter progress(args, !args.quiet && platform::StandardErrorIsTerminal());
-    result = ArrangeAllInFolder(session, args.folder, args.outputDir, base, args.options, &progress);
+    std::optional<PreparingObserver> preparing;
+    if (processing) preparing.emplace(*processing, session, progress);
+    result = ArrangeAllInFolder(session, args.folder, args.outputDir, base, options,
+                                preparing ? static_cast<FolderRunObserver*>(&*preparing) : &progress);
   }
+  FinishProcessing(processing.get(), args);
   int status = kExitOk;
   for (const StoppedPlacement& stopped : result.stoppedPlacements) {
     Warn(args, PlacementStopText(stopped));

@@ -26,7 +26,7 @@ inline void AppendGpsCoordinate(std::string& out, double degrees) {
 inline void AppendEncoderX(std::string& out, const EncoderFrame& frame, int sensor) {
   out += frame.xText[sensor];
 }
-inline void AppendEncoderY(std::string& out, const EncoderFrame& frame, std::int32_t count,
+inline void AppendEncoderY(std::string& out, const EncoderFrame& frame, Extended count,
                            int sensor) {
   AppendGeneral(out, frame.Y(count, sensor));
 }
@@ -49,7 +49,7 @@ inline void AppendGpsXY(std::string& out, double longitude, double latitude) {
   AppendGpsCoordinate(out, latitude);
   out += ';';
 }
-inline void AppendEncoderXY(std::string& out, const EncoderFrame& frame, std::int32_t count,
+inline void AppendEncoderXY(std::string& out, const EncoderFrame& frame, Extended count,
                             int sensor) {
   AppendEncoderX(out, frame, sensor);
   out += ';';

@@ -33,7 +33,7 @@ void PointFilesWriter::Place(const PlacedReading& reading) {
   if (mode_ == ArrangeMode::Gps) {
     AppendGpsXY(xy_, reading.longitude, reading.latitude);
   } else {
-    AppendEncoderXY(xy_, frame_, reading.encoderCount, reading.sensor);
+    AppendEncoderXY(xy_, frame_, reading.EncoderPosition(), reading.sensor);
   }
   for (int t = 0; t < tables_; ++t) {
     std::string& b = buffers_[t];

@@ -28,6 +28,7 @@ void PointTableSet::Clear() {
   Release(gpsX_);
   Release(gpsY_);
   Release(encCount_);
+  Release(encPosition_);
   Release(encSensor_);
   for (auto& v : values_) Release(v);
   frame_ = EncoderFrame{};
@@ -70,6 +71,14 @@ void PointTableSet::Place(const PlacedReading& reading) {
     gpsY_.push_back(reading.latitude);
   } else {
     encCount_.push_back(reading.encoderCount);
+    if (reading.interpolatedCount) {
+      // Earlier whole counts are kept exactly beside it.
+      for (std::size_t i = encPosition_.size(); i + 1 < encCount_.size(); ++i)
+        encPosition_.push_back(encCount_[i]);
+      encPosition_.push_back(*reading.interpolatedCount);
+    } else if (!encPosition_.empty()) {
+      encPosition_.push_back(reading.encoderCount);
+    }
     encSensor_.push_back(static_cast<std::uint8_t>(reading.sensor));
   }
   for (int t = 0; t < TableCount(); ++t) values_[t].push_back(reading.values[t]);
@@ -98,7 +107,7 @@ void PointTableSet::AppendCell(std::string& out, int table, int column, std::siz
       if (mode_ == ArrangeMode::Gps) {
         AppendGpsCoordinate(out, gpsY_[i]);
       } else {
-        AppendEncoderY(out, frame_, encCount_[i], encSensor_[i]);
+        AppendEncoderY(out, frame_, EncoderPosition(i), encSensor_[i]);
       }
       break;
     default:
@@ -111,7 +120,7 @@ void PointTableSet::AppendXY(std::string& out, std::size_t row) const {
   if (mode_ == ArrangeMode::Gps) {
     AppendGpsXY(out, gpsX_[i], gpsY_[i]);
   } else {
-    AppendEncoderXY(out, frame_, encCount_[i], encSensor_[i]);
+    AppendEncoderXY(out, frame_, EncoderPosition(i), encSensor_[i]);
   }
 }
 

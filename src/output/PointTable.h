@@ -67,9 +67,14 @@ class PointTableSet : public PlacementConsumer {
   std::array<std::array<std::string, 3>, 3> captions_{};
   std::vector<double> gpsX_, gpsY_;
   std::vector<std::int32_t> encCount_;
+  std::vector<Extended> encPosition_;  // counts between samples, only when a lag moved them
   std::vector<std::uint8_t> encSensor_;
   std::array<std::vector<std::int32_t>, 3> values_{};
   EncoderFrame frame_;
+
+  Extended EncoderPosition(std::size_t i) const {
+    return encPosition_.empty() ? static_cast<Extended>(encCount_[i]) : encPosition_[i];
+  }
 };
 
 }  // namespace zelvane

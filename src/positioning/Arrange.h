@@ -14,9 +14,27 @@
 
 namespace zelvane {
 
+class ProcessedArrangement;
+
 struct ArrangeOptions {
   bool averageHeading = false;  // AVERAGE THE HEADING
   bool levelSignals = false;    // ARRANGE SIGNAL LEVELS
+  // Field processing (despiking, robust levels, a lag, readings left out): when set, it places
+  // the readings instead of the plain arrangements below. Null keeps them exactly as they are.
+  ProcessedArrangement* processing = nullptr;
+};
+
+// A placement of pre-processed readings, with the same seam and guard as the arrangements.
+class ProcessedArrangement {
+ public:
+  virtual ~ProcessedArrangement() = default;
+  // The GPS and the encoder placement may run at once on two threads, each called once per log.
+  virtual ArrangeOutcome ArrangeToGps(SurveyTable& table, const LogHeader& header,
+                                      ConverterVariant variant, const ArrangeOptions& options,
+                                      PlacementConsumer& gps) = 0;
+  virtual ArrangeOutcome ArrangeToEnc(const SurveyTable& table, const LogHeader& header,
+                                      ConverterVariant variant, const ArrangeOptions& options,
+                                      PlacementConsumer& enc) = 0;
 };
 
 // Densifies the track in `table`, then places every complete reading at its longitude and

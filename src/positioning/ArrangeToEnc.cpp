@@ -14,6 +14,8 @@ namespace zelvane {
 ArrangeOutcome ArrangeToEnc(const SurveyTable& table, const LogHeader& header,
                             ConverterVariant variant, const ArrangeOptions& options,
                             PlacementConsumer& enc) {
+  if (options.processing)
+    return options.processing->ArrangeToEnc(table, header, variant, options, enc);
   const int last = table.RowCount() - 1;
   const int dataRows = last - 2;
   const std::optional<EncoderFrame> frame = EncoderFrameOfLog(header);

@@ -10,6 +10,8 @@ namespace zelvane {
 
 ArrangeOutcome ArrangeToGps(SurveyTable& table, const LogHeader& header, ConverterVariant variant,
                             const ArrangeOptions& options, PlacementConsumer& gps) {
+  if (options.processing)
+    return options.processing->ArrangeToGps(table, header, variant, options, gps);
   const int last = table.RowCount() - 1;
   const int dataRows = last - 2;
   ArrangeOutcome outcome;

@@ -23,6 +23,8 @@ struct EncoderFrame {
   Extended Y(std::int32_t count, int sensor) const {
     return static_cast<Extended>(count) * scale / 1000 + yOffset[sensor];
   }
+  // The same for a count between two samples (a whole count gives Y(count) exactly).
+  Extended Y(Extended count, int sensor) const { return count * scale / 1000 + yOffset[sensor]; }
 };
 
 // The frame of a log: straight, or mirrored for the odd profiles of a reversive log. None

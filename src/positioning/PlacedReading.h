@@ -4,14 +4,18 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "survey/ConverterVariant.h"
+#include "survey/Extended.h"
 
 namespace zelvane {
 
-// Bits telling how a reading came about; 0 for a reading taken as logged. Planned bits: the
-// fix was interpolated, the reading was repaired, a spike was replaced.
+// Bits telling how a reading came about; 0 for a reading taken as logged.
 using QualityFlags = std::uint32_t;
+constexpr QualityFlags kFixInterpolated = 1u << 0;  // the sample's position was filled or densified
+constexpr QualityFlags kReadingRepaired = 1u << 1;  // copied forward from the next sample on loading
+constexpr QualityFlags kSpikeReplaced = 1u << 2;    // a component was replaced by its window median
 
 struct PlacedReading {
   ArrangeMode mode = ArrangeMode::Gps;
@@ -23,10 +27,18 @@ struct PlacedReading {
   double latitude = 0;
   // Encoder placements: the count; X and Y follow from the EncoderFrame of the arrangement.
   std::int32_t encoderCount = 0;
+  // Set when the reading belongs to a position between two samples (a lag correction): the
+  // count there, as a real number of counts. X and Y then follow from it, not from the count.
+  std::optional<Extended> interpolatedCount;
 
   int componentCount = 0;                 // 1..3: one value per point table
   std::array<std::int32_t, 3> values{};   // readings minus their signal levels
   QualityFlags quality = 0;
+
+  // The count the encoder Y is formed from.
+  Extended EncoderPosition() const {
+    return interpolatedCount ? *interpolatedCount : static_cast<Extended>(encoderCount);
+  }
 };
 
 }  // namespace zelvane

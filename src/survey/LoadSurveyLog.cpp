@@ -136,7 +136,7 @@ void ConvertCoordinates(SurveyTable& table) {
   }
 }
 
-void FillMissingFixes(SurveyTable& table) {
+void FillMissingFixes(SurveyTable& table, LoadCounters* counters) {
   const int last = table.RowCount() - 1;
   // Leading gap: ends only at a row with both coordinates non-zero; without one it takes
   // the texts of the uncounted last line, as read.
@@ -150,6 +150,7 @@ void FillMissingFixes(SurveyTable& table) {
     table.CopyCell(0, p, 0, r);
     table.CopyCell(1, p, 1, r);
   }
+  if (counters) counters->leadingFixesFilled += static_cast<std::size_t>(p - 3);
   // Later gaps: a row with one non-zero coordinate counts as a fix.
   if (p <= last) {
     int lastFix = p;
@@ -159,6 +160,7 @@ void FillMissingFixes(SurveyTable& table) {
       } else {
         table.CopyCell(0, lastFix, 0, r);
         table.CopyCell(1, lastFix, 1, r);
+        if (counters) ++counters->laterFixesFilled;
       }
     }
   }
@@ -200,18 +202,27 @@ void CopyReadings(SurveyTable& table, ConverterVariant variant, int sensor, int 
 
 }  // namespace
 
-void RepairMissingReadings(SurveyTable& table, ConverterVariant variant) {
+void RepairMissingReadings(SurveyTable& table, ConverterVariant variant, LoadCounters* counters) {
   const int last = table.RowCount() - 1;
+  std::size_t copied = 0;
   // Forward copy: a row takes the next row as it stands, before that row is repaired.
   for (int r = 3; r <= last - 1; ++r)
     for (int k = 0; k < kSensorCount; ++k)
-      if (ReadingsMissing(table, variant, k, r)) CopyReadings(table, variant, k, r + 1, r);
+      if (ReadingsMissing(table, variant, k, r)) {
+        CopyReadings(table, variant, k, r + 1, r);
+        ++copied;
+      }
   for (int k = 0; k < kSensorCount; ++k)
-    if (ReadingsMissing(table, variant, k, last)) CopyReadings(table, variant, k, last - 1, last);
+    if (ReadingsMissing(table, variant, k, last)) {
+      CopyReadings(table, variant, k, last - 1, last);
+      ++copied;
+    }
+  if (counters) counters->readingsRepaired += copied;
 }
 
 LoadOutcome LoadSurveyBytes(std::string bytes, ConverterVariant variant, SurveyTable& table,
-                            LogHeader& header, std::string* cause) {
+                            LogHeader& header, std::string* cause,
+                            LoadCounters* counters) {
   const auto because = [cause](std::string text) {
     if (cause) *cause = std::move(text);
   };
@@ -230,9 +241,11 @@ LoadOutcome LoadSurveyBytes(std::string bytes, ConverterVariant variant, SurveyT
     header.LatitudeSign = table.Cell(0, 2) == "Latitude,S" ? -1 : 1;
     header.LongitudeSign = table.Cell(1, 2) == "Longitude,W" ? -1 : 1;
     ConvertCoordinates(table);
-    FillMissingFixes(table);
+    LoadCounters counted;
+    FillMissingFixes(table, &counted);
     ReadLogHeader(table, header);
-    RepairMissingReadings(table, variant);
+    RepairMissingReadings(table, variant, &counted);
+    if (counters) *counters = counted;
     return LoadOutcome::Loaded;
   } catch (const PlacementFailure& failure) {
     const std::string where = FileLocation(failure.Row(), failure.Column());
@@ -293,7 +306,8 @@ LoadResult LoadSurveyLog(const std::string& path, ConverterVariant variant, Surv
   }
   file = platform::File();
   result.shape = ShapeOfLog(bytes);
-  result.outcome = LoadSurveyBytes(std::move(bytes), variant, table, header, &result.cause);
+  result.outcome = LoadSurveyBytes(std::move(bytes), variant, table, header, &result.cause,
+                                  &result.counters);
   return result;
 }
 

@@ -28,23 +28,33 @@ void ReadLogLines(SurveyTable& table, std::string bytes);
 // when the degrees leave the 32-bit range.
 double DegreesFromDdmm(double ddmm);
 
+// What the repair did to a log, counted while loading (the repair does not depend on it).
+struct LoadCounters {
+  std::size_t leadingFixesFilled = 0;  // samples before the first fix, given its position
+  std::size_t laterFixesFilled = 0;    // samples without a fix, given the last fix before them
+  std::size_t readingsRepaired = 0;    // sensor readings copied from a neighbouring sample
+};
+
 void ConvertCoordinates(SurveyTable& table);
-void FillMissingFixes(SurveyTable& table);
+void FillMissingFixes(SurveyTable& table, LoadCounters* counters = nullptr);
 void ReadLogHeader(SurveyTable& table, LogHeader& header);
-void RepairMissingReadings(SurveyTable& table, ConverterVariant variant);
+void RepairMissingReadings(SurveyTable& table, ConverterVariant variant,
+                           LoadCounters* counters = nullptr);
 
 // The window-free part of a load from bytes already in memory: empties the table,
 // reads and repairs. `header` keeps values of an earlier log where the load stops early.
 // `cause` (may be null) receives why a load ended Empty or Failed, e.g. "line 9, field 2
 // (table row 7, column 1): 'x12' is not a valid number".
 LoadOutcome LoadSurveyBytes(std::string bytes, ConverterVariant variant, SurveyTable& table,
-                            LogHeader& header, std::string* cause = nullptr);
+                            LogHeader& header, std::string* cause = nullptr,
+                            LoadCounters* counters = nullptr);
 
 struct LoadResult {
   LoadOutcome outcome = LoadOutcome::Failed;
   bool opened = false;  // the file could be opened: CurrentLogName changed
   std::string cause;    // why the load ended Empty or Failed ("cannot be opened: ...")
   LogShape shape;       // field counts of the raw caption and first data lines
+  LoadCounters counters;
 };
 
 // Loads the file at `path`. On success of opening, `currentLogName` becomes the bare file

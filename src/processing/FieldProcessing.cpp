@@ -1,0 +1,359 @@
+#include "processing/FieldProcessing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <ostream>
+
+#include "positioning/DensifyGpsTrack.h"
+#include "positioning/EncoderFrame.h"
+#include "positioning/LevelledReading.h"
+#include "positioning/SensorGeolocation.h"
+#include "processing/Despike.h"
+#include "processing/LagShift.h"
+#include "survey/CellNumbers.h"
+#include "survey/CheckedArithmetic.h"
+#include "survey/NumberFormat.h"
+
+namespace zelvane {
+
+namespace {
+
+std::string SamplesText(double samples) {
+  std::string text;
+  AppendGeneral(text, samples);
+  return text;
+}
+
+// Encoder distance per sample in metres: median and mean of the count steps times the scale.
+void CartSpeed(const SurveyTable& table, const LogHeader& header, LogReport& log) {
+  std::vector<double> steps;
+  std::optional<std::int32_t> previous;
+  for (int r = 3; r < table.RowCount(); ++r) {
+    const auto count = TryParseInteger(table.Cell(2, r));
+    if (count && previous)
+      steps.push_back(std::fabs(static_cast<double>(*count) - *previous) * header.EncoderScale /
+                      1000);
+    if (count) previous = count;
+  }
+  if (steps.empty()) return;
+  double sum = 0;
+  for (const double s : steps) sum += s;
+  log.speedMean = sum / static_cast<double>(steps.size());
+  std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2),
+                   steps.end());
+  log.speedMedian = steps[steps.size() / 2];
+}
+
+int CountDirection(const SurveyTable& table) {
+  std::optional<std::int32_t> first, last;
+  for (int r = 3; r < table.RowCount(); ++r)
+    if (const auto count = TryParseInteger(table.Cell(2, r))) {
+      if (!first) first = count;
+      last = count;
+    }
+  if (!first || *last == *first) return 0;
+  return *last > *first ? 1 : -1;
+}
+
+QualityFlags QualityOf(std::uint8_t state) {
+  QualityFlags quality = 0;
+  if (state & LogReadings::kRepaired) quality |= kReadingRepaired;
+  if (state & LogReadings::kSpike) quality |= kSpikeReplaced;
+  return quality;
+}
+
+}  // namespace
+
+FieldProcessing::FieldProcessing(const ProcessingOptions& options, ConverterVariant variant,
+                                 std::ostream* warnings)
+    : options_(options),
+      variant_(variant),
+      warnings_(warnings),
+      runLag_(options.lag),
+      surveyLevels_(MakeLevelAccumulators(options.level, options.trimmedFraction)) {
+  report_.options = options;
+}
+
+void FieldProcessing::Warn(LogReport* log, const std::string& message) {
+  if (log) log->warnings.push_back(message);
+  if (warnings_) *warnings_ << (log ? log->log + ": " : std::string()) << message << "\n";
+}
+
+LogReadings FieldProcessing::ProcessedReadings(const SurveyTable& table, LogReport* log) {
+  LogReadings readings(table, variant_);
+  if (log) {
+    log->sensors = SensorHealthOf(readings);
+    for (int i = 0; i < readings.Samples(); ++i)
+      for (int k = 0; k < kSensorCount; ++k) {
+        if (readings.State(i, k) & LogReadings::kRepaired) ++log->repaired[k];
+        if (readings.State(i, k) & LogReadings::kUnrepaired) ++log->unrepaired[k];
+      }
+  }
+  if (options_.skipUnrepaired) {
+    const std::vector<std::size_t> leftOut = readings.LeaveOutUnrepaired();
+    if (log) std::copy(leftOut.begin(), leftOut.end(), log->leftOutUnrepaired.begin());
+  }
+  if (options_.despike) {
+    if (options_.despike->window > readings.Samples()) {
+      Warn(log, "despiking skipped: the window of " + std::to_string(options_.despike->window) +
+                    " samples is longer than the log (" + std::to_string(readings.Samples()) +
+                    " samples)");
+    } else {
+      const std::vector<std::size_t> spikes = DespikeReadings(readings, *options_.despike);
+      if (log) std::copy(spikes.begin(), spikes.end(), log->spikes.begin());
+    }
+  }
+  if (options_.detrend) {
+    const auto slopes = Detrend(readings);
+    if (log) log->slope = slopes;
+  }
+  return readings;
+}
+
+void FieldProcessing::AddToSurvey(const SurveyTable& table, const LogHeader& header) {
+  const LogReadings readings = ProcessedReadings(table, nullptr);
+  if (options_.levelScope == LevelScope::Survey) AccumulateLevels(readings, surveyLevels_);
+  if (options_.lagAuto) passes_.push_back(PassSignalOf(table, readings, header.ProfileNumber));
+}
+
+void FieldProcessing::FinishSurvey() {
+  if (!options_.lagAuto) return;
+  const LagEstimate estimate = EstimateLag(std::move(passes_));
+  passes_.clear();
+  report_.lagEstimated = estimate.lag;
+  report_.lagPeak = estimate.peak;
+  report_.lagSharpness = estimate.sharpness;
+  report_.lagPairs = estimate.pairs;
+  report_.lagNote = estimate.reason;
+  if (estimate.lag) {
+    runLag_ = *estimate.lag;
+    if (warnings_)
+      *warnings_ << "lag estimated: " << SamplesText(*estimate.lag) << " samples from "
+                 << estimate.pairs << " pair(s) of opposite passes (correlation "
+                 << SamplesText(estimate.peak) << ", sharpness " << SamplesText(estimate.sharpness)
+                 << ")\n";
+  } else {
+    runLag_.reset();
+    Warn(nullptr, "no lag estimate (" + estimate.reason + "): the logs are placed unshifted");
+  }
+}
+
+void FieldProcessing::Prepare(const SurveyTable& table, const LogHeader& header,
+                              const std::string& logName, const LoadCounters& counters) {
+  // A log given alone with an estimated lag: one pass gives no estimate.
+  if (options_.lagAuto && report_.logs.empty() && !report_.lagEstimated && report_.lagNote.empty())
+    FinishSurvey();
+  report_.logs.emplace_back();
+  LogReport& log = report_.logs.back();
+  log.log = logName;
+  log.profile = header.ProfileNumber;
+  log.direction = CountDirection(table);
+  log.load = counters;
+  CartSpeed(table, header, log);
+  readings_ = ProcessedReadings(table, &log);
+  logLevels_ = MakeLevelAccumulators(options_.level, options_.trimmedFraction);
+  if (options_.levelScope != LevelScope::Survey) AccumulateLevels(readings_, logLevels_);
+  lag_ = runLag_;
+  if (lag_ && LagLongerThanLog(*lag_, readings_.Samples())) {
+    Warn(&log, "the lag of " + SamplesText(*lag_) + " samples is longer than the log (" +
+                   std::to_string(readings_.Samples()) + " samples): placed unshifted");
+    lag_.reset();
+  }
+  log.lag = lag_;
+}
+
+SignalLevels FieldProcessing::Levels(const SurveyTable& table, ConverterVariant variant,
+                                     const ArrangeOptions& options, LevelForm form) const {
+  if (!options.levelSignals) return SignalLevels{};
+  if (ReadingsUnchanged()) return ComputeSignalLevels(table, variant, true, form);
+  const LevelAccumulators& levels =
+      options_.levelScope == LevelScope::Survey ? surveyLevels_ : logLevels_;
+  return LevelsOf(levels, ComponentCount(variant), form);
+}
+
+void FieldProcessing::Values(const SurveyTable& table, ConverterVariant variant, int sample,
+                             int sensor, const SignalLevels& levels, PlacedReading& reading) const {
+  const int row = sample + 3;
+  if (!(readings_.State(sample, sensor) & LogReadings::kReadable)) {
+    // Not every cell is an integer: the specified reading throws where it fails.
+    ReadLevelledValues(table, variant, sensor, row, levels, reading.values.data());
+    return;
+  }
+  for (int c = 0; c < ComponentCount(variant); ++c) {
+    const int column = ReadingColumn(variant, sensor, c);
+    reading.values[c] = CheckedSub(readings_.Value(sample, sensor, c), levels[sensor][c], row,
+                                   column, table.Cell(column, row));
+  }
+}
+
+ArrangeOutcome FieldProcessing::ArrangeToGps(SurveyTable& table, const LogHeader& header,
+                                             ConverterVariant variant,
+                                             const ArrangeOptions& options,
+                                             PlacementConsumer& gps) {
+  LogReport& log = report_.logs.back();
+  const int last = table.RowCount() - 1;
+  const int dataRows = last - 2;
+  const int samples = readings_.Samples();
+  ArrangeOutcome outcome;
+  PlacedReading reading;
+  reading.mode = ArrangeMode::Gps;
+  reading.componentCount = ComponentCount(variant);
+  try {
+    PlacementStart start;
+    start.variant = variant;
+    start.mode = ArrangeMode::Gps;
+    start.xCaption = table.Cell(1, 2);
+    start.yCaption = table.Cell(0, 2);
+    start.capacity = static_cast<std::size_t>(kSensorCount) * (dataRows > 0 ? dataRows : 0);
+    gps.Begin(start);
+    // A sample with its predecessor's coordinate texts has no fix of its own: it was filled on
+    // loading or is about to be densified.
+    std::vector<bool> ownFix(static_cast<std::size_t>(samples), true);
+    for (int i = 1; i < samples; ++i)
+      if (table.Cell(0, i + 3) == table.Cell(0, i + 2) && table.Cell(1, i + 3) == table.Cell(1, i + 2)) {
+        ownFix[i] = false;
+        ++log.densifiedFixes;
+      }
+    DensifyGpsTrack(table);
+    const double firstLat = NumberCell(table, 0, 3), firstLon = NumberCell(table, 1, 3);
+    const double lastLat = NumberCell(table, 0, last), lastLon = NumberCell(table, 1, last);
+    const double headingAll =
+        HeadingOfTravel(header.LatitudeSign, firstLat, firstLon, lastLat, lastLon, last);
+    const SignalLevels levels = Levels(table, variant, options, LevelForm::Rounded);
+    for (int k = 0; k < kSensorCount; ++k)
+      for (int c = 0; c < ComponentCount(variant); ++c) log.levelGps[k][c] = levels[k][c];
+
+    // The track and the heading of travel at every sample, as the plain arrangement forms them.
+    // A coordinate that does not parse stops the placement where the plain arrangement would
+    // first read it, with the readings before it placed.
+    std::vector<double> lat(samples), lon(samples), heading(samples);
+    int readableTrack = samples;
+    std::exception_ptr trackFailure;
+    for (int i = 0; i < samples && !trackFailure; ++i) {
+      try {
+        lat[i] = NumberCell(table, 0, i + 3);
+        lon[i] = NumberCell(table, 1, i + 3);
+      } catch (const PlacementFailure&) {
+        readableTrack = i;
+        trackFailure = std::current_exception();
+      }
+    }
+    double h = headingAll;
+    for (int i = 0; i < readableTrack; ++i) {
+      if (!options.averageHeading && i + 1 < readableTrack)
+        h = HeadingOfTravel(header.LatitudeSign, lat[i], lon[i], lat[i + 1], lon[i + 1], i + 3);
+      heading[i] = h;
+    }
+
+    SensorGeolocation geolocation(header);
+    for (int i = 0; i < samples; ++i) {
+      const int p = i + 3;
+      LaggedSample at{i, i, 0};
+      if (lag_) {
+        const auto lagged = LaggedSampleOf(i, *lag_, samples);
+        if (!lagged) {
+          for (int k = 0; k < kSensorCount; ++k)
+            if ((readings_.State(i, k) & (LogReadings::kComplete | LogReadings::kLeftOut)) ==
+                LogReadings::kComplete)
+              ++log.gps.leftOutByLag;
+          continue;
+        }
+        at = *lagged;
+      }
+      const int headingTo =
+          !options.averageHeading && at.before + 1 < samples ? at.before + 1 : at.before;
+      if (std::max(at.after, headingTo) >= readableTrack) std::rethrow_exception(trackFailure);
+      geolocation.SetSample(p, Interpolate(lat[at.before], lat[at.after], at.fraction),
+                            Interpolate(lon[at.before], lon[at.after], at.fraction),
+                            heading[at.before]);
+      for (int k = 0; k < kSensorCount; ++k) {
+        const GeoPosition placed = geolocation.Place(k);
+        const std::uint8_t state = readings_.State(i, k);
+        if (!(state & LogReadings::kComplete) || (state & LogReadings::kLeftOut)) continue;
+        Values(table, variant, i, k, levels, reading);
+        reading.row = p;
+        reading.sensor = k;
+        reading.longitude = placed.longitude;
+        reading.latitude = placed.latitude;
+        reading.quality = QualityOf(state);
+        if (!ownFix[at.before] || at.fraction != 0) reading.quality |= kFixInterpolated;
+        gps.Place(reading);
+        ++outcome.placed;
+      }
+    }
+  } catch (const PlacementFailure& failure) {
+    outcome.stop = StopOf(failure);
+  }
+  log.gps.placed = outcome.placed;
+  log.gps.stop = outcome.stop;
+  gps.Finish(outcome);
+  return outcome;
+}
+
+ArrangeOutcome FieldProcessing::ArrangeToEnc(const SurveyTable& table, const LogHeader& header,
+                                             ConverterVariant variant,
+                                             const ArrangeOptions& options,
+                                             PlacementConsumer& enc) {
+  LogReport& log = report_.logs.back();
+  const int last = table.RowCount() - 1;
+  const int dataRows = last - 2;
+  const int samples = readings_.Samples();
+  const std::optional<EncoderFrame> frame = EncoderFrameOfLog(header);
+  PlacementStart start;
+  start.variant = variant;
+  start.mode = ArrangeMode::Enc;
+  start.xCaption = "X,m";
+  start.yCaption = "Y,m";
+  start.capacity = static_cast<std::size_t>(kSensorCount) * (dataRows > 0 ? dataRows : 0);
+  start.encoderFrame = frame ? &*frame : nullptr;
+  enc.Begin(start);
+  const SignalLevels levels = Levels(table, variant, options, LevelForm::Truncated);
+  for (int k = 0; k < kSensorCount; ++k)
+    for (int c = 0; c < ComponentCount(variant); ++c) log.levelEnc[k][c] = levels[k][c];
+
+  ArrangeOutcome outcome;
+  PlacedReading reading;
+  reading.mode = ArrangeMode::Enc;
+  reading.componentCount = ComponentCount(variant);
+  try {
+    for (int i = 0; i < samples; ++i) {
+      const int r = i + 3;
+      std::optional<LaggedSample> at;
+      if (lag_) at = LaggedSampleOf(i, *lag_, samples);
+      for (int k = 0; k < kSensorCount; ++k) {
+        const std::uint8_t state = readings_.State(i, k);
+        if (!(state & LogReadings::kComplete) || (state & LogReadings::kLeftOut)) continue;
+        if (lag_) {
+          if (!at) {
+            ++log.enc.leftOutByLag;
+            continue;
+          }
+          const std::int32_t before = IntegerCell(table, 2, at->before + 3);
+          const std::int32_t after = IntegerCell(table, 2, at->after + 3);
+          reading.encoderCount = before;
+          reading.interpolatedCount.reset();
+          if (at->fraction != 0)
+            reading.interpolatedCount = InterpolateCount(before, after, at->fraction);
+        } else {
+          reading.encoderCount = IntegerCell(table, 2, r);
+        }
+        if (!frame) throw OverflowError(r);
+        Values(table, variant, i, k, levels, reading);
+        reading.row = r;
+        reading.sensor = k;
+        reading.quality = QualityOf(state);
+        enc.Place(reading);
+        ++outcome.placed;
+      }
+    }
+  } catch (const PlacementFailure& failure) {
+    outcome.stop = StopOf(failure);
+  }
+  log.enc.placed = outcome.placed;
+  log.enc.stop = outcome.stop;
+  enc.Finish(outcome);
+  return outcome;
+}
+
+}  // namespace zelvane

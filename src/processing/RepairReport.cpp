@@ -1,0 +1,200 @@
+#include "processing/RepairReport.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "output/FileWriter.h"
+#include "processing/Despike.h"
+
+namespace zelvane {
+
+double NoiseLevel(const std::vector<std::int32_t>& series) {
+  if (series.size() < 2) return 0;
+  std::vector<std::int64_t> steps(series.size() - 1);
+  for (std::size_t i = 1; i < series.size(); ++i)
+    steps[i - 1] = std::llabs(static_cast<std::int64_t>(series[i]) - series[i - 1]);
+  const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
+  std::nth_element(steps.begin(), middle, steps.end());
+  return static_cast<double>(*middle) * kMadToSigma / std::sqrt(2.0);
+}
+
+std::array<SensorHealth, kSensorCount> SensorHealthOf(const LogReadings& readings) {
+  std::array<SensorHealth, kSensorCount> health{};
+  const std::size_t samples = static_cast<std::size_t>(readings.Samples());
+  std::vector<std::int32_t> series;
+  for (int k = 0; k < kSensorCount; ++k) {
+    SensorHealth& h = health[k];
+    std::size_t run = 0;
+    for (int i = 0; i < readings.Samples(); ++i) {
+      const bool usable = (readings.State(i, k) & LogReadings::kReadable) &&
+                          !(readings.State(i, k) & LogReadings::kUnrepaired);
+      if (usable) {
+        run = 0;
+        continue;
+      }
+      if (run++ == 0) ++h.gaps;
+      h.longestGap = std::max(h.longestGap, run);
+    }
+    const std::vector<int> at = readings.SeriesSamples(k);
+    h.dead = at.empty();
+    for (int c = 0; c < readings.Components(); ++c) {
+      series.resize(at.size());
+      double sum = 0;
+      std::size_t longestSame = 0, same = 0;
+      for (std::size_t j = 0; j < at.size(); ++j) {
+        series[j] = readings.Value(at[j], k, c);
+        sum += series[j];
+        same = (j > 0 && series[j] == series[j - 1]) ? same + 1 : 1;
+        longestSame = std::max(longestSame, same);
+      }
+      if (at.empty()) continue;
+      h.mean[c] = sum / static_cast<double>(at.size());
+      h.noise[c] = NoiseLevel(series);
+      if (longestSame == at.size() && at.size() > 1) h.dead = true;
+      if (2 * longestSame > samples) h.stuck = true;
+    }
+  }
+  return health;
+}
+
+std::optional<PerComponent> DirectionOffset(const std::vector<LogReport>& logs, int components) {
+  PerComponent odd{}, even{};
+  int odds = 0, evens = 0;
+  for (const LogReport& log : logs) {
+    const bool isOdd = log.profile % 2 != 0;
+    (isOdd ? odds : evens)++;
+    for (int k = 0; k < kSensorCount; ++k)
+      for (int c = 0; c < components; ++c)
+        (isOdd ? odd : even)[k][c] += log.sensors[k].mean[c];
+  }
+  if (odds == 0 || evens == 0) return std::nullopt;
+  PerComponent offset{};
+  for (int k = 0; k < kSensorCount; ++k)
+    for (int c = 0; c < components; ++c) offset[k][c] = odd[k][c] / odds - even[k][c] / evens;
+  return offset;
+}
+
+namespace {
+
+using nlohmann::json;
+
+json Components(const std::array<double, 3>& values, int components) {
+  json list = json::array();
+  for (int c = 0; c < components; ++c) list.push_back(values[c]);
+  return list;
+}
+
+json StopJson(const ArrangementReport& arrangement) {
+  json j{{"placed", arrangement.placed}, {"left_out_by_lag", arrangement.leftOutByLag}};
+  if (arrangement.stop) {
+    j["stopped"] = {{"row", arrangement.stop->row},
+                    {"column", arrangement.stop->column},
+                    {"cell", arrangement.stop->cellText},
+                    {"why", arrangement.stop->message}};
+  } else {
+    j["stopped"] = nullptr;
+  }
+  return j;
+}
+
+std::string LevelName(const ProcessingOptions& o) {
+  switch (o.level) {
+    case LevelMethod::Median:
+      return "median";
+    case LevelMethod::Trimmed:
+      return "trimmed:" + std::to_string(o.trimmedFraction * 100);
+    case LevelMethod::Mean:
+      break;
+  }
+  return "mean";
+}
+
+std::string ScopeName(LevelScope scope) {
+  return scope == LevelScope::Survey ? "survey" : scope == LevelScope::Profile ? "profile" : "log";
+}
+
+json OptionsJson(const RunReport& report) {
+  const ProcessingOptions& o = report.options;
+  json j;
+  j["arguments"] = report.arguments;
+  j["despike"] = o.despike ? json{{"window", o.despike->window}, {"threshold", o.despike->threshold}}
+                           : json(nullptr);
+  j["level"] = LevelName(o);
+  j["level_per"] = ScopeName(o.levelScope);
+  j["detrend"] = o.detrend;
+  j["lag"] = o.lagAuto ? json("auto") : o.lag ? json(*o.lag) : json(nullptr);
+  j["skip_unrepaired"] = o.skipUnrepaired;
+  return j;
+}
+
+json LogJson(const LogReport& log, int components) {
+  json j;
+  j["log"] = log.log;
+  j["profile"] = log.profile;
+  j["direction"] = log.direction;
+  j["fixes"] = {{"filled_before_first_fix", log.load.leadingFixesFilled},
+                {"filled_from_last_fix", log.load.laterFixesFilled},
+                {"densified_cells", log.densifiedFixes}};
+  j["readings_repaired"] = log.load.readingsRepaired;
+  j["lag"] = log.lag ? json(*log.lag) : json(nullptr);
+  j["speed_m_per_sample"] = {{"median", log.speedMedian}, {"mean", log.speedMean}};
+  j["gps"] = StopJson(log.gps);
+  j["enc"] = StopJson(log.enc);
+  j["warnings"] = log.warnings;
+  json sensors = json::array();
+  for (int k = 0; k < kSensorCount; ++k) {
+    const SensorHealth& h = log.sensors[k];
+    sensors.push_back({{"sensor", k + 1},
+                       {"repaired", log.repaired[k]},
+                       {"unrepaired", log.unrepaired[k]},
+                       {"unrepaired_left_out", log.leftOutUnrepaired[k]},
+                       {"spikes_replaced", log.spikes[k]},
+                       {"level_removed_gps", Components(log.levelGps[k], components)},
+                       {"level_removed_enc", Components(log.levelEnc[k], components)},
+                       {"slope_removed_nt_per_sample", Components(log.slope[k], components)},
+                       {"dead", h.dead},
+                       {"stuck", h.stuck},
+                       {"noise_nt", Components(h.noise, components)},
+                       {"mean_nt", Components(h.mean, components)},
+                       {"gaps", h.gaps},
+                       {"longest_gap_samples", h.longestGap}});
+  }
+  j["sensors"] = sensors;
+  return j;
+}
+
+}  // namespace
+
+json ReportJson(const RunReport& report, int components) {
+  json j;
+  j["version"] = ZELVANE_VERSION;
+  j["options"] = OptionsJson(report);
+  json lag;
+  lag["estimated"] = report.lagEstimated ? json(*report.lagEstimated) : json(nullptr);
+  lag["correlation_peak"] = report.lagPeak;
+  lag["sharpness"] = report.lagSharpness;
+  lag["pairs"] = report.lagPairs;
+  lag["note"] = report.lagNote;
+  j["lag_estimate"] = lag;
+  json logs = json::array();
+  for (const LogReport& log : report.logs) logs.push_back(LogJson(log, components));
+  j["logs"] = logs;
+  if (const auto offset = DirectionOffset(report.logs, components)) {
+    json list = json::array();
+    for (int k = 0; k < kSensorCount; ++k) list.push_back(Components((*offset)[k], components));
+    j["direction_offset_odd_minus_even"] = list;
+  } else {
+    j["direction_offset_odd_minus_even"] = nullptr;
+  }
+  return j;
+}
+
+void WriteReport(const std::string& path, const RunReport& report, int components) {
+  ReplacingFileWriter file(path);
+  file.Write(ReportJson(report, components).dump(2) + "\n");
+  file.Commit();
+}
+
+}  // namespace zelvane

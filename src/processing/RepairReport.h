@@ -1,0 +1,85 @@
+#pragma once
+// What the loading repair and the processing steps did to each log, and how each sensor
+// behaved, written as JSON for the survey's records.
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "positioning/ArrangeOutcome.h"
+#include "processing/LogReadings.h"
+#include "processing/ProcessingOptions.h"
+#include "survey/LoadSurveyLog.h"
+
+namespace zelvane {
+
+using PerSensorCounts = std::array<std::size_t, kSensorCount>;
+using PerComponent = std::array<std::array<double, 3>, kSensorCount>;
+
+// How one sensor's readings looked in one log, before any processing step.
+struct SensorHealth {
+  bool dead = false;            // no reading, or every reading of a component the same
+  bool stuck = false;           // a run of identical readings covers more than half the log
+  std::array<double, 3> noise{};  // nT: median |first difference| * 1.4826 / sqrt(2)
+  std::array<double, 3> mean{};   // nT, over the readings
+  std::size_t gaps = 0;         // runs of samples without a usable reading
+  std::size_t longestGap = 0;   // samples
+};
+
+// The health of every sensor of a log.
+std::array<SensorHealth, kSensorCount> SensorHealthOf(const LogReadings& readings);
+
+// Noise figure of one series: median absolute first difference * 1.4826 / sqrt(2).
+double NoiseLevel(const std::vector<std::int32_t>& series);
+
+struct ArrangementReport {
+  std::size_t placed = 0;
+  std::size_t leftOutByLag = 0;  // readings whose lagged position fell outside the log
+  std::optional<PlacementStop> stop;
+};
+
+struct LogReport {
+  std::string log;
+  int profile = 0;
+  int direction = 0;  // +1 count rising, -1 falling, 0 standing
+  LoadCounters load;
+  std::size_t densifiedFixes = 0;  // coordinate cells rewritten along the track
+  PerSensorCounts repaired{};
+  PerSensorCounts unrepaired{};
+  PerSensorCounts leftOutUnrepaired{};
+  PerSensorCounts spikes{};
+  std::optional<double> lag;  // samples, as applied
+  PerComponent levelGps{};    // nT removed per sensor and component
+  PerComponent levelEnc{};
+  PerComponent slope{};       // nT per sample, removed by the detrending
+  double speedMedian = 0;     // metres of encoder distance per sample
+  double speedMean = 0;
+  std::array<SensorHealth, kSensorCount> sensors{};
+  ArrangementReport gps, enc;
+  std::vector<std::string> warnings;
+};
+
+struct RunReport {
+  ProcessingOptions options;
+  std::vector<std::string> arguments;  // the other options of the run, as given
+  std::optional<double> lagEstimated;
+  double lagPeak = 0, lagSharpness = 0;
+  int lagPairs = 0;
+  std::string lagNote;
+  std::vector<LogReport> logs;
+};
+
+// Mean of the odd passes minus the mean of the even passes, per sensor and component; none
+// without passes of both kinds.
+std::optional<PerComponent> DirectionOffset(const std::vector<LogReport>& logs, int components);
+
+nlohmann::json ReportJson(const RunReport& report, int components);
+
+// Writes the report beside `path` and renames it into place; throws FileWriteError.
+void WriteReport(const std::string& path, const RunReport& report, int components);
+
+}  // namespace zelvane

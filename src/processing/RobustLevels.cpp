@@ -1,0 +1,123 @@
+#include "processing/RobustLevels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "survey/Extended.h"
+
+namespace zelvane {
+
+void LevelAccumulator::Add(std::int32_t value) {
+  sum_ += value;
+  ++divisor_;
+  if (method_ != LevelMethod::Mean) values_.push_back(value);
+}
+
+std::optional<double> LevelAccumulator::Level() const {
+  if (divisor_ == 0) return std::nullopt;
+  if (method_ == LevelMethod::Mean)
+    return static_cast<double>(static_cast<Extended>(sum_) / static_cast<Extended>(divisor_));
+  const std::size_t n = values_.size();
+  if (n == 0) return std::nullopt;
+  auto at = [&](std::size_t i) { return values_.begin() + static_cast<std::ptrdiff_t>(i); };
+  // Selections instead of a sort keep it linear.
+  auto median = [&]() -> double {
+    std::nth_element(values_.begin(), at(n / 2), values_.end());
+    const double upper = values_[n / 2];
+    if (n % 2 != 0) return upper;
+    const double lower = *std::max_element(values_.begin(), at(n / 2));
+    return (lower + upper) / 2;
+  };
+  if (method_ == LevelMethod::Median) return median();
+  const std::size_t cut = static_cast<std::size_t>(std::floor(trimmedFraction_ * n));
+  if (2 * cut >= n) return median();
+  // Values [cut, n - cut) in sorted order are kept: select both ends, then sum between.
+  std::nth_element(values_.begin(), at(cut), values_.end());
+  std::nth_element(at(cut), at(n - cut - 1), values_.end());
+  Extended sum = 0;
+  for (std::size_t i = cut; i < n - cut; ++i) sum += values_[i];
+  return static_cast<double>(sum / static_cast<Extended>(n - 2 * cut));
+}
+
+std::int32_t LevelAccumulator::Level(LevelForm form) const {
+  if (divisor_ == 0) return 0;
+  if (method_ == LevelMethod::Mean) {
+    const std::int64_t divisor = static_cast<std::int64_t>(divisor_);
+    if (form == LevelForm::Truncated) return static_cast<std::int32_t>(sum_ / divisor);
+    return static_cast<std::int32_t>(
+        std::nearbyint(static_cast<Extended>(sum_) / static_cast<Extended>(divisor)));
+  }
+  const double level = Level().value_or(0);
+  return static_cast<std::int32_t>(form == LevelForm::Rounded ? std::nearbyint(level)
+                                                              : std::trunc(level));
+}
+
+LevelAccumulators MakeLevelAccumulators(LevelMethod method, double trimmedFraction) {
+  LevelAccumulators levels;
+  for (auto& sensor : levels)
+    for (auto& component : sensor) component = LevelAccumulator(method, trimmedFraction);
+  return levels;
+}
+
+void AccumulateLevels(const LogReadings& readings, LevelAccumulators& levels) {
+  for (int k = 0; k < kSensorCount; ++k) {
+    std::size_t unreadable = 0;
+    for (int i = 0; i < readings.Samples(); ++i) {
+      const std::uint8_t state = readings.State(i, k);
+      if (state & LogReadings::kLeftOut) continue;
+      if (!(state & LogReadings::kReadable)) {
+        ++unreadable;
+        continue;
+      }
+      for (int c = 0; c < readings.Components(); ++c) levels[k][c].Add(readings.Value(i, k, c));
+    }
+    for (int c = 0; c < readings.Components(); ++c) levels[k][c].AddUncounted(unreadable);
+  }
+}
+
+SignalLevels LevelsOf(const LevelAccumulators& levels, int components, LevelForm form) {
+  SignalLevels result{};
+  for (int k = 0; k < kSensorCount; ++k)
+    for (int c = 0; c < components; ++c) result[k][c] = levels[k][c].Level(form);
+  return result;
+}
+
+std::array<std::array<double, 3>, kSensorCount> Detrend(LogReadings& readings) {
+  std::array<std::array<double, 3>, kSensorCount> slopes{};
+  for (int k = 0; k < kSensorCount; ++k) {
+    const std::vector<int> samples = readings.SeriesSamples(k);
+    if (samples.size() < 2) continue;
+    Extended centre = 0;
+    for (const int i : samples) centre += i;
+    centre /= static_cast<Extended>(samples.size());
+    for (int c = 0; c < readings.Components(); ++c) {
+      Extended mean = 0;
+      for (const int i : samples) mean += readings.Value(i, k, c);
+      mean /= static_cast<Extended>(samples.size());
+      Extended sxy = 0, sxx = 0;
+      for (const int i : samples) {
+        const Extended dx = i - centre;
+        sxy += dx * (readings.Value(i, k, c) - mean);
+        sxx += dx * dx;
+      }
+      if (sxx == 0) continue;
+      const Extended slope = sxy / sxx;
+      slopes[k][c] = static_cast<double>(slope);
+      // The line itself in double: whole nanotesla are all it needs, and it is much faster.
+      const double slopeNt = static_cast<double>(slope);
+      const double centreSample = static_cast<double>(centre);
+      for (const int i : samples) {
+        const double trend = std::nearbyint(slopeNt * (i - centreSample));
+        const double value = readings.Value(i, k, c) - trend;
+        // A value the line would push out of 32 bits keeps its reading.
+        if (value >= std::numeric_limits<std::int32_t>::min() &&
+            value <= std::numeric_limits<std::int32_t>::max())
+          readings.SetValue(i, k, c, static_cast<std::int32_t>(value));
+      }
+    }
+  }
+  return slopes;
+}
+
+}  // namespace zelvane

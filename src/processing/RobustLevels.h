@@ -1,0 +1,60 @@
+#pragma once
+// Levels of a sensor's readings that one stray value cannot move far: the median, or the mean
+// after cutting a fraction from each end, besides the specified mean. Also the straight line a
+// drifting sensor adds over a pass, fitted by least squares and removed.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "positioning/SignalLevels.h"
+#include "processing/LogReadings.h"
+#include "processing/ProcessingOptions.h"
+
+namespace zelvane {
+
+// The values of one sensor and component, gathered over one log or a whole survey.
+class LevelAccumulator {
+ public:
+  LevelAccumulator() = default;
+  LevelAccumulator(LevelMethod method, double trimmedFraction)
+      : method_(method), trimmedFraction_(trimmedFraction) {}
+
+  void Add(std::int32_t value);
+  // Samples that count in the mean's divisor without a value of their own (unreadable cells
+  // count as data rows of the log).
+  void AddUncounted(std::size_t samples) { divisor_ += samples; }
+
+  // The level in nT; nullopt without any sample.
+  std::optional<double> Level() const;
+  // The level as the arrangements subtract it: rounded half to even (GPS) or truncated toward
+  // zero (encoder), as the specified levels are.
+  std::int32_t Level(LevelForm form) const;
+
+ private:
+  LevelMethod method_ = LevelMethod::Mean;
+  double trimmedFraction_ = 0;
+  std::int64_t sum_ = 0;
+  std::size_t divisor_ = 0;
+  mutable std::vector<std::int32_t> values_;  // reordered by the selections
+};
+
+using LevelAccumulators = std::array<std::array<LevelAccumulator, 3>, kSensorCount>;
+
+// Fresh accumulators for every sensor and component.
+LevelAccumulators MakeLevelAccumulators(LevelMethod method, double trimmedFraction);
+
+// Adds the series readings of a log; left-out readings count nowhere, unreadable ones only in
+// the divisor of the mean.
+void AccumulateLevels(const LogReadings& readings, LevelAccumulators& levels);
+
+// The levels of every sensor and component in one form.
+SignalLevels LevelsOf(const LevelAccumulators& levels, int components, LevelForm form);
+
+// Least-squares slope (nT per sample) of each sensor and component over the sample index,
+// removed from the readings about the series' centre, so that the level stays to its own step.
+// The slopes removed.
+std::array<std::array<double, 3>, kSensorCount> Detrend(LogReadings& readings);
+
+}  // namespace zelvane
