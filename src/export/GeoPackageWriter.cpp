@@ -111,7 +111,10 @@ struct GeoPackageWriter::State {
         throw std::logic_error("one GeoPackage holds the readings of one converter variant");
       return state;
     }
-    CommitTransaction();  // layers are created outside the feature transactions
+    // A layer created in this session gets its spatial index from GDAL once, when the file
+    // is closed (one bulk insert instead of an R-tree update per feature); created inside a
+    // transaction, GDAL may build it in a background thread instead.
+    if (!inTransaction) StartTransaction();
     GdalErrorCapture capture;
     const bool gps = mode == ArrangeMode::Gps;
     OGRSpatialReference srs;
@@ -122,7 +125,7 @@ struct GeoPackageWriter::State {
     } else {
       srs = SpatialReferenceOfEncoderFrame(settings.surveyName);
     }
-    const char* options[] = {"SPATIAL_INDEX=NO", "GEOMETRY_NAME=geom", "FID=fid", nullptr};
+    const char* options[] = {"SPATIAL_INDEX=YES", "GEOMETRY_NAME=geom", "FID=fid", nullptr};
     OGRLayer* layer = dataset->CreateLayer(gps ? kGpsLayerName : kEncLayerName, &srs, wkbPoint,
                                            const_cast<char**>(options));
     if (layer == nullptr) Fail(capture, "cannot create a layer");
@@ -184,7 +187,6 @@ GeoPackageWriter::GeoPackageWriter(std::string path, GeoPackageSettings settings
   // make each transaction durable on its own.
   ScopedGdalConfig synchronous("OGR_SQLITE_SYNCHRONOUS", "OFF");
   ScopedGdalConfig journal("OGR_SQLITE_JOURNAL", "OFF");
-  ScopedGdalConfig cache("OGR_SQLITE_CACHE", "256");
   s.dataset.reset(driver->Create(s.staged.TemporaryPath().c_str(), 0, 0, 0, GDT_Unknown, nullptr));
   if (!s.dataset) s.Fail(capture, "cannot create the GeoPackage");
 
@@ -280,16 +282,8 @@ void GeoPackageWriter::Commit() {
   s.CommitTransaction();
   {
     GdalErrorCapture capture;
-    for (const LayerState& layer : s.layers) {
-      if (layer.layer == nullptr) continue;
-      const std::string sql =
-          std::string("SELECT CreateSpatialIndex('") + layer.layer->GetName() + "','geom')";
-      OGRLayer* result = s.dataset->ExecuteSQL(sql.c_str(), nullptr, nullptr);
-      if (result != nullptr) s.dataset->ReleaseResultSet(result);
-      if (capture.Failed()) s.Fail(capture, "cannot build the spatial index");
-    }
     for (LayerState& layer : s.layers) layer.feature.reset();
-    s.dataset.reset();  // closing writes the extents and the metadata
+    s.dataset.reset();  // closing builds the spatial indexes, writes the extents and metadata
     if (capture.Failed()) s.Fail(capture, "cannot close the GeoPackage");
   }
   s.staged.Commit();
