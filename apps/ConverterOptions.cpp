@@ -27,7 +27,7 @@ const char kSynopsis[] =
     "                  --folder SRC_DIR --combined NAME [--output-dir DIR]\n"
     "      Converts every *.csv log of SRC_DIR into the combined files named from NAME,\n"
     "      written into DIR (default: the current directory).\n"
-    "  Both forms also take [--config FILE] [--quiet].\n";
+    "  Both forms also take [--config FILE] [--quiet] [--verbose].\n";
 
 const char kFooter[] =
     "Settings file: --config FILE reads the same options, one per line without the leading\n"
@@ -38,7 +38,8 @@ const char kFooter[] =
     "Options given on the command line override the file.\n"
     "\n"
     "Exit status: 0 all converted; 1 bad usage; 2 a log was empty or malformed;\n"
-    "3 an output file could not be written; 5 an internal failure.";
+    "3 an output file could not be written; 4 converted, but a placement stopped early\n"
+    "(the files hold the readings placed before it); 5 an internal failure.";
 
 const char kConversion[] = "Conversion";
 const char kOutput[] = "Output";
@@ -86,6 +87,7 @@ struct OptionValues {
   std::string combined;
   std::vector<std::string> logs;
   bool quiet = false;
+  bool verbose = false;
 };
 
 struct ConverterParser {
@@ -133,6 +135,8 @@ struct ConverterParser {
                     ->option_text("DIR")
                     ->group(kOutput);
     app.add_flag("--quiet", values.quiet, "no progress, no warnings (errors still)")
+        ->group(kOutput);
+    app.add_flag("--verbose", values.verbose, "say how many files were written and where")
         ->group(kOutput);
 
     // The LOGs are explained by the synopsis; an empty group keeps them out of the list.
@@ -247,6 +251,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
   args.combined = values.combined;
   args.logs = values.logs;
   args.quiet = values.quiet;
+  args.verbose = values.verbose && !values.quiet;
 
   if (!args.haveVariant) return UsageError(app, err, "--variant is required");
   if (args.haveOutputDir && args.outputDir.empty())

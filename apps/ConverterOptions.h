@@ -26,6 +26,7 @@ struct ConverterArguments {
   bool haveCombined = false;
   std::vector<std::string> logs;
   bool quiet = false;  // no progress, no warnings; errors are still reported
+  bool verbose = false;  // a summary line per run: how many files went where
 };
 
 // The outcome of reading the command line: a run with `arguments`, or, without them, an

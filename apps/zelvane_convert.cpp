@@ -20,6 +20,7 @@
 #include "output/PointFilesWriter.h"
 #include "positioning/ArrangeBothWays.h"
 #include "shell/FolderRun.h"
+#include "shell/RunReport.h"
 #include "shell/SurveySession.h"
 #include "survey/PathNames.h"
 
@@ -31,14 +32,27 @@ using Arguments = ConverterArguments;
 
 // Both arrangements of a loaded log, written as point files. The readings go straight from
 // the placement into the files: the converter never holds the point tables. The GPS files
-// are committed before the encoder files, and both arrangements may run at once.
-void ArrangeAndWrite(SurveySession& session, const ArrangeOptions& options,
-                     const std::string& folder) {
+// are committed before the encoder files, and both arrangements may run at once. Returns
+// the arrangements that stopped early.
+std::vector<StoppedPlacement> ArrangeAndWrite(SurveySession& session, const std::string& log,
+                                              const ArrangeOptions& options,
+                                              const std::string& folder) {
   PointFilesWriter gpsFiles(session.variant, ArrangeMode::Gps, folder, session.currentLogName);
   PointFilesWriter encFiles(session.variant, ArrangeMode::Enc, folder, session.currentLogName);
-  ArrangeBothWays(session.table, session.header, session.variant, options, gpsFiles, encFiles,
-                  [&] { gpsFiles.Commit(); });
+  const BothOutcomes outcomes =
+      ArrangeBothWays(session.table, session.header, session.variant, options, gpsFiles,
+                      encFiles, [&] { gpsFiles.Commit(); });
   encFiles.Commit();
+  std::vector<StoppedPlacement> stopped;
+  for (const auto& [mode, outcome] :
+       {std::pair{ArrangeMode::Gps, &outcomes.gps}, std::pair{ArrangeMode::Enc, &outcomes.enc}})
+    if (auto stop = StoppedPlacementOf(log, mode, *outcome, session.table, session.variant))
+      stopped.push_back(std::move(*stop));
+  return stopped;
+}
+
+void Warn(const Arguments& args, const std::string& text) {
+  if (!args.quiet && !text.empty()) std::cerr << "zelvane-convert: warning: " << text << "\n";
 }
 
 int ConvertLogs(const Arguments& args) {
@@ -46,29 +60,48 @@ int ConvertLogs(const Arguments& args) {
   int status = kExitOk;
   for (const std::string& log : args.logs) {
     const LoadResult load = OpenLog(session, log);
+    if (load.outcome != LoadOutcome::Loaded) std::cerr << LoadFailureText(log, load) << "\n";
+    if (const std::string other = OtherVariantText(args.variant, load.shape); !other.empty())
+      Warn(args, log + ": " + other);
     if (load.outcome != LoadOutcome::Loaded) {
-      std::cerr << log << ": " << LoadMessage(load.outcome) << "\n";
-      status = kExitBadLog;
+      status = FirstExitStatus(status, kExitBadLog);
       continue;
     }
     const std::string folder = args.haveOutputDir ? args.outputDir : FolderOfPath(log);
-    ArrangeAndWrite(session, args.options, folder);
+    for (const StoppedPlacement& stopped : ArrangeAndWrite(session, log, args.options, folder)) {
+      Warn(args, PlacementStopText(stopped));
+      status = FirstExitStatus(status, kExitPlacementStopped);
+    }
+    if (args.verbose)
+      std::cerr << log << ": " << FilesWrittenText(2 * ComponentCount(args.variant), folder)
+                << "\n";
   }
   return status;
 }
 
+// The progress line on a terminal, and a warning for each log that looks like one of the
+// other variant.
 class ProgressReporter : public FolderRunObserver {
  public:
-  explicit ProgressReporter(bool enabled) : enabled_(enabled) {}
+  ProgressReporter(const Arguments& args, bool enabled) : args_(args), enabled_(enabled) {}
   void LogStarting(std::size_t index, std::size_t total, const std::string& path) override {
+    path_ = path;
     if (enabled_) std::cerr << "\r[" << index + 1 << "/" << total << "] " << path << "\x1b[K";
+  }
+  void LogLoaded(const LoadResult& result) override {
+    const std::string other = OtherVariantText(args_.variant, result.shape);
+    if (other.empty() || args_.quiet) return;
+    if (enabled_) std::cerr << "\r\x1b[K";
+    Warn(args_, path_ + ": " + other);
   }
   ~ProgressReporter() override {
     if (enabled_) std::cerr << "\r\x1b[K";
   }
 
  private:
+  const Arguments& args_;
   bool enabled_;
+  std::string path_;
 };
 
 int ConvertFolder(const Arguments& args) {
@@ -83,15 +116,29 @@ int ConvertFolder(const Arguments& args) {
   }
   FolderRunResult result;
   {
-    ProgressReporter progress(!args.quiet && ::isatty(STDERR_FILENO) != 0);
+    ProgressReporter progress(args, !args.quiet && ::isatty(STDERR_FILENO) != 0);
     result = ArrangeAllInFolder(session, args.folder, args.outputDir, base, args.options, &progress);
   }
-  if (result.end == FolderRunEnd::Finished) return kExitOk;
-  std::cerr << result.stoppedLog << ": "
-            << LoadMessage(result.end == FolderRunEnd::StoppedEmpty ? LoadOutcome::Empty
-                                                                   : LoadOutcome::Failed)
-            << "\n";
-  return kExitBadLog;
+  int status = kExitOk;
+  for (const StoppedPlacement& stopped : result.stoppedPlacements) {
+    Warn(args, PlacementStopText(stopped));
+    status = FirstExitStatus(status, kExitPlacementStopped);
+  }
+  if (result.end != FolderRunEnd::Finished) {
+    LoadResult stop;
+    stop.outcome =
+        result.end == FolderRunEnd::StoppedEmpty ? LoadOutcome::Empty : LoadOutcome::Failed;
+    stop.cause = result.stopCause;
+    std::cerr << LoadFailureText(result.stoppedLog, stop) << "\n";
+    status = FirstExitStatus(status, kExitBadLog);
+  }
+  // A clean run stays silent unless asked; a run with something to tell sums it up.
+  if (args.verbose || (!args.quiet && status != kExitOk))
+    std::cerr << "zelvane-convert: "
+              << FolderRunSummary(result, CombinedFileNames(args.variant, base).size(),
+                                  args.outputDir)
+              << "\n";
+  return status;
 }
 
 // Creates a missing output folder with its parents, as mkdir -p does.

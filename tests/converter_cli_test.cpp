@@ -247,8 +247,9 @@ TEST_F(ConverterCli, HelpListsEveryOptionInItsGroup) {
       EXPECT_LT(at, e.groupEnd);
     }
     EXPECT_NE(r.out.find("Exit status: 0 all converted; 1 bad usage; 2 a log was empty or "
-                         "malformed;\n3 an output file could not be written; 5 an internal "
-                         "failure.\n"),
+                         "malformed;\n3 an output file could not be written; 4 converted, but a "
+                         "placement stopped early\n(the files hold the readings placed before "
+                         "it); 5 an internal failure.\n"),
               std::string::npos);
   }
 }
@@ -591,6 +592,129 @@ TEST_F(ConverterCli, ProgressOnlyOnATerminalAndNeverWhenQuiet) {
     if (c.nothingElse) {
       EXPECT_TRUE(r.err.empty()) << r.err;
     }
+  }
+}
+
+// Replaces field `field` (from 1) of line `line` (from 1) of the log at `path`.
+void ReplaceField(const fs::path& path, int line, int field, const std::string& text) {
+  std::string bytes = ReadFile(path);
+  std::size_t start = 0;
+  for (int l = 1; l < line; ++l) start = bytes.find('\n', start) + 1;
+  for (int f = 1; f < field; ++f) start = bytes.find(';', start) + 1;
+  const std::size_t end = bytes.find_first_of(";\r\n", start);
+  bytes.replace(start, end - start, text);
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Keeps the first `fields` fields of every line from line 5 on, as a gradiometer logger
+// writes them (27 fields).
+void CutDataLines(const fs::path& path, int fields) {
+  std::istringstream in(ReadFile(path));
+  std::string out, line;
+  for (int n = 1; std::getline(in, line); ++n) {
+    if (n >= 5) {
+      std::size_t cut = 0;
+      for (int f = 0; f < fields; ++f) cut = line.find(';', cut) + 1;
+      line = line.substr(0, cut - 1) + "\r";
+    }
+    out += line + "\n";
+  }
+  std::ofstream(path, std::ios::binary) << out;
+}
+
+// What the user is told about each kind of log, and how the run exits. The 200-sample log
+// holds 199 counted data rows (the last line is never a sample): 2388 complete readings.
+TEST_F(ConverterCli, EveryLogIsReportedWithItsFileAndCause) {
+  const fs::path out = dir_ / "out";
+  const fs::path stopsGps = dir_ / "gps.csv", stopsEnc = dir_ / "enc.csv",
+                 empty = dir_ / "empty.csv", badCoordinate = dir_ / "coord.csv",
+                 grad = dir_ / "grad.csv", folderLog = dir_ / "folder.csv";
+  WriteLog(stopsGps, 200);
+  ReplaceField(stopsGps, 7, 10, "x12");  // a reading: both arrangements read it
+  WriteLog(stopsEnc, 200);
+  ReplaceField(stopsEnc, 7, 3, "x12");  // the count: only the encoder arrangement reads it
+  std::ofstream(empty, std::ios::binary) << "one\ntwo\n";
+  WriteLog(badCoordinate, 200);
+  ReplaceField(badCoordinate, 8, 1, "abc");
+  WriteLog(grad, 20);
+  CutDataLines(grad, 27);
+  fs::create_directories(folderLog);
+  fs::create_directories(dir_ / "day");
+  WriteLog(dir_ / "day" / "a.csv", 20);
+  fs::copy_file(stopsGps, dir_ / "day" / "b.csv");
+  std::ofstream(dir_ / "day" / "c.csv", std::ios::binary) << "one\ntwo\n";
+
+  const auto logs = [&](std::string variant, std::vector<std::string> more) {
+    std::vector<std::string> args{"--variant", variant, "--output-dir", out.string()};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  const std::string run = log_.string();
+  const struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> shown;  // texts on standard error; none: it stays empty
+    std::vector<std::string> absent = {};
+  } cases[] = {
+      {"good log", logs("3c", {run}), 0, {}},
+      {"good log, --verbose", logs("3c", {run, "--verbose"}), 0,
+       {run + ": wrote 6 files into " + out.string() + "\n"}},
+      {"a reading stops both arrangements", logs("3c", {stopsGps.string()}), 4,
+       {"zelvane-convert: warning: " + stopsGps.string() +
+            ": GPS arrangement stopped at line 7, field 10 (table row 5, column 9): 'x12' is "
+            "not a valid integer; 26 of 2388 readings placed\n",
+        stopsGps.string() +
+            ": encoder arrangement stopped at line 7, field 10 (table row 5, column 9): 'x12' "
+            "is not a valid integer; 26 of 2388 readings placed\n"}},
+      {"the count stops the encoder arrangement only", logs("3c", {stopsEnc.string()}), 4,
+       {stopsEnc.string() +
+        ": encoder arrangement stopped at line 7, field 3 (table row 5, column 2): 'x12' is not "
+        "a valid integer; 24 of 2388 readings placed\n"},
+       {"GPS arrangement stopped"}},
+      {"--quiet keeps the status and drops the warning", logs("3c", {stopsGps.string(), "--quiet"}),
+       4, {}},
+      {"a bad log comes first in the exit status", logs("3c", {stopsGps.string(), empty.string()}),
+       2, {"GPS arrangement stopped", empty.string() + ": Пустой файл! -- fewer than 5 lines"}},
+      {"three-component log in the gradiometer converter", logs("gradiometer", {run}), 0,
+       {"zelvane-convert: warning: " + run +
+        ": this log has 39 columns: it looks like a three-component log\n"}},
+      {"gradiometer log in the three-component converter", logs("3c", {grad.string()}), 0,
+       {grad.string() + ": this log has 27 columns: it looks like a gradiometer log\n"}},
+      {"empty log", logs("3c", {empty.string()}), 2,
+       {empty.string() +
+        ": Пустой файл! -- fewer than 5 lines: no data line after the header\n"}},
+      {"coordinate that is not a number", logs("3c", {badCoordinate.string()}), 2,
+       {badCoordinate.string() +
+        ": Неправильный формат файла! -- line 8, field 1 (table row 6, column 0): 'abc' is not "
+        "a valid number\n"}},
+      {"a folder given as a log", logs("3c", {folderLog.string()}), 2,
+       {folderLog.string() + ": Неправильный формат файла! -- cannot be opened: Is a directory\n"}},
+      {"missing log", logs("3c", {(dir_ / "missing.csv").string()}), 2,
+       {"missing.csv: Неправильный формат файла! -- cannot be opened: No such file or "
+        "directory\n"}},
+      {"folder run stopped by an empty log after a stopped placement",
+       logs("3c", {"--folder", (dir_ / "day").string(), "--combined", "day"}), 2,
+       {(dir_ / "day" / "b.csv").string() + ": GPS arrangement stopped at line 7",
+        (dir_ / "day" / "c.csv").string() + ": Пустой файл! -- fewer than 5 lines",
+        "zelvane-convert: folder run stopped at c.csv (Пустой файл! -- fewer than 5 lines: no "
+        "data line after the header); the 2 logs before it are complete in 7 combined files in " +
+            out.string() + "; placement stopped early in b.csv (GPS), b.csv (encoder)\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(out);
+    const RunResult r = RunConverter(c.args, dir_);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.shown.empty()) EXPECT_EQ(r.err, "");
+    std::size_t from = 0;
+    for (const std::string& text : c.shown) {
+      const std::size_t at = r.err.find(text, from);
+      EXPECT_NE(at, std::string::npos) << text << "\nin\n" << r.err;
+      if (at != std::string::npos) from = at + text.size();
+    }
+    for (const std::string& text : c.absent)
+      EXPECT_EQ(r.err.find(text), std::string::npos) << text << "\nin\n" << r.err;
   }
 }
 

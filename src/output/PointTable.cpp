@@ -8,17 +8,28 @@
 
 namespace zelvane {
 
+namespace {
+
+template <typename T>
+void Release(std::vector<T>& v) {
+  std::vector<T>().swap(v);
+}
+
+}  // namespace
+
 PointTableSet::PointTableSet(ConverterVariant variant, ArrangeMode mode)
     : variant_(variant), mode_(mode) {}
 
 void PointTableSet::Clear() {
   for (auto& caption : captions_)
     for (auto& cell : caption) cell.clear();
-  gpsX_ = {};
-  gpsY_ = {};
-  encCount_ = {};
-  encSensor_ = {};
-  for (auto& v : values_) v = {};
+  // Storage goes back, not only the contents: assigning {} to a vector keeps its capacity,
+  // and a large log's tables would stay reserved under a small one.
+  Release(gpsX_);
+  Release(gpsY_);
+  Release(encCount_);
+  Release(encSensor_);
+  for (auto& v : values_) Release(v);
   frame_ = EncoderFrame{};
   placed_ = 0;
   rowCount_ = 2;

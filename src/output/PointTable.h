@@ -48,6 +48,14 @@ class PointTableSet : public PlacementConsumer {
   void AppendCell(std::string& out, int table, int column, std::size_t row) const;
   // Appends the X;Y; part of the line of a placed row (1..PlacedCount()), shared by every table.
   void AppendXY(std::string& out, std::size_t row) const;
+  // Bytes reserved for placed rows: a smaller arrangement that replaces a large one must give
+  // the large one's storage back.
+  std::size_t StorageBytes() const {
+    std::size_t bytes = gpsX_.capacity() * sizeof(double) + gpsY_.capacity() * sizeof(double) +
+                        encCount_.capacity() * sizeof(std::int32_t) + encSensor_.capacity();
+    for (const auto& v : values_) bytes += v.capacity() * sizeof(std::int32_t);
+    return bytes;
+  }
   // The value of a placed row (1..PlacedCount()).
   std::int32_t Value(int table, std::size_t row) const { return values_[table][row - 1]; }
 

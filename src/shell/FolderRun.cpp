@@ -133,13 +133,23 @@ FolderRunResult ArrangeAllInFolder(SurveySession& session, const std::string& so
       result.end = load.outcome == LoadOutcome::Empty ? FolderRunEnd::StoppedEmpty
                                                       : FolderRunEnd::StoppedFailed;
       result.stoppedLog = logs[i];
+      result.stopCause = load.cause;
       break;
     }
+    const auto noteStop = [&](ArrangeMode mode, const ArrangeOutcome& outcome) {
+      if (auto stopped =
+              StoppedPlacementOf(logs[i], mode, outcome, session.table, session.variant))
+        result.stoppedPlacements.push_back(std::move(*stopped));
+    };
     obs.ArrangeStarting(ArrangeMode::Gps);
-    ArrangeToGps(session.table, session.header, session.variant, obs.Options(options), session.gps);
+    noteStop(ArrangeMode::Gps,
+             ArrangeToGps(session.table, session.header, session.variant, obs.Options(options),
+                          obs.Consumer(ArrangeMode::Gps, session.gps)));
     obs.ArrangeFinished(ArrangeMode::Gps);
     obs.ArrangeStarting(ArrangeMode::Enc);
-    ArrangeToEnc(session.table, session.header, session.variant, obs.Options(options), session.enc);
+    noteStop(ArrangeMode::Enc,
+             ArrangeToEnc(session.table, session.header, session.variant, obs.Options(options),
+                          obs.Consumer(ArrangeMode::Enc, session.enc)));
     obs.ArrangeFinished(ArrangeMode::Enc);
 
     AllFileAppender(*files[0]).Append(session.table);

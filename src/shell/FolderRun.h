@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "positioning/Arrange.h"
+#include "positioning/StoppedPlacement.h"
 #include "shell/SurveySession.h"
 
 namespace zelvane {
@@ -41,6 +42,11 @@ class FolderRunObserver {
   virtual void LogAppended() {}
   // Options in force for the next arrangement (the window reads its check boxes).
   virtual ArrangeOptions Options(const ArrangeOptions& start) { return start; }
+  // The consumer an arrangement of `mode` places into: the point tables themselves, or a
+  // consumer that passes every reading on to them (to show progress, for one).
+  virtual PlacementConsumer& Consumer(ArrangeMode /*mode*/, PlacementConsumer& tables) {
+    return tables;
+  }
 };
 
 enum class FolderRunEnd { Finished, StoppedEmpty, StoppedFailed };
@@ -49,6 +55,10 @@ struct FolderRunResult {
   FolderRunEnd end = FolderRunEnd::Finished;
   std::size_t logsAppended = 0;
   std::string stoppedLog;  // path of the log that stopped the run
+  std::string stopCause;   // why that log did not load (LoadResult::cause)
+  // Arrangements that a placement failure stopped early; their logs were appended with the
+  // readings placed before the stop.
+  std::vector<StoppedPlacement> stoppedPlacements;
 };
 
 // Runs the folder conversion. The combined files are created in `outputFolder` with names

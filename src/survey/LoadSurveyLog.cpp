@@ -10,6 +10,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "survey/CellNumbers.h"
+#include "survey/FileLocation.h"
 #include "survey/MemoryAdvice.h"
 #include "survey/NumberFormat.h"
 #include "survey/NumberParsing.h"
@@ -115,8 +117,8 @@ double DegreesFromDdmm(double ddmm) {
 
 namespace {
 
-double Lat(const SurveyTable& t, int row) { return ParseNumber(t.Cell(0, row)); }
-double Lon(const SurveyTable& t, int row) { return ParseNumber(t.Cell(1, row)); }
+double Lat(const SurveyTable& t, int row) { return NumberCell(t, 0, row); }
+double Lon(const SurveyTable& t, int row) { return NumberCell(t, 1, row); }
 
 }  // namespace
 
@@ -167,9 +169,9 @@ void FillMissingFixes(SurveyTable& table) {
 }
 
 void ReadLogHeader(SurveyTable& table, LogHeader& header) {
-  header.ProfileNumber = ParseInteger(table.Cell(0, 1));
-  header.EncoderScale = ParseNumber(table.Cell(1, 1));
-  const std::int32_t mode = ParseInteger(table.Cell(2, 1));
+  header.ProfileNumber = IntegerCell(table, 0, 1);
+  header.EncoderScale = NumberCell(table, 1, 1);
+  const std::int32_t mode = IntegerCell(table, 2, 1);
   if (mode == 0) {
     header.Direction = DirectionMode::OneDir;
     table.SetCell(2, 1, "One dir");
@@ -180,8 +182,8 @@ void ReadLogHeader(SurveyTable& table, LogHeader& header) {
     header.Direction = DirectionMode::OneDir;
   }
   for (int k = 0; k < kSensorCount; ++k) {
-    header.Offsets[k].x = static_cast<double>(ParseInteger(table.Cell(3 + 2 * k, 1))) / 100;
-    header.Offsets[k].y = static_cast<double>(ParseInteger(table.Cell(4 + 2 * k, 1))) / 100;
+    header.Offsets[k].x = static_cast<double>(IntegerCell(table, 3 + 2 * k, 1)) / 100;
+    header.Offsets[k].y = static_cast<double>(IntegerCell(table, 4 + 2 * k, 1)) / 100;
   }
 }
 
@@ -213,13 +215,22 @@ void RepairMissingReadings(SurveyTable& table, ConverterVariant variant) {
 }
 
 LoadOutcome LoadSurveyBytes(std::string bytes, ConverterVariant variant, SurveyTable& table,
-                            LogHeader& header) {
+                            LogHeader& header, std::string* cause) {
+  const auto because = [cause](std::string text) {
+    if (cause) *cause = std::move(text);
+  };
   try {
     table.Clear();
     ReadLogLines(table, std::move(bytes));
-    if (table.RowCount() < 3) return LoadOutcome::Empty;
+    if (table.RowCount() < 3) {
+      because("fewer than 5 lines: no data line after the header");
+      return LoadOutcome::Empty;
+    }
     // A single line after the header lies outside the counted rows.
-    if (table.RowCount() == 3) return LoadOutcome::Failed;
+    if (table.RowCount() == 3) {
+      because("a single data line: a log's last line is never a sample");
+      return LoadOutcome::Failed;
+    }
     header.LatitudeSign = table.Cell(0, 2) == "Latitude,S" ? -1 : 1;
     header.LongitudeSign = table.Cell(1, 2) == "Longitude,W" ? -1 : 1;
     ConvertCoordinates(table);
@@ -227,7 +238,12 @@ LoadOutcome LoadSurveyBytes(std::string bytes, ConverterVariant variant, SurveyT
     ReadLogHeader(table, header);
     RepairMissingReadings(table, variant);
     return LoadOutcome::Loaded;
-  } catch (const std::exception&) {
+  } catch (const PlacementFailure& failure) {
+    const std::string where = FileLocation(failure.Row(), failure.Column());
+    because(where.empty() ? std::string(failure.what()) : where + ": " + failure.what());
+    return LoadOutcome::Failed;
+  } catch (const std::exception& failure) {
+    because(failure.what());
     return LoadOutcome::Failed;
   }
 }
@@ -237,9 +253,14 @@ LoadResult LoadSurveyLog(const std::string& path, ConverterVariant variant, Surv
   LoadResult result;
   table.Clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return result;
+  if (fd < 0) {
+    result.cause = std::string("cannot be opened: ") + std::strerror(errno);
+    return result;
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    result.cause = S_ISDIR(st.st_mode) ? "cannot be opened: Is a directory"
+                                       : std::string("cannot be opened: ") + std::strerror(errno);
     ::close(fd);
     return result;
   }
@@ -262,18 +283,21 @@ LoadResult LoadSurveyLog(const std::string& path, ConverterVariant variant, Surv
       if (got == 0) break;
       if (got < 0) {
         if (errno == EINTR) continue;
+        result.cause = std::string("cannot be read: ") + std::strerror(errno);
         ::close(fd);
         return result;
       }
       used += static_cast<std::size_t>(got);
     }
     bytes.resize(used);
-  } catch (const std::exception&) {
+  } catch (const std::exception& failure) {
+    result.cause = std::string("cannot be read: ") + failure.what();
     ::close(fd);
     return result;
   }
   ::close(fd);
-  result.outcome = LoadSurveyBytes(std::move(bytes), variant, table, header);
+  result.shape = ShapeOfLog(bytes);
+  result.outcome = LoadSurveyBytes(std::move(bytes), variant, table, header, &result.cause);
   return result;
 }
 

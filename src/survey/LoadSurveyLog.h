@@ -6,6 +6,7 @@
 
 #include "survey/ConverterVariant.h"
 #include "survey/LogHeader.h"
+#include "survey/LogShape.h"
 #include "survey/SurveyTable.h"
 
 namespace zelvane {
@@ -34,12 +35,16 @@ void RepairMissingReadings(SurveyTable& table, ConverterVariant variant);
 
 // The window-free part of a load from bytes already in memory: empties the table,
 // reads and repairs. `header` keeps values of an earlier log where the load stops early.
+// `cause` (may be null) receives why a load ended Empty or Failed, e.g. "line 9, field 2
+// (table row 7, column 1): 'x12' is not a valid number".
 LoadOutcome LoadSurveyBytes(std::string bytes, ConverterVariant variant, SurveyTable& table,
-                            LogHeader& header);
+                            LogHeader& header, std::string* cause = nullptr);
 
 struct LoadResult {
   LoadOutcome outcome = LoadOutcome::Failed;
   bool opened = false;  // the file could be opened: CurrentLogName changed
+  std::string cause;    // why the load ended Empty or Failed ("cannot be opened: ...")
+  LogShape shape;       // field counts of the raw caption and first data lines
 };
 
 // Loads the file at `path`. On success of opening, `currentLogName` becomes the bare file

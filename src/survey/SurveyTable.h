@@ -50,6 +50,12 @@ class SurveyTable {
   // never moved, so such a region can be read while other columns are written.
   bool HasWrittenCells(int fromColumn, int fromRow) const;
 
+  // Bytes the table holds reserved (cells, file buffer, written texts): a smaller log that
+  // replaces a large one must give the large one's storage back.
+  std::size_t StorageBytes() const {
+    return cells_.capacity() * sizeof(CellRef) + source_.capacity() + arena_.capacity();
+  }
+
 
  private:
   struct CellRef {

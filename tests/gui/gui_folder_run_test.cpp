@@ -131,7 +131,11 @@ void FolderRunTest::finishedRun() {
   for (const StringGridView* grid : form->AllGrids()) QVERIFY(!grid->isHidden());
   QVERIFY(QApplication::overrideCursor() == nullptr);
   QVERIFY(!form->FolderRunActive());
-  QCOMPARE(form->StatusText(), QString());
+  // The status line tells how many logs went where.
+  QCOMPARE(form->StatusText(),
+           QStringLiteral("folder run finished: 2 logs went into %1 combined files in %2")
+               .arg(variant == ConverterVariant::ThreeComponent ? 7 : 5)
+               .arg(out.path()));
 
   // SAVE FILES now writes the last log's files into the folder chosen for the combined files;
   // the next run still reads the folder of the log opened last.

@@ -7,12 +7,16 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStatusBar>
 
 #include <clocale>
 #include <exception>
+#include <optional>
 
 #include "output/PointFiles.h"
+#include "positioning/PlacementProgress.h"
 #include "shell/FolderRun.h"
+#include "shell/RunReport.h"
 #include "shell/window/CellText.h"
 #include "survey/PathNames.h"
 
@@ -31,6 +35,15 @@ int ModeIndex(ArrangeMode mode) { return mode == ArrangeMode::Gps ? 0 : 1; }
 
 // Thrown out of a folder run when the window was closed during its yield.
 struct FolderRunAbandoned {};
+
+QString CommandName(ArrangeMode mode) {
+  return mode == ArrangeMode::Gps ? QStringLiteral("ARRANGE TO GPS")
+                                  : QStringLiteral("ARRANGE TO ENC");
+}
+
+QString RowProgress(ArrangeMode mode, int row, int lastRow) {
+  return QStringLiteral("%1: row %2 of %3").arg(CommandName(mode)).arg(row).arg(lastRow);
+}
 
 }  // namespace
 
@@ -53,10 +66,11 @@ class TForm1::FolderRunEffects : public FolderRunObserver {
   bool MessageShown() const { return messageShown_; }
 
   void LogStarting(std::size_t index, std::size_t total, const std::string& path) override {
-    form_.ShowStatus(QStringLiteral("log %1 of %2: %3")
-                         .arg(index + 1)
-                         .arg(total)
-                         .arg(DisplayText(BareFileName(path))));
+    logLine_ = QStringLiteral("log %1 of %2: %3")
+                   .arg(index + 1)
+                   .arg(total)
+                   .arg(DisplayText(BareFileName(path)));
+    form_.ShowProgress(logLine_);
     form_.LoadStarting();
   }
 
@@ -69,15 +83,47 @@ class TForm1::FolderRunEffects : public FolderRunObserver {
   void ArrangeFinished(ArrangeMode mode) override { form_.ArrangeFinished(mode); }
 
   void LogAppended() override {
+    form_.yielding_ = true;
     QCoreApplication::processEvents();
+    form_.yielding_ = false;
     if (form_.closeRequested_) throw FolderRunAbandoned{};
   }
 
   ArrangeOptions Options(const ArrangeOptions&) override { return form_.Options(); }
 
+  PlacementConsumer& Consumer(ArrangeMode mode, PlacementConsumer& tables) override {
+    progress_.emplace(
+        tables,
+        [this, mode](int row, int lastRow) {
+          form_.ShowProgress(logLine_ + QStringLiteral(", ") + RowProgress(mode, row, lastRow));
+        },
+        form_.progressInterval_);
+    return *progress_;
+  }
+
  private:
   TForm1& form_;
   bool messageShown_ = false;
+  QString logLine_;
+  std::optional<PlacementProgress> progress_;
+};
+
+// Marks a command as running. A close request during it waits: the window closes when the
+// outermost command has ended.
+class TForm1::CommandScope {
+ public:
+  explicit CommandScope(TForm1& form) : form_(form) { ++form_.commandDepth_; }
+  ~CommandScope() {
+    if (--form_.commandDepth_ == 0 && form_.closeRequested_) {
+      form_.closeRequested_ = false;
+      form_.close();
+    }
+  }
+  CommandScope(const CommandScope&) = delete;
+  CommandScope& operator=(const CommandScope&) = delete;
+
+ private:
+  TForm1& form_;
 };
 
 TForm1::TForm1(ConverterVariant variant, std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
@@ -242,6 +288,12 @@ void TForm1::ResizeClientArea(QSize client) {
 
 void TForm1::ShowStatus(const QString& text) { bars_.ShowStatus(text); }
 
+void TForm1::ShowProgress(const QString& text) {
+  bars_.ShowStatus(text);
+  // Painted now: the command holds the event loop, and no event may be handled meanwhile.
+  bars_.StatusLabel()->repaint();
+}
+
 QString TForm1::StatusText() const { return bars_.StatusLabel()->text(); }
 
 QString TForm1::AboutText() const {
@@ -266,8 +318,13 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  // A folder run gives up at its next pass through the event loop.
-  if (folderRunActive_) closeRequested_ = true;
+  // A running command ends first (a folder run gives up at its next pass through the event
+  // loop, with the logs before complete); the window closes after it.
+  if (commandDepth_ > 0) {
+    closeRequested_ = true;
+    event->ignore();
+    return;
+  }
   event->accept();
 }
 
@@ -355,7 +412,8 @@ void TForm1::ShowError(const char* what) {
 // Commands.
 
 void TForm1::Button1Click() {
-  if (!Button1->isEnabled() || folderRunActive_) return;
+  if (!Button1->isEnabled() || folderRunActive_ || !MayStart(false)) return;
+  CommandScope command(*this);
   const QString path = dialogs_->openLogFile();
   if (path.isEmpty()) {
     // Views hidden by a failed load come back with what it left in them.
@@ -366,65 +424,116 @@ void TForm1::Button1Click() {
   outputFolder_ = FolderOf(path);
 
   SetBusy(true);
+  const std::string nativePath = NativePath(path);
+  ShowProgress(QStringLiteral("OPEN FILE: reading %1").arg(DisplayText(BareFileName(nativePath))));
   LoadStarting();
   LoadResult result;
   try {
-    result = OpenLog(session_, NativePath(path));
-  } catch (...) {
+    result = OpenLog(session_, nativePath);
+  } catch (const std::exception& failure) {
     // Whatever stops a load makes the log unusable, as a malformed one.
+    result.outcome = LoadOutcome::Failed;
+    result.cause = failure.what();
+  } catch (...) {
     result.outcome = LoadOutcome::Failed;
   }
   SetBusy(false);
+  ReportLoad(nativePath, result);
   LoadFinished(result, true);
 }
 
+void TForm1::ReportLoad(const std::string& path, const LoadResult& result) {
+  std::string text = BareFileName(path) + ": ";
+  if (result.outcome == LoadOutcome::Loaded) {
+    const int dataRows = session_.table.RowCount() - 3;
+    text += std::to_string(dataRows) + (dataRows == 1 ? " data row" : " data rows") + " loaded";
+  } else {
+    text += result.cause.empty() ? std::string(LoadMessage(result.outcome)) : result.cause;
+  }
+  if (const std::string other = OtherVariantText(Variant(), result.shape); !other.empty())
+    text += "; " + other;
+  ShowStatus(DisplayText(text));
+}
+
+ArrangeOutcome TForm1::Arrange(ArrangeMode mode, const ArrangeOptions& options,
+                               PlacementConsumer& tables) {
+  if (mode == ArrangeMode::Gps)
+    return ArrangeToGps(session_.table, session_.header, session_.variant, options, tables);
+  return ArrangeToEnc(session_.table, session_.header, session_.variant, options, tables);
+}
+
+void TForm1::ReportArrangement(ArrangeMode mode, const ArrangeOutcome& outcome) {
+  const auto stopped = StoppedPlacementOf(session_.currentLogName, mode, outcome, session_.table,
+                                          session_.variant);
+  if (stopped) {
+    ShowStatus(DisplayText(PlacementStopText(*stopped)));
+    return;
+  }
+  ShowStatus(DisplayText(session_.currentLogName + ": " +
+                         std::string(ArrangementName(mode)) + " arrangement placed " +
+                         std::to_string(outcome.placed) +
+                         (outcome.placed == 1 ? " reading" : " readings")));
+}
+
 void TForm1::RunArrangement(ArrangeMode mode) {
+  CommandScope command(*this);
+  ShowProgress(CommandName(mode));
   ArrangeStarting(mode);
+  PlacementProgress progress(
+      session_.Tables(mode),
+      [this, mode](int row, int lastRow) { ShowProgress(RowProgress(mode, row, lastRow)); },
+      progressInterval_);
+  ArrangeOutcome outcome;
   try {
-    if (mode == ArrangeMode::Gps) {
-      ArrangeToGps(session_.table, session_.header, session_.variant, Options(), session_.gps);
-    } else {
-      ArrangeToEnc(session_.table, session_.header, session_.variant, Options(), session_.enc);
-    }
+    outcome = Arrange(mode, Options(), progress);
   } catch (const std::exception& error) {
     // The command ends here: its views stay hidden until a later command shows them.
     EndChange(kAllModels);
+    ShowStatus(DisplayText(session_.currentLogName + ": " + error.what()));
     ShowError(error.what());
     return;
   }
   ArrangeFinished(mode);
+  ReportArrangement(mode, outcome);
 }
 
 void TForm1::Button2Click() {
-  if (!Button2->isEnabled()) return;
+  if (!Button2->isEnabled() || !MayStart(true)) return;
   RunArrangement(ArrangeMode::Gps);
 }
 
 void TForm1::Button3Click() {
-  if (!Button3->isEnabled()) return;
+  if (!Button3->isEnabled() || !MayStart(true)) return;
   RunArrangement(ArrangeMode::Enc);
 }
 
 void TForm1::SaveFiles(ArrangeMode mode) {
+  CommandScope command(*this);
+  const std::string folder = NativePath(outputFolder_);
+  ShowProgress(QStringLiteral("SAVE FILES: writing into %1").arg(outputFolder_));
   try {
-    SavePointFiles(session_.Tables(mode), session_.currentLogName, NativePath(outputFolder_));
+    const std::vector<std::string> written =
+        SavePointFiles(session_.Tables(mode), session_.currentLogName, folder);
+    ShowStatus(DisplayText(FilesWrittenText(written.size(), folder)));
   } catch (const std::exception& error) {
+    ShowStatus(DisplayText(error.what()));
     ShowError(error.what());
   }
 }
 
 void TForm1::Button4Click() {
-  if (!Button4->isEnabled() || folderRunActive_) return;
+  if (!Button4->isEnabled() || folderRunActive_ || !MayStart(false)) return;
   SaveFiles(ArrangeMode::Gps);
 }
 
 void TForm1::Button5Click() {
-  if (!Button5->isEnabled() || folderRunActive_) return;
+  if (!Button5->isEnabled() || folderRunActive_ || !MayStart(false)) return;
   SaveFiles(ArrangeMode::Enc);
 }
 
 void TForm1::Button6Click() {
-  if (!Button6->isEnabled() || folderRunActive_) return;
+  if (!Button6->isEnabled() || folderRunActive_ || !MayStart(false)) return;
+  CommandScope command(*this);
   const QString proposed = DisplayText(ProposedCombinedName(session_.currentLogName));
   const QString chosen = dialogs_->saveCombinedFile(proposed);
   if (chosen.isEmpty()) return;
@@ -456,9 +565,12 @@ void TForm1::Button6Click() {
   if (abandoned) return;
 
   if (!error.empty()) {
+    ShowStatus(DisplayText(error));
     ShowError(error.c_str());
     return;
   }
+  ShowStatus(DisplayText(FolderRunSummary(
+      result, CombinedFileNames(Variant(), base).size(), NativePath(outputFolder_))));
   if (result.end != FolderRunEnd::Finished) {
     if (!effects.MessageShown()) {
       const LoadOutcome outcome =

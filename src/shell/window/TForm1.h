@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -54,6 +55,10 @@ class TForm1 : public QWidget {
   // Path last chosen in the open dialog; its folder is the source of a folder run.
   QString LastOpenedPath() const { return lastOpenedPath_; }
   bool FolderRunActive() const { return folderRunActive_; }
+  // Whether a command is running; a close request then waits for its end.
+  bool CommandRunning() const { return commandDepth_ > 0; }
+  // Least time between two progress lines of an arrangement.
+  void SetProgressInterval(std::chrono::milliseconds interval) { progressInterval_ = interval; }
 
   StringGridView* PointGrid(ArrangeMode mode, int component) const;
   std::vector<StringGridView*> PointGrids(ArrangeMode mode) const;
@@ -72,6 +77,9 @@ class TForm1 : public QWidget {
   const WindowBars& Bars() const { return bars_; }
   // A message in the status bar; the empty text clears it.
   void ShowStatus(const QString& text);
+  // A progress line during a command: shown and painted at once, without letting any event
+  // (input above all) in.
+  void ShowProgress(const QString& text);
   QString StatusText() const;
   // Help > About Zelvane: the program, its variant and its version.
   void ShowAbout();
@@ -116,6 +124,8 @@ class TForm1 : public QWidget {
  private:
   class FolderRunEffects;
   friend class FolderRunEffects;
+  class CommandScope;
+  friend class CommandScope;
 
   enum Models { kSurveyModels = 1, kGpsModels = 2, kEncModels = 4, kAllModels = 7 };
 
@@ -132,6 +142,11 @@ class TForm1 : public QWidget {
   void ArrangeStarting(ArrangeMode mode);
   void ArrangeFinished(ArrangeMode mode);
   void RunArrangement(ArrangeMode mode);
+  ArrangeOutcome Arrange(ArrangeMode mode, const ArrangeOptions& options,
+                         PlacementConsumer& tables);
+  // The status line after a load, an arrangement, a save.
+  void ReportLoad(const std::string& path, const LoadResult& result);
+  void ReportArrangement(ArrangeMode mode, const ArrangeOutcome& outcome);
   void SaveFiles(ArrangeMode mode);
   void ShowError(const char* what);
 
@@ -150,6 +165,14 @@ class TForm1 : public QWidget {
   bool busy_ = false;
   bool folderRunActive_ = false;
   bool closeRequested_ = false;
+  int commandDepth_ = 0;
+  bool yielding_ = false;  // a folder run lets the window handle its waiting events
+  std::chrono::milliseconds progressInterval_{200};
+  // Whether a click may start a command now: not while another runs, except the
+  // arrangements during a folder run's yield.
+  bool MayStart(bool duringYield) const {
+    return commandDepth_ == 0 || (duringYield && yielding_);
+  }
 };
 
 // "HxGpsStringGrid", "DiffEncStringGrid", ...

@@ -1,0 +1,182 @@
+#include "render/MapRenderer.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "mapping/MetresText.h"
+#include "render/CellRaster.h"
+#include "render/RenderError.h"
+#include "render/RoundNumbers.h"
+
+namespace zelvane {
+namespace {
+
+void RequireGuiApplication() {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+    throw RenderError(
+        "maps are drawn with Qt's fonts and need a QGuiApplication; none has been created");
+}
+
+QString FrameDescription(const MapStyle& style) {
+  if (!style.frameName.isEmpty()) return style.frameName;
+  return style.frame == MapFrame::Encoder ? QStringLiteral("encoder frame")
+                                          : QStringLiteral("projected GPS positions");
+}
+
+}  // namespace
+
+MapRenderer::MapRenderer(const Grid& grid, MapStyle style) : grid_(grid), style_(std::move(style)) {
+  RequireGuiApplication();
+  scale_ = style_.palette == MapPalette::Diverging ? DivergingScale(grid_.mean)
+                                                   : SequentialScale(grid_.mean);
+  lowestMean_ = std::numeric_limits<double>::infinity();
+  highestMean_ = -std::numeric_limits<double>::infinity();
+  for (float mean : grid_.mean) {
+    if (std::isnan(mean)) {
+      hasNoDataCells_ = true;
+      continue;
+    }
+    lowestMean_ = std::min(lowestMean_, static_cast<double>(mean));
+    highestMean_ = std::max(highestMean_, static_cast<double>(mean));
+  }
+}
+
+QString MapRenderer::Message() const {
+  if (grid_.Empty()) return QStringLiteral("no placed readings");
+  if (!scale_.range.hasData) return QStringLiteral("no data");
+  return {};
+}
+
+QString MapRenderer::Subtitle() const {
+  QStringList parts;
+  QString quantity = style_.quantity;
+  if (!style_.units.isEmpty())
+    quantity += (quantity.isEmpty() ? QString() : QStringLiteral(", ")) + style_.units;
+  if (!quantity.isEmpty()) parts << quantity;
+  parts << FrameDescription(style_);
+  if (!grid_.Empty()) {
+    parts << QStringLiteral("cell ") + QString::fromStdString(MetresText(grid_.cellM)) +
+                 QStringLiteral(" m");
+    parts << GroupedCount(grid_.readings) +
+                 (grid_.readings == 1 ? QStringLiteral(" reading") : QStringLiteral(" readings"));
+  }
+  return parts.join(QStringLiteral("  \u00B7  "));
+}
+
+MapLayout MapRenderer::LayOut(QSize sizePx, bool fitToGrid) const {
+  MapLayoutRequest request;
+  request.sizePx = sizePx;
+  request.fonts = FontsForPicture(sizePx);
+  if (scale_.range.hasData) {
+    request.colourLabelWidthPx = WidestColourLabelPx(scale_.range, request.fonts.tick);
+    request.units = style_.units;
+  }
+  if (fitToGrid && !grid_.Empty()) request.fitExtent = GridExtent(grid_);
+  return LayOutMap(request);
+}
+
+MapLayout MapRenderer::PictureLayout(QSize sizePx) const { return LayOut(sizePx, true); }
+
+MapLayout MapRenderer::ViewLayout(QSize sizePx) const { return LayOut(sizePx, false); }
+
+ViewTransform MapRenderer::FittedView(const MapLayout& layout) const {
+  return ViewTransform::Fit(GridExtent(grid_), layout.frame);
+}
+
+void MapRenderer::Paint(QPainter& painter, const MapLayout& layout,
+                        const ViewTransform& view) const {
+  painter.save();
+  painter.setRenderHint(QPainter::TextAntialiasing, true);
+
+  painter.setFont(layout.fonts.title);
+  painter.setPen(kInk);
+  const QString title = style_.title.isEmpty() ? QStringLiteral("Survey map") : style_.title;
+  painter.drawText(layout.title, Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(layout.fonts.title)
+                       .elidedText(title, Qt::ElideMiddle, static_cast<int>(layout.title.width())));
+  painter.setFont(layout.fonts.subtitle);
+  painter.setPen(kSecondaryInk);
+  painter.drawText(layout.subtitle, Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(layout.fonts.subtitle)
+                       .elidedText(Subtitle(), Qt::ElideRight,
+                                   static_cast<int>(layout.subtitle.width())));
+
+  const QRect mapPixels = layout.frame.toAlignedRect();
+  if (!grid_.Empty() && !mapPixels.isEmpty()) {
+    painter.drawImage(mapPixels.topLeft(), RasterizeCells(grid_, scale_, view, mapPixels,
+                                                          style_.noDataColour.rgba()));
+    if (!style_.tracks.empty()) {
+      painter.save();
+      painter.setClipRect(mapPixels);
+      painter.setRenderHint(QPainter::Antialiasing, true);
+      painter.setPen(QPen(QColor(0x10, 0x10, 0x10, 0xB0), std::max(1.0, layout.fonts.basePx / 12.0),
+                          Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      for (const QPolygonF& track : style_.tracks) {
+        QPolygonF pixels;
+        pixels.reserve(track.size());
+        for (const QPointF& point : track) pixels << view.ToPixel(point);
+        painter.drawPolyline(pixels);
+      }
+      painter.restore();
+    }
+    const bool encoder = style_.frame == MapFrame::Encoder;
+    DrawFrameAndAxes(painter, layout, view,
+                     encoder ? QStringLiteral("across, m") : QStringLiteral("easting, m"),
+                     encoder ? QStringLiteral("along, m") : QStringLiteral("northing, m"));
+    DrawScaleBar(painter, layout, ScaleBarOf(layout, view));
+    if (!encoder) DrawNorthArrow(painter, layout);
+    if (scale_.range.hasData)
+      DrawColourBar(painter, layout, scale_, style_.units, lowestMean_ < scale_.range.low,
+                    highestMean_ > scale_.range.high);
+    if (hasNoDataCells_) DrawNoDataKey(painter, layout, style_.noDataColour);
+  } else if (!mapPixels.isEmpty()) {
+    painter.setPen(QPen(QColor(0xB0, 0xB0, 0xB0), 1, Qt::DashLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(mapPixels).adjusted(0.5, 0.5, -0.5, -0.5));
+  }
+
+  const QString message = Message();
+  if (!message.isEmpty()) {
+    QFont font = layout.fonts.label;
+    font.setPixelSize(static_cast<int>(std::lround(layout.fonts.basePx * 1.4)));
+    painter.setFont(font);
+    painter.setPen(kSecondaryInk);
+    painter.drawText(layout.frame, Qt::AlignCenter, message);
+  }
+  painter.restore();
+}
+
+QImage MapRenderer::Render(QSize sizePx) const {
+  if (sizePx.width() < kMinPictureWidth || sizePx.height() < kMinPictureHeight ||
+      sizePx.width() > kMaxPictureSide || sizePx.height() > kMaxPictureSide)
+    throw RenderError("a map picture of " + std::to_string(sizePx.width()) + " x " +
+                      std::to_string(sizePx.height()) + " pixels cannot be drawn: from " +
+                      std::to_string(kMinPictureWidth) + " x " + std::to_string(kMinPictureHeight) +
+                      " to " + std::to_string(kMaxPictureSide) + " pixels a side");
+  QImage image(sizePx, QImage::Format_RGB32);
+  if (image.isNull())
+    throw RenderError("no memory for a map picture of " + std::to_string(sizePx.width()) + " x " +
+                      std::to_string(sizePx.height()) + " pixels");
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  const MapLayout layout = PictureLayout(sizePx);
+  Paint(painter, layout, FittedView(layout));
+  painter.end();
+  return image;
+}
+
+std::optional<CellIndex> MapRenderer::CellAtPixel(QPoint pixel, const ViewTransform& view) const {
+  const QPointF metres = view.ToMetres(QPointF(pixel) + QPointF(0.5, 0.5));
+  return CellAt(grid_, metres.x(), metres.y());
+}
+
+QImage RenderSurveyMap(const Grid& grid, const MapStyle& style, QSize sizePx) {
+  return MapRenderer(grid, style).Render(sizePx);
+}
+
+}  // namespace zelvane
