@@ -388,9 +388,12 @@ TEST(GeoPackageWriter, AFailedWriteLeavesNoFileAndTheEarlierOneIntact) {
     EXPECT_THROW(GeoPackageWriter(target, GeoPackageSettings{"run07.csv", {}, {}, {}, 100000}),
                  ExportError);
     ::chmod((dir / "out").c_str(), 0755);
-    if (fs::is_regular_file(target)) EXPECT_EQ(ReadFile(target), earlier);
-    if (fs::is_directory(dir.Path() / "out"))
+    if (fs::is_regular_file(target)) {
+      EXPECT_EQ(ReadFile(target), earlier);
+    }
+    if (fs::is_directory(dir.Path() / "out")) {
       EXPECT_EQ(ListNames(dir.Path() / "out"), std::vector<std::string>{"survey.gpkg"});
+    }
   }
 }
 

@@ -237,7 +237,9 @@ TEST(GeoTiffWriter, AFailedWriteLeavesTheEarlierFileAndNoTemporaryFile) {
     EXPECT_THROW(WriteGeoTiff(target, SlopeWithPeak(), GeoTiffSettings{ProjectedWkt(32637), "", {}}),
                  ExportError);
     ::chmod((dir / "out").c_str(), 0755);
-    if (!c.makeTargetAFolder) EXPECT_EQ(ReadFile(target), earlier);
+    if (!c.makeTargetAFolder) {
+      EXPECT_EQ(ReadFile(target), earlier);
+    }
     EXPECT_EQ(ListNames(dir.Path() / "out"), std::vector<std::string>{"grid.tif"});
   }
 }
