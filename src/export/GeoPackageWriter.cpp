@@ -1,0 +1,297 @@
+#include "export/GeoPackageWriter.h"
+
+#include <ogr_spatialref.h>
+
+#include <array>
+#include <cmath>
+#include <stdexcept>
+
+#include "export/ExportError.h"
+#include "export/GdalHandles.h"
+#include "export/GdalSession.h"
+#include "export/StagedFile.h"
+#include "geo/Projection.h"
+#include "geo/ProjectedCrs.h"
+#include "geo/TiledProjection.h"
+#include "survey/NumberParsing.h"
+
+namespace zelvane {
+
+namespace {
+
+// Field names of the reading's components, per variant.
+constexpr std::array<const char*, 3> kThreeComponentFields = {"hx", "hy", "hz"};
+constexpr std::array<const char*, 3> kGradiometerFields = {"h", "grad_h", nullptr};
+
+const char* ComponentField(ConverterVariant variant, int component) {
+  return variant == ConverterVariant::ThreeComponent ? kThreeComponentFields[component]
+                                                     : kGradiometerFields[component];
+}
+
+OGRSpatialReference SpatialReferenceOfEpsg(int epsg) {
+  OGRSpatialReference srs;
+  if (srs.importFromEPSG(epsg) != OGRERR_NONE)
+    throw ExportError("GDAL does not know " + EpsgText(epsg));
+  srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);  // X east (longitude), Y north
+  return srs;
+}
+
+OGRSpatialReference SpatialReferenceOfEncoderFrame(const std::string& surveyName) {
+  OGRSpatialReference srs;
+  if (srs.importFromWkt(EncoderFrameCrsWkt(surveyName).c_str()) != OGRERR_NONE)
+    throw ExportError("GDAL refuses the encoder frame's CRS for " + surveyName);
+  srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  return srs;
+}
+
+struct LayerState {
+  OGRLayer* layer = nullptr;
+  ConverterVariant variant = ConverterVariant::ThreeComponent;
+  OgrFeaturePtr feature;  // reused for every reading: only its values change
+  OGRPoint* point = nullptr;  // the feature's geometry
+  int sensorField = -1;
+  int rowField = -1;
+  int profileField = -1;
+  int logField = -1;
+  int qualityField = -1;
+  std::array<int, 3> valueField{-1, -1, -1};
+  int componentCount = 0;
+  std::uint64_t features = 0;
+};
+
+}  // namespace
+
+struct GeoPackageWriter::State {
+  GeoPackageSettings settings;
+  StagedFile staged;         // declared before the dataset: the file goes after it is closed
+  GdalDatasetPtr dataset;
+  std::optional<TiledProjection> projection;
+  std::optional<EncoderPlacement> encoderPlacement;
+  std::string gpsCrsText;
+  std::string encCrsText;
+
+  std::string logName;
+  std::int32_t profile = 0;
+
+  std::array<LayerState, 2> layers;
+  LayerState* current = nullptr;
+  ArrangeMode currentMode = ArrangeMode::Gps;
+  // Encoder arrangements: X of each sensor and the frame for Y, metres.
+  std::optional<EncoderFrame> frame;
+  std::array<double, kSensorCount> encoderX{};
+
+  bool inTransaction = false;
+  std::size_t featuresInTransaction = 0;
+  bool committed = false;
+
+  State(std::string path, GeoPackageSettings s) : settings(std::move(s)), staged(std::move(path)) {}
+
+  [[noreturn]] void Fail(const GdalErrorCapture& capture, const std::string& what) {
+    throw ExportError(staged.Target() + ": " + capture.Message(what));
+  }
+
+  void StartTransaction() {
+    GdalErrorCapture capture;
+    if (dataset->StartTransaction(FALSE) != OGRERR_NONE) Fail(capture, "cannot start a transaction");
+    inTransaction = true;
+    featuresInTransaction = 0;
+  }
+  void CommitTransaction() {
+    if (!inTransaction) return;
+    GdalErrorCapture capture;
+    inTransaction = false;
+    if (dataset->CommitTransaction() != OGRERR_NONE || capture.Failed())
+      Fail(capture, "cannot write the readings");
+  }
+
+  LayerState& LayerFor(ArrangeMode mode, ConverterVariant variant) {
+    LayerState& state = layers[mode == ArrangeMode::Gps ? 0 : 1];
+    if (state.layer != nullptr) {
+      if (state.variant != variant)
+        throw std::logic_error("one GeoPackage holds the readings of one converter variant");
+      return state;
+    }
+    // A layer created in this session gets its spatial index from GDAL once, when the file
+    // is closed (one bulk insert instead of an R-tree update per feature); created inside a
+    // transaction, GDAL may build it in a background thread instead.
+    if (!inTransaction) StartTransaction();
+    GdalErrorCapture capture;
+    const bool gps = mode == ArrangeMode::Gps;
+    OGRSpatialReference srs;
+    if (gps) {
+      srs = SpatialReferenceOfEpsg(settings.projectedEpsg.value_or(4326));
+    } else if (settings.encoderOrigin) {
+      srs = SpatialReferenceOfEpsg(*settings.projectedEpsg);
+    } else {
+      srs = SpatialReferenceOfEncoderFrame(settings.surveyName);
+    }
+    const char* options[] = {"SPATIAL_INDEX=YES", "GEOMETRY_NAME=geom", "FID=fid", nullptr};
+    OGRLayer* layer = dataset->CreateLayer(gps ? kGpsLayerName : kEncLayerName, &srs, wkbPoint,
+                                           const_cast<char**>(options));
+    if (layer == nullptr) Fail(capture, "cannot create a layer");
+
+    auto addField = [&](const char* name, OGRFieldType type) {
+      OGRFieldDefn definition(name, type);
+      if (layer->CreateField(&definition) != OGRERR_NONE) Fail(capture, "cannot create a field");
+      return layer->GetLayerDefn()->GetFieldIndex(name);
+    };
+    state.sensorField = addField("sensor", OFTInteger);
+    state.rowField = addField("log_row", OFTInteger);
+    state.profileField = addField("profile", OFTInteger);
+    state.logField = addField("log", OFTString);
+    state.componentCount = ComponentCount(variant);
+    for (int c = 0; c < state.componentCount; ++c)
+      state.valueField[c] = addField(ComponentField(variant, c), OFTInteger);
+    state.qualityField = addField("quality", OFTInteger64);
+
+    layer->SetMetadataItem("CRS", gps ? gpsCrsText.c_str() : encCrsText.c_str());
+    layer->SetMetadataItem("VARIANT",
+                           variant == ConverterVariant::ThreeComponent ? "3c" : "gradiometer");
+
+    state.layer = layer;
+    state.variant = variant;
+    state.feature.reset(OGRFeature::CreateFeature(layer->GetLayerDefn()));
+    state.feature->SetGeometryDirectly(new OGRPoint(0, 0));
+    state.point = state.feature->GetGeometryRef()->toPoint();
+    return state;
+  }
+};
+
+GeoPackageWriter::GeoPackageWriter(std::string path, GeoPackageSettings settings) {
+  EnsureGdalRegistered();
+  if (settings.encoderOrigin && !settings.projectedEpsg)
+    throw std::logic_error("an encoder origin places the encoder frame in a projected CRS");
+  state_ = std::make_unique<State>(std::move(path), std::move(settings));
+  State& s = *state_;
+
+  if (s.settings.projectedEpsg) {
+    s.projection.emplace(Projection(*s.settings.projectedEpsg));
+    s.gpsCrsText = EpsgText(*s.settings.projectedEpsg);
+  } else {
+    s.gpsCrsText = EpsgText(4326);
+  }
+  if (s.settings.encoderOrigin) {
+    s.encoderPlacement.emplace(*s.settings.encoderOrigin);
+    const EncoderOrigin& o = *s.settings.encoderOrigin;
+    s.encCrsText = EpsgText(*s.settings.projectedEpsg) + " from encoder origin E " +
+                   std::to_string(o.eastM) + " m, N " + std::to_string(o.northM) + " m, azimuth " +
+                   std::to_string(o.azimuthDeg) + " deg";
+  } else {
+    s.encCrsText = EncoderFrameCrsName(s.settings.surveyName);
+  }
+
+  GdalErrorCapture capture;
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
+  if (driver == nullptr) throw ExportError("GDAL was built without its GeoPackage driver");
+  // The file is temporary until Commit and discarded on any failure, so SQLite need not
+  // make each transaction durable on its own.
+  ScopedGdalConfig synchronous("OGR_SQLITE_SYNCHRONOUS", "OFF");
+  ScopedGdalConfig journal("OGR_SQLITE_JOURNAL", "OFF");
+  s.dataset.reset(driver->Create(s.staged.TemporaryPath().c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+  if (!s.dataset) s.Fail(capture, "cannot create the GeoPackage");
+
+  s.dataset->SetMetadataItem(kVersionItem, ZELVANE_VERSION);
+  s.dataset->SetMetadataItem("GPS_CRS", s.gpsCrsText.c_str());
+  s.dataset->SetMetadataItem("ENC_CRS", s.encCrsText.c_str());
+  for (const auto& [name, value] : s.settings.metadata)
+    s.dataset->SetMetadataItem(name.c_str(), value.c_str());
+}
+
+GeoPackageWriter::~GeoPackageWriter() {
+  if (!state_ || state_->committed) return;
+  GdalErrorCapture quiet;  // closing a failed file may complain again; nothing to tell
+  state_->dataset.reset();
+  state_->staged.Discard();
+}
+
+void GeoPackageWriter::SetLog(std::string logName, std::int32_t profileNumber) {
+  state_->logName = std::move(logName);
+  state_->profile = profileNumber;
+}
+
+void GeoPackageWriter::Begin(const PlacementStart& start) {
+  State& s = *state_;
+  LayerState& layer = s.LayerFor(start.mode, start.variant);
+  s.current = &layer;
+  s.currentMode = start.mode;
+  s.frame.reset();
+  if (start.mode == ArrangeMode::Enc && start.encoderFrame != nullptr) {
+    s.frame = *start.encoderFrame;
+    for (int sensor = 0; sensor < kSensorCount; ++sensor) {
+      const std::optional<double> x = TryParseNumber(s.frame->xText[sensor]);
+      s.encoderX[sensor] = x ? *x : std::nan("");
+    }
+  }
+  layer.feature->SetField(layer.logField, s.logName.c_str());
+  layer.feature->SetField(layer.profileField, static_cast<int>(s.profile));
+}
+
+void GeoPackageWriter::Place(const PlacedReading& reading) {
+  State& s = *state_;
+  if (s.current == nullptr || reading.mode != s.currentMode)
+    throw std::logic_error("a reading placed outside its arrangement");
+  LayerState& layer = *s.current;
+
+  double x = 0;
+  double y = 0;
+  if (reading.mode == ArrangeMode::Gps) {
+    if (s.projection) {
+      const EastNorth en = s.projection->Forward(LonLat{reading.longitude, reading.latitude});
+      x = en.east;
+      y = en.north;
+    } else {
+      x = reading.longitude;
+      y = reading.latitude;
+    }
+  } else {
+    if (!s.frame) throw std::logic_error("an encoder reading without its frame");
+    x = s.encoderX[reading.sensor];
+    y = static_cast<double>(s.frame->Y(reading.encoderCount, reading.sensor));
+    if (s.encoderPlacement) {
+      const EastNorth en = s.encoderPlacement->Apply(x, y);
+      x = en.east;
+      y = en.north;
+    }
+  }
+
+  if (!s.inTransaction) s.StartTransaction();
+  OGRFeature& feature = *layer.feature;
+  layer.point->setX(x);
+  layer.point->setY(y);
+  feature.SetFID(OGRNullFID);
+  feature.SetField(layer.sensorField, reading.sensor + 1);
+  feature.SetField(layer.rowField, reading.row);
+  for (int c = 0; c < layer.componentCount; ++c)
+    feature.SetField(layer.valueField[c], static_cast<int>(reading.values[c]));
+  feature.SetField(layer.qualityField, static_cast<GIntBig>(reading.quality));
+  if (layer.layer->CreateFeature(&feature) != OGRERR_NONE) {
+    GdalErrorCapture capture;
+    s.Fail(capture, std::string("cannot write a reading: ") + CPLGetLastErrorMsg());
+  }
+  ++layer.features;
+  if (++s.featuresInTransaction >= s.settings.featuresPerTransaction) s.CommitTransaction();
+}
+
+void GeoPackageWriter::Finish(const ArrangeOutcome&) {
+  state_->current = nullptr;
+  state_->frame.reset();
+}
+
+void GeoPackageWriter::Commit() {
+  State& s = *state_;
+  s.CommitTransaction();
+  {
+    GdalErrorCapture capture;
+    for (LayerState& layer : s.layers) layer.feature.reset();
+    s.dataset.reset();  // closing builds the spatial indexes, writes the extents and metadata
+    if (capture.Failed()) s.Fail(capture, "cannot close the GeoPackage");
+  }
+  s.staged.Commit();
+  s.committed = true;
+}
+
+std::uint64_t GeoPackageWriter::Features(ArrangeMode mode) const {
+  return state_->layers[mode == ArrangeMode::Gps ? 0 : 1].features;
+}
+
+}  // namespace zelvane

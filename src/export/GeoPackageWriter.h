@@ -1,0 +1,71 @@
+#pragma once
+// The placed readings as a GeoPackage: one point layer per arrangement mode, one feature per
+// reading, written while the arrangements run (nothing holds the readings).
+//
+//   gps_readings  WGS 84 longitude/latitude (EPSG:4326), or the chosen projected CRS
+//   enc_readings  the encoder frame: a local engineering CRS named after the survey, or the
+//                 projected CRS when an encoder origin is given
+//
+// Fields: sensor (1-12), log_row (table row), profile, log (file name), the reading's
+// components (hx, hy, hz or h, grad_h; readings minus their signal levels, nT or nT/m) and
+// quality (flag bits). A folder run feeds all its logs into the same layers (SetLog before
+// each log).
+//
+// The file is written beside the target and renamed on Commit; an error or a writer
+// destroyed without Commit leaves no file (and an earlier file of that name untouched).
+// Features go in large transactions; the spatial index is built once, at Commit.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "export/EncoderFrameCrs.h"
+#include "export/ExportMetadata.h"
+#include "positioning/PlacementConsumer.h"
+
+namespace zelvane {
+
+inline constexpr const char* kGpsLayerName = "gps_readings";
+inline constexpr const char* kEncLayerName = "enc_readings";
+
+struct GeoPackageSettings {
+  // Names the encoder frame's engineering CRS: the log, or the combined name of a folder run.
+  std::string surveyName;
+  // GPS layer in this projected CRS (metres) instead of EPSG:4326.
+  std::optional<int> projectedEpsg;
+  // Encoder layer placed in projectedEpsg (which must then be set) instead of its own frame.
+  std::optional<EncoderOrigin> encoderOrigin;
+  // Options of the run, stored in the file beside the version and the CRSs.
+  ExportMetadata metadata;
+  std::size_t featuresPerTransaction = 100000;
+};
+
+class GeoPackageWriter : public PlacementConsumer {
+ public:
+  // Opens the temporary file; ExportError when it cannot be created, CrsError for an
+  // unusable projectedEpsg.
+  GeoPackageWriter(std::string path, GeoPackageSettings settings);
+  ~GeoPackageWriter() override;
+  GeoPackageWriter(const GeoPackageWriter&) = delete;
+  GeoPackageWriter& operator=(const GeoPackageWriter&) = delete;
+
+  // The log whose readings follow: its file name and profile number.
+  void SetLog(std::string logName, std::int32_t profileNumber);
+
+  void Begin(const PlacementStart& start) override;
+  void Place(const PlacedReading& reading) override;
+  void Finish(const ArrangeOutcome& outcome) override;
+
+  // Commits the last transaction, builds the spatial indexes, closes the file and renames it
+  // over the target. ExportError on failure (nothing left behind then).
+  void Commit();
+
+  std::uint64_t Features(ArrangeMode mode) const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace zelvane
