@@ -93,6 +93,7 @@ void MapView::FitToGrid() {
   }
   LayOut();
   drawn_.reset();
+  moved_ = false;
   SetView(renderer_->FittedView(layout_));
 }
 
@@ -175,9 +176,8 @@ void MapView::paintEvent(QPaintEvent*) {
 void MapView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (!renderer_) return;
-  const bool fitted = !drawn_;
   LayOut();
-  if (fitted) {
+  if (!moved_) {
     SetView(renderer_->FittedView(layout_));
   } else {
     SetView(view_.WithViewport(layout_.frame));
@@ -188,6 +188,7 @@ void MapView::wheelEvent(QWheelEvent* event) {
   if (!renderer_) return;
   const int delta = event->angleDelta().y();
   if (delta == 0) return;
+  moved_ = true;
   SetView(view_.Zoomed(WheelFactor(delta), event->position()));
   event->accept();
 }
@@ -198,6 +199,7 @@ void MapView::mousePressEvent(QMouseEvent* event) {
 
 void MapView::mouseMoveEvent(QMouseEvent* event) {
   if (dragFrom_ && (event->buttons() & Qt::LeftButton)) {
+    moved_ = true;
     SetView(view_.Panned(event->position() - *dragFrom_));
     dragFrom_ = event->position();
   }

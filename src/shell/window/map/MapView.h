@@ -85,6 +85,9 @@ class MapView : public QWidget {
   QRect pendingFrame_;
   bool redrawAfterPending_ = false;
   std::optional<QPointF> dragFrom_;
+  // The user has zoomed or panned: a resize keeps the view's centre and scale instead of
+  // fitting the whole grid again.
+  bool moved_ = false;
 };
 
 }  // namespace zelvane
