@@ -866,8 +866,11 @@ void WindowTest::barsLieOutsideTheClientArea() {
     QVERIFY(!at(panel).intersects(status->geometry()));
   }
 
-  // File > Quit and Help > About Zelvane.
-  QCOMPARE(menu->actions().size(), 2);
+  // File (Open point files..., Quit), View (Map) and Help (About Zelvane), in this order.
+  QStringList menus;
+  for (const QAction* action : menu->actions()) menus << action->text();
+  QCOMPARE(menus, QStringList({"&File", "&View", "&Help"}));
+  QCOMPARE(form->Bars().FileMenu()->actions().first(), form->OpenPointFilesAction);
   QCOMPARE(form->Bars().FileMenu()->title(), QStringLiteral("&File"));
   QCOMPARE(form->Bars().HelpMenu()->title(), QStringLiteral("&Help"));
   QCOMPARE(form->Bars().FileMenu()->actions().last(), form->Bars().QuitAction());
