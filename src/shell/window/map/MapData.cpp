@@ -44,12 +44,23 @@ std::vector<QPolygonF> SensorTracks(const MapReadings& readings, std::size_t ver
   return tracks;
 }
 
+double WindowCellSize(const MapReadings& readings, std::uint64_t cellBudget) {
+  if (readings.Size() == 0 || !(readings.cellM > 0)) return readings.cellM;
+  const auto [west, east] = std::minmax_element(readings.x.begin(), readings.x.end());
+  const auto [south, north] = std::minmax_element(readings.y.begin(), readings.y.end());
+  // Cells the extent spans, with one to spare each way for where the cell edges fall.
+  const double columns = (*east - *west) / readings.cellM + 2;
+  const double rows = (*north - *south) / readings.cellM + 2;
+  const double factor = std::ceil(std::sqrt(columns * rows / static_cast<double>(cellBudget)));
+  return factor > 1 && std::isfinite(factor) ? readings.cellM * factor : readings.cellM;
+}
+
 std::shared_ptr<const MapData> BuildMapData(MapReadings readings, QStringList notes,
                                             std::uint64_t cellBudget) {
   auto data = std::make_shared<MapData>();
   data->notes = std::move(notes);
   GridSettings settings;
-  settings.cellM = readings.cellM;
+  settings.cellM = WindowCellSize(readings, cellBudget);
   SurveyGrid accumulated(settings);
   for (std::size_t i = 0; i < readings.Size(); ++i)
     accumulated.Add(readings.XM(i), readings.YM(i), readings.value[i]);

@@ -38,6 +38,11 @@ struct MapData {
 std::shared_ptr<const MapData> BuildMapData(MapReadings readings, QStringList notes = {},
                                             std::uint64_t cellBudget = kWindowGridCellBudget);
 
+// The sensor spacing's cell, grown by a whole factor when the readings' extent would need more
+// than `cellBudget` cells: a fine grid over a long line is never accumulated only to be
+// coarsened.
+double WindowCellSize(const MapReadings& readings, std::uint64_t cellBudget);
+
 // Polylines along each sensor's readings in order, at most `verticesPerSensor` vertices each,
 // broken where consecutive vertices lie further apart than `breakM` (a turn between profiles,
 // a jump between logs).
