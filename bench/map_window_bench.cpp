@@ -2,7 +2,7 @@
 // complete picture, and the medians of a redraw after a wheel notch or a drag and of the exact
 // cells that follow it.
 //
-//   map_window_bench LOG [gps|enc]
+//   map_window_bench LOG [gps|enc] [SHOT.png]   (with SHOT: the window's picture, no timing)
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -73,6 +73,14 @@ int main(int argc, char** argv) {
               snapshotMs, firstMs);
   std::printf("grid %zu x %zu cells of %.3f m\n", map->Map()->Data()->grid.columns,
               map->Map()->Data()->grid.rows, map->Map()->Data()->grid.cellM);
+
+  if (argc > 3) {
+    map->resize(1100, 720);
+    map->show();
+    while (map->Building() || !view->CellsCurrent()) QTest::qWait(10);
+    QTest::qWait(200);
+    return map->grab().save(QString::fromLocal8Bit(argv[3])) ? 0 : 1;
+  }
 
   std::vector<double> redraw, exact;
   const QPointF centre = view->Layout().frame.center();
