@@ -27,6 +27,7 @@ class ScriptedDialogs : public zelvane::WindowDialogs {
   void showMessage(const QString& text) override { Report(text); }
   void showError(const QString& text) override { Report(text); }
   void showAbout(const QString& text) override { Report(text); }
+  QStringList openPointFiles() override { return {}; }
 
  private:
   static void Report(const QString& text) {

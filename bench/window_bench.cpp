@@ -108,6 +108,7 @@ class BenchDialogs : public WindowDialogs {
   void showMessage(const QString& text) override { messages << text; }
   void showError(const QString& text) override { messages << text; }
   void showAbout(const QString& text) override { messages << text; }
+  QStringList openPointFiles() override { return {}; }
 
   QStringList messages;
 

@@ -289,7 +289,7 @@ TEST(UnrepairedReadings, AGapOfTwoOrMoreLeavesZeros) {
     SurveyTable table(CellsPerLine(k3C));
     LogHeader header;
     LoadCounters counters;
-    ASSERT_EQ(LoadSurveyBytes(LogWithSensor1(c.sensor1), k3C, table, header, &counters),
+    ASSERT_EQ(LoadSurveyBytes(LogWithSensor1(c.sensor1), k3C, table, header, nullptr, &counters),
               LoadOutcome::Loaded);
     EXPECT_EQ(counters.readingsRepaired, c.repaired);
     LogReadings readings(table, k3C);

@@ -1,22 +1,16 @@
 #include "export/StagedFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <vector>
 
 #include "export/ExportError.h"
+#include "platform/Platform.h"
 
 namespace zelvane {
 
 namespace {
 
 std::string Reason(const std::string& path, int errnum) {
-  return path + ": " + std::strerror(errnum);
+  return path + ": " + platform::ErrorText(errnum);
 }
 
 // Files a GDAL driver may leave beside the one it writes.
@@ -25,9 +19,7 @@ constexpr const char* kSidecarSuffixes[] = {"-journal", "-wal", "-shm", ".aux.xm
 }  // namespace
 
 StagedFile::StagedFile(std::string target) : target_(std::move(target)) {
-  struct stat st {};
-  if (::stat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-    throw ExportError(Reason(target_, EISDIR));
+  if (platform::IsFolder(target_)) throw ExportError(Reason(target_, EISDIR));
 
   const std::size_t slash = target_.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
@@ -35,16 +27,16 @@ StagedFile::StagedFile(std::string target) : target_(std::move(target)) {
   const std::size_t dot = name.rfind('.');
   const std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
 
-  std::string pattern = folder + "." + name + ".zelvane-XXXXXX" + extension;
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  const int fd = ::mkostemps(buffer.data(), static_cast<int>(extension.size()), O_CLOEXEC);
-  if (fd < 0) throw ExportError(Reason(target_, errno));
-  ::close(fd);
-  temporary_ = buffer.data();
-  // The name was reserved only to prove the folder takes files and to pick a free name; the
-  // driver creates the file itself.
-  ::unlink(temporary_.c_str());
+  // The name is reserved only to prove the folder takes files and to pick a free name; the
+  // driver creates the file itself, under that name with the target's extension.
+  platform::File probe;
+  std::string reserved;
+  if (const int error = platform::CreateUniqueFile(folder + "." + name + ".zelvane-", probe, reserved);
+      error != 0)
+    throw ExportError(Reason(target_, error));
+  probe = platform::File();
+  platform::RemoveFile(reserved);
+  temporary_ = reserved + extension;
 }
 
 StagedFile::~StagedFile() {
@@ -53,18 +45,17 @@ StagedFile::~StagedFile() {
 
 void StagedFile::Discard() {
   if (temporary_.empty()) return;
-  ::unlink(temporary_.c_str());
-  for (const char* suffix : kSidecarSuffixes) ::unlink((temporary_ + suffix).c_str());
+  platform::RemoveFile(temporary_);
+  for (const char* suffix : kSidecarSuffixes) platform::RemoveFile(temporary_ + suffix);
 }
 
 void StagedFile::Commit() {
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    const int error = errno;
+  if (const int error = platform::ReplaceFile(temporary_, target_); error != 0) {
     Discard();
     throw ExportError(Reason(target_, error));
   }
   committed_ = true;
-  for (const char* suffix : kSidecarSuffixes) ::unlink((temporary_ + suffix).c_str());
+  for (const char* suffix : kSidecarSuffixes) platform::RemoveFile(temporary_ + suffix);
 }
 
 }  // namespace zelvane

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,16 @@ class PointTableSet : public PlacementConsumer {
   }
   // The value of a placed row (1..PlacedCount()).
   std::int32_t Value(int table, std::size_t row) const { return values_[table][row - 1]; }
+
+  // The placed rows as numbers, element i being row i + 1, for maps and profiles: longitude
+  // and latitude of GPS rows in signed degrees; count and sensor of encoder rows, whose X and Y
+  // in metres follow from Frame(); the values of one table.
+  std::span<const double> Longitudes() const { return gpsX_; }
+  std::span<const double> Latitudes() const { return gpsY_; }
+  std::span<const std::int32_t> EncoderCounts() const { return encCount_; }
+  std::span<const std::uint8_t> EncoderSensors() const { return encSensor_; }
+  std::span<const std::int32_t> Values(int table) const { return values_[table]; }
+  const EncoderFrame& Frame() const { return frame_; }
 
  private:
   ConverterVariant variant_;

@@ -90,6 +90,16 @@ ViewTransform MapRenderer::FittedView(const MapLayout& layout) const {
 
 void MapRenderer::Paint(QPainter& painter, const MapLayout& layout,
                         const ViewTransform& view) const {
+  PaintWith(painter, layout, view, nullptr);
+}
+
+void MapRenderer::Paint(QPainter& painter, const MapLayout& layout, const ViewTransform& view,
+                        const QImage& cells) const {
+  PaintWith(painter, layout, view, &cells);
+}
+
+void MapRenderer::PaintWith(QPainter& painter, const MapLayout& layout, const ViewTransform& view,
+                            const QImage* cells) const {
   painter.save();
   painter.setRenderHint(QPainter::TextAntialiasing, true);
 
@@ -108,8 +118,12 @@ void MapRenderer::Paint(QPainter& painter, const MapLayout& layout,
 
   const QRect mapPixels = layout.frame.toAlignedRect();
   if (!grid_.Empty() && !mapPixels.isEmpty()) {
-    painter.drawImage(mapPixels.topLeft(), RasterizeCells(grid_, scale_, view, mapPixels,
-                                                          style_.noDataColour.rgba()));
+    if (cells != nullptr) {
+      painter.drawImage(mapPixels.topLeft(), *cells);
+    } else {
+      painter.drawImage(mapPixels.topLeft(), RasterizeCells(grid_, scale_, view, mapPixels,
+                                                            style_.noDataColour.rgba()));
+    }
     if (!style_.tracks.empty()) {
       painter.save();
       painter.setClipRect(mapPixels);

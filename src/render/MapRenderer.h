@@ -43,6 +43,10 @@ class MapRenderer {
 
   // Draws everything into a painter whose device is layout.sizePx large.
   void Paint(QPainter& painter, const MapLayout& layout, const ViewTransform& view) const;
+  // The same with the cells already drawn: `cells` covers layout.frame.toAlignedRect() (a view
+  // that keeps the cells of its last view while it moves, until RasterizeCells catches up).
+  void Paint(QPainter& painter, const MapLayout& layout, const ViewTransform& view,
+             const QImage& cells) const;
   // The picture of the whole grid, white background. Throws RenderError for a size outside
   // kMinPictureWidth x kMinPictureHeight .. kMaxPictureSide.
   QImage Render(QSize sizePx) const;
@@ -61,6 +65,8 @@ class MapRenderer {
 
  private:
   MapLayout LayOut(QSize sizePx, bool fitToGrid) const;
+  void PaintWith(QPainter& painter, const MapLayout& layout, const ViewTransform& view,
+                 const QImage* cells) const;
 
   const Grid& grid_;
   MapStyle style_;

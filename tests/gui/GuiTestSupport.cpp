@@ -38,6 +38,13 @@ void FakeDialogs::showError(const QString& text) {
 
 void FakeDialogs::showAbout(const QString& text) { abouts << text; }
 
+QStringList FakeDialogs::openPointFiles() {
+  if (pointFileAnswers.empty()) return {};
+  QStringList answer = pointFileAnswers.front();
+  pointFileAnswers.erase(pointFileAnswers.begin());
+  return answer;
+}
+
 std::unique_ptr<TForm1> MakeForm(ConverterVariant variant, FakeDialogs** fake) {
   auto dialogs = std::make_unique<FakeDialogs>();
   *fake = dialogs.get();

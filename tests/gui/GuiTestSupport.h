@@ -25,6 +25,7 @@ class FakeDialogs : public WindowDialogs {
   void showMessage(const QString& text) override;
   void showError(const QString& text) override;
   void showAbout(const QString& text) override;
+  QStringList openPointFiles() override;
 
   QStringList openAnswers;  // taken in order; none left: cancelled
   QStringList saveAnswers;
@@ -32,6 +33,8 @@ class FakeDialogs : public WindowDialogs {
   QStringList messages;
   QStringList errors;
   QStringList abouts;
+  // Answers of the point-files dialog, taken in order; none left: cancelled.
+  std::vector<QStringList> pointFileAnswers;
   // Whether the busy cursor was up while a message or an error was shown.
   bool busyAtMessage = false;
   int openCalls = 0;

@@ -853,7 +853,12 @@ void WindowTest::barsLieOutsideTheClientArea() {
   QCOMPARE(at(form->Button6), QRect(327, 8, 154, 25).translated(origin));
   QCOMPARE(at(form->AvgHeadingCheckBox), QRect(504, 3, 161, 17).translated(origin));
   QCOMPARE(at(form->ArrSignalsCheckBox), QRect(504, 22, 161, 17).translated(origin));
-  QCOMPARE(form->Panel1->children().size(), 6);
+  // The six specified controls and the MAP command right of the check boxes, nothing else.
+  QStringList stripControls;
+  for (const QObject* child : form->Panel1->children()) stripControls << child->objectName();
+  stripControls.sort();
+  QCOMPARE(stripControls, QStringList({"ArrSignalsCheckBox", "AvgHeadingCheckBox", "Button1",
+                                       "Button2", "Button3", "Button6", "MapButton"}));
   // Nothing of the client area lies under a bar.
   for (QWidget* panel : {static_cast<QWidget*>(form->Panel6), static_cast<QWidget*>(form->Panel2)}) {
     QVERIFY(client.contains(at(panel)));
@@ -861,8 +866,11 @@ void WindowTest::barsLieOutsideTheClientArea() {
     QVERIFY(!at(panel).intersects(status->geometry()));
   }
 
-  // File > Quit and Help > About Zelvane.
-  QCOMPARE(menu->actions().size(), 2);
+  // File (Open point files..., Quit), View (Map) and Help (About Zelvane), in this order.
+  QStringList menus;
+  for (const QAction* action : menu->actions()) menus << action->text();
+  QCOMPARE(menus, QStringList({"&File", "&View", "&Help"}));
+  QCOMPARE(form->Bars().FileMenu()->actions().first(), form->OpenPointFilesAction);
   QCOMPARE(form->Bars().FileMenu()->title(), QStringLiteral("&File"));
   QCOMPARE(form->Bars().HelpMenu()->title(), QStringLiteral("&Help"));
   QCOMPARE(form->Bars().FileMenu()->actions().last(), form->Bars().QuitAction());

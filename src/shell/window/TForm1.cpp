@@ -150,6 +150,7 @@ void TForm1::FormCreate() {
   // Number texts never follow the user's locale.
   std::setlocale(LC_NUMERIC, "C");
   AlignToClient();
+  AddMapCommands();
 }
 
 ArrangeOptions TForm1::Options() const {

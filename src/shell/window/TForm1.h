@@ -21,10 +21,13 @@
 #include "shell/window/WindowBars.h"
 #include "shell/window/WindowDialogs.h"
 
+class QAction;
 class QCheckBox;
 class QPushButton;
 
 namespace zelvane {
+
+class MapWindow;
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -85,6 +88,17 @@ class TForm1 : public QWidget {
   void ShowAbout();
   QString AboutText() const;
 
+  // The map: MAP in the tool strip right of the options, View > Map and File > Open point
+  // files... in the menus. The command is enabled once a table has been arranged.
+  void MapClick();
+  void OpenPointFilesClick();
+  bool MapAvailable() const;
+  // The map window; null until the map is first opened.
+  MapWindow* Map() const { return mapWindow_; }
+  QPushButton* MapButton = nullptr;
+  QAction* MapAction = nullptr;
+  QAction* OpenPointFilesAction = nullptr;
+
   // Controls shared by both layouts.
   DockPanel* Panel1 = nullptr;
   DockPanel* Panel2 = nullptr;
@@ -120,6 +134,7 @@ class TForm1 : public QWidget {
 
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   class FolderRunEffects;
@@ -149,6 +164,10 @@ class TForm1 : public QWidget {
   void ReportArrangement(ArrangeMode mode, const ArrangeOutcome& outcome);
   void SaveFiles(ArrangeMode mode);
   void ShowError(const char* what);
+  // The map commands, added once the layout stands.
+  void AddMapCommands();
+  void UpdateMapCommand();
+  MapWindow* EnsureMapWindow();
 
   SurveySession session_;
   std::unique_ptr<WindowDialogs> dialogs_;
@@ -173,6 +192,7 @@ class TForm1 : public QWidget {
   bool MayStart(bool duringYield) const {
     return commandDepth_ == 0 || (duringYield && yielding_);
   }
+  MapWindow* mapWindow_ = nullptr;
 };
 
 // "HxGpsStringGrid", "DiffEncStringGrid", ...

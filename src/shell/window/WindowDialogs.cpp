@@ -19,6 +19,11 @@ QString QtWindowDialogs::openLogFile() {
   return QFileDialog::getOpenFileName(parent_, QString(), StartFolder());
 }
 
+QStringList QtWindowDialogs::openPointFiles() {
+  return QFileDialog::getOpenFileNames(parent_, QStringLiteral("Open point files"), StartFolder(),
+                                       QStringLiteral("Point files (*.txt);;All files (*)"));
+}
+
 QString QtWindowDialogs::saveCombinedFile(const QString& proposedName) {
   // No filter, no default extension, no question when the file exists.
   return QFileDialog::getSaveFileName(parent_, QString(), QDir(StartFolder()).filePath(proposedName),

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 namespace zelvane {
@@ -29,6 +30,8 @@ class WindowDialogs {
   virtual void showError(const QString& text) = 0;
   // What the program is: its name, variant and version.
   virtual void showAbout(const QString& text) = 0;
+  // Point files to show on a map; empty when the dialog was cancelled.
+  virtual QStringList openPointFiles() = 0;
 
  private:
   QString startFolder_;
@@ -44,6 +47,7 @@ class QtWindowDialogs : public WindowDialogs {
   void showMessage(const QString& text) override;
   void showError(const QString& text) override;
   void showAbout(const QString& text) override;
+  QStringList openPointFiles() override;
 
  private:
   QPointer<QWidget> parent_;

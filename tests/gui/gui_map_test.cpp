@@ -1,0 +1,387 @@
+// The map window: colours at known pixels, the hover, zoom about the cursor, the profiles,
+// point files from disk, and the MAP command beside the specified controls.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <array>
+
+#include "GuiTestSupport.h"
+#include "mapping/Palettes.h"
+#include "positioning/LevelledReading.h"
+#include "shell/window/Zelvane_3C_Unit.h"
+#include "shell/window/map/MapView.h"
+#include "shell/window/map/MapWindow.h"
+#include "shell/window/map/PointFileReadings.h"
+#include "shell/window/map/ProfileView.h"
+
+using namespace zelvane;
+using namespace zelvane::test;
+
+namespace {
+
+struct Reading {
+  double x, y;
+  std::int32_t value;
+  int sensor, row;
+};
+
+// Encoder-frame readings on a 1 m cell, no tracks.
+std::shared_ptr<const MapData> SmallMap(const std::vector<Reading>& list) {
+  MapReadings readings;
+  readings.title = QStringLiteral("small");
+  readings.quantity = QStringLiteral("Hz");
+  readings.units = QStringLiteral("nT");
+  readings.frame = MapFrame::Encoder;
+  readings.cellM = 1;
+  for (const Reading& r : list) {
+    readings.x.push_back(static_cast<float>(r.x));
+    readings.y.push_back(static_cast<float>(r.y));
+    readings.value.push_back(r.value);
+    readings.sensor.push_back(static_cast<std::uint8_t>(r.sensor));
+    readings.row.push_back(r.row);
+  }
+  return BuildMapData(std::move(readings));
+}
+
+// Ten readings in a row of cells, one per cell, values 100 * column - 450: -450 .. 450.
+std::vector<Reading> RowOfTen() {
+  std::vector<Reading> list;
+  for (int c = 0; c < 10; ++c) list.push_back({c + 0.5, 0.5, 100 * c - 450, c, 3 + c});
+  return list;
+}
+
+QRgb PixelAtMetres(const MapView& view, QPointF metres) {
+  const QImage image = const_cast<MapView&>(view).grab().toImage();
+  const QPoint at = view.View().ToPixel(metres).toPoint();
+  return image.pixel(at);
+}
+
+QString Hex(QRgb rgb) { return QColor(rgb).name(); }
+QString Hex(Rgb rgb) { return QColor(rgb.r, rgb.g, rgb.b).name(); }
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+MapWindow* WaitForMap(TForm1& form) {
+  MapWindow* map = form.Map();
+  if (map == nullptr) return nullptr;
+  for (int i = 0; i < 600 && (map->Building() || map->Map()->Data() == nullptr); ++i)
+    QTest::qWait(50);
+  return map;
+}
+
+}  // namespace
+
+class MapTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void coloursAtKnownPixels();
+  void hoverNamesTheNearestReading();
+  void wheelZoomKeepsThePointUnderTheCursor();
+  void dragPansByTheMouseMovement();
+  void pointFileFrames();
+  void mapCommandFollowsTheArrangements();
+  void specifiedControlsKeepTheirPlaces();
+  void tableMapKnowsSensorsAndRows();
+  void profilesHaveTwelveSeries();
+  void openPointFilesShowsThem();
+};
+
+void MapTest::coloursAtKnownPixels() {
+  const auto data = SmallMap(RowOfTen());
+  const auto rgba = [](Rgba c) { return QColor(c.r, c.g, c.b).name(); };
+  struct Case {
+    const char* name;
+    MapPalette palette;
+    double xM;  // centre of the cell
+    QString expected;
+  };
+  // The 2-98 % range of -450 .. 450 in steps of 100 is -432 .. 432.
+  const Case cases[] = {
+      {"viridis, lowest cell", MapPalette::Sequential, 0.5, Hex(kViridis.front())},
+      {"viridis, highest cell", MapPalette::Sequential, 9.5, Hex(kViridis.back())},
+      {"viridis, -50", MapPalette::Sequential, 4.5, rgba(ViridisColour(382 / 864.0))},
+      {"diverging, lowest cell", MapPalette::Diverging, 0.5, rgba(BlueWhiteRedColour(0))},
+      {"diverging, highest cell", MapPalette::Diverging, 9.5, rgba(BlueWhiteRedColour(1))},
+      {"diverging, 50", MapPalette::Diverging, 5.5, rgba(BlueWhiteRedColour(0.5 + 50 / 864.0))},
+  };
+  for (const Case& c : cases) {
+    MapView view;
+    view.resize(700, 400);
+    view.SetData(data, c.palette, false);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCOMPARE(QString(c.name) + " " + Hex(PixelAtMetres(view, {c.xM, 0.5})),
+             QString(c.name) + " " + c.expected);
+  }
+}
+
+void MapTest::hoverNamesTheNearestReading() {
+  // Two readings share the first cell; a cell of its own for the third; the fourth cell is
+  // filled by the gap fill and holds no reading, the fifth is far off.
+  const auto data = SmallMap({{0.2, 0.5, 100, 0, 3},
+                              {0.8, 0.5, 200, 4, 3},
+                              {1.5, 0.5, 300, 7, 9},
+                              {6.5, 0.5, 400, 11, 12}});
+  MapView view;
+  view.resize(700, 400);
+  view.SetData(data, MapPalette::Sequential, false);
+  struct Case {
+    const char* name;
+    QPointF metres;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"left half of the shared cell", {0.3, 0.5}, "X 0.20  Y 0.50  Hz 100 nT  sensor 1  log row 3"},
+      {"right half of the shared cell", {0.7, 0.5}, "X 0.80  Y 0.50  Hz 200 nT  sensor 5  log row 3"},
+      {"a cell of its own", {1.5, 0.2}, "X 1.50  Y 0.50  Hz 300 nT  sensor 8  log row 9"},
+      {"beside it, in reach", {2.4, 0.5}, "X 1.50  Y 0.50  Hz 300 nT  sensor 8  log row 9"},
+      {"the far reading", {6.9, 0.9}, "X 6.50  Y 0.50  Hz 400 nT  sensor 12  log row 12"},
+  };
+  for (const Case& c : cases)
+    QCOMPARE(QString(c.name) + ": " + view.HoverText(view.View().ToPixel(c.metres)),
+             QString(c.name) + ": " + c.expected);
+  // Off the frame of the map nothing is said.
+  QCOMPARE(view.HoverText(QPointF(1, 1)), QString());
+}
+
+void MapTest::wheelZoomKeepsThePointUnderTheCursor() {
+  const auto data = SmallMap(RowOfTen());
+  MapView view;
+  view.resize(700, 400);
+  view.SetData(data, MapPalette::Sequential, false);
+  view.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&view));
+  struct Case {
+    const char* name;
+    QPointF cursor;  // pixels
+    int notches;     // + in, - out
+    double scale;    // expected growth of pixels per metre
+  };
+  const Case cases[] = {
+      {"in at the centre of the frame", view.Layout().frame.center(), 1, 1.2},
+      {"in twice near a corner", view.Layout().frame.topLeft() + QPointF(30, 20), 2, 1.44},
+      {"out off centre", view.Layout().frame.center() + QPointF(-120, 40), -1, 1 / 1.2},
+  };
+  for (const Case& c : cases) {
+    const ViewTransform before = view.View();
+    const QPointF under = before.ToMetres(c.cursor);
+    QWheelEvent wheel(c.cursor, view.mapToGlobal(c.cursor), QPoint(), QPoint(0, 120 * c.notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &wheel);
+    const QPointF after = view.View().ToMetres(c.cursor);
+    QVERIFY2(std::abs(after.x() - under.x()) < 1e-9 && std::abs(after.y() - under.y()) < 1e-9,
+             c.name);
+    QVERIFY2(std::abs(view.View().PixelsPerMetre() / before.PixelsPerMetre() - c.scale) < 1e-12,
+             c.name);
+  }
+}
+
+void MapTest::dragPansByTheMouseMovement() {
+  const auto data = SmallMap(RowOfTen());
+  MapView view;
+  view.resize(700, 400);
+  view.SetData(data, MapPalette::Sequential, false);
+  view.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&view));
+  const QPoint from = view.Layout().frame.center().toPoint();
+  const QPoint to = from + QPoint(37, -12);
+  const QPointF grabbed = view.View().ToMetres(from);
+  QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, from);
+  QMouseEvent move(QEvent::MouseMove, to, view.mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(&view, &move);
+  QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, to);
+  const QPointF now = view.View().ToMetres(to);
+  QVERIFY(std::abs(now.x() - grabbed.x()) < 1e-9 && std::abs(now.y() - grabbed.y()) < 1e-9);
+  // The moved view's exact cells are drawn off the window's thread and then shown.
+  QTRY_VERIFY(view.CellsCurrent());
+}
+
+void MapTest::pointFileFrames() {
+  struct Case {
+    const char* x;
+    const char* y;
+    bool withinDegrees;
+    PointFileFrame expected;
+  };
+  const Case cases[] = {
+      {"Longitude,E", "Latitude,N", true, PointFileFrame::Degrees},
+      {"Longitude,W", "Latitude,S", false, PointFileFrame::Degrees},
+      {"X,m", "Y,m", true, PointFileFrame::Metres},
+      {"", "", true, PointFileFrame::Degrees},
+      {"", "", false, PointFileFrame::Metres},
+  };
+  for (const Case& c : cases)
+    QCOMPARE(QString("%1/%2/%3 ").arg(c.x, c.y).arg(c.withinDegrees) +
+                 QString::number(static_cast<int>(
+                     FrameOfPointFile(QString(c.x), QString(c.y), c.withinDegrees))),
+             QString("%1/%2/%3 ").arg(c.x, c.y).arg(c.withinDegrees) +
+                 QString::number(static_cast<int>(c.expected)));
+}
+
+void MapTest::mapCommandFollowsTheArrangements() {
+  FakeDialogs* fake = nullptr;
+  auto form = MakeForm(ConverterVariant::ThreeComponent, &fake);
+  const auto state = [&] {
+    return QString("%1%2").arg(form->MapButton->isEnabled()).arg(form->MapAction->isEnabled());
+  };
+  QCOMPARE(state(), QString("00"));
+  form->MapClick();
+  QCOMPARE(fake->messages.size(), 1);
+  QVERIFY(fake->messages.front().contains("ARRANGE TO GPS"));
+  QVERIFY(form->Map() == nullptr);
+  OpenThroughDialog(*form, *fake, RunFixture(ConverterVariant::ThreeComponent));
+  QCOMPARE(state(), QString("00"));
+  form->Button3Click();
+  QCOMPARE(state(), QString("11"));
+  // A new log empties the tables: nothing to map again.
+  OpenThroughDialog(*form, *fake, RunFixture(ConverterVariant::ThreeComponent));
+  QCOMPARE(state(), QString("00"));
+  form->Button2Click();
+  QCOMPARE(state(), QString("11"));
+}
+
+void MapTest::specifiedControlsKeepTheirPlaces() {
+  for (ConverterVariant variant : {ConverterVariant::ThreeComponent, ConverterVariant::Gradiometer}) {
+    FakeDialogs* fake = nullptr;
+    auto form = MakeForm(variant, &fake);
+    form->ResizeClientArea(QSize(1200, 800));
+    const std::pair<QWidget*, QRect> specified[] = {
+        {form->Button1, QRect(8, 8, 73, 25)},
+        {form->Button2, QRect(87, 8, 114, 25)},
+        {form->Button3, QRect(207, 8, 114, 25)},
+        {form->Button6, QRect(327, 8, 154, 25)},
+        {form->AvgHeadingCheckBox, QRect(504, 3, 161, 17)},
+        {form->ArrSignalsCheckBox, QRect(504, 22, 161, 17)},
+    };
+    for (const auto& [control, geometry] : specified) {
+      QCOMPARE(control->objectName() + " " + QVariant(control->geometry()).toString(),
+               control->objectName() + " " + QVariant(geometry).toString());
+      QVERIFY(!control->geometry().intersects(form->MapButton->geometry()));
+    }
+    QCOMPARE(form->MapButton->parentWidget(), static_cast<QWidget*>(form->Panel1));
+    QCOMPARE(form->MapButton->geometry(), QRect(673, 8, 73, 25));
+    QCOMPARE(form->MapButton->text(), QString("MAP"));
+  }
+}
+
+void MapTest::tableMapKnowsSensorsAndRows() {
+  FakeDialogs* fake = nullptr;
+  auto form = MakeForm(ConverterVariant::ThreeComponent, &fake);
+  OpenThroughDialog(*form, *fake, RunFixture(ConverterVariant::ThreeComponent));
+  form->Button2Click();
+  form->Button3Click();
+  form->MapClick();
+  MapWindow* map = WaitForMap(*form);
+  QVERIFY(map != nullptr);
+  const MapReadings& gps = map->Map()->Data()->readings;
+  const SurveySession& session = form->Session();
+  QCOMPARE(gps.frame, MapFrame::GpsProjected);
+  QVERIFY(gps.frameName.contains("UTM zone"));
+  QCOMPARE(gps.Size(), session.gps.PlacedCount());
+  // The encoder tables name each reading's sensor; the GPS tables place the same readings in
+  // the same order, so the sensors found for the GPS map must agree with them.
+  const auto encSensors = session.enc.EncoderSensors();
+  QCOMPARE(encSensors.size(), gps.Size());
+  for (std::size_t i = 0; i < gps.Size(); ++i) {
+    if (gps.sensor[i] != encSensors[i]) QFAIL(qPrintable(QString("sensor of reading %1").arg(i)));
+    // The value shown is the log's cell of that sensor and row (levels are off).
+    const int column = ReadingColumn(session.variant, gps.sensor[i], 0);
+    const std::int32_t logged = ParseInteger(session.table.Cell(column, gps.row[i]));
+    if (gps.value[i] != logged) QFAIL(qPrintable(QString("row of reading %1").arg(i)));
+  }
+  // The hover over a reading names it.
+  MapView* view = map->Map();
+  view->resize(800, 600);
+  const std::size_t i = gps.Size() / 2;
+  const QString text = view->HoverText(view->View().ToPixel(QPointF(gps.XM(i), gps.YM(i))));
+  QVERIFY2(text.contains(QString("sensor %1  log row %2").arg(gps.sensor[i] + 1).arg(gps.row[i])),
+           qPrintable(text));
+}
+
+void MapTest::profilesHaveTwelveSeries() {
+  FakeDialogs* fake = nullptr;
+  auto form = MakeForm(ConverterVariant::ThreeComponent, &fake);
+  OpenThroughDialog(*form, *fake, RunFixture(ConverterVariant::ThreeComponent));
+  form->Button3Click();
+  form->MapClick();
+  MapWindow* map = WaitForMap(*form);
+  QVERIFY(map != nullptr);
+  QCOMPARE(map->SourceBox()->currentText(), QString("Encoder arranged"));
+  const SensorProfiles* profiles = map->Profiles()->Profiles();
+  QVERIFY(profiles != nullptr);
+  QVERIFY(!profiles->alongDistance);
+  // Complete readings of each sensor, counted in the log itself.
+  const SurveyTable& table = form->Session().table;
+  for (int k = 0; k < kSensorCount; ++k) {
+    std::size_t complete = 0;
+    for (int r = 3; r < table.RowCount(); ++r)
+      complete += ReadingComplete(table, ConverterVariant::ThreeComponent, k, r) ? 1 : 0;
+    QCOMPARE(QString("sensor %1: %2").arg(k + 1).arg(profiles->series[k].readings),
+             QString("sensor %1: %2").arg(k + 1).arg(complete));
+    QVERIFY(complete > 0);
+    // A short series keeps a point per reading.
+    QCOMPARE(profiles->series[k].points.size(), complete);
+  }
+  // A sensor can be hidden from the plot.
+  map->Profiles()->SensorCheckBox(4)->setChecked(false);
+  QVERIFY(!map->Profiles()->SensorShown(4));
+  QVERIFY(map->Profiles()->SensorShown(5));
+}
+
+void MapTest::openPointFilesShowsThem() {
+  QTemporaryDir dir;
+  const QString gpsFile = dir.filePath("GPS_HZ_line.txt");
+  const QString encFile = dir.filePath("ENC_HZ_line.txt");
+  WriteFile(gpsFile,
+            "Longitude,E;Latitude,N;Hz,nT;\r\n"
+            "37.50000000;55.70000000;48000;\r\n"
+            "37.50001000;55.70000000;48010;\r\n"
+            "not;a;line;\r\n"
+            "37.50002000;55.70000000;48020;\r\n");
+  WriteFile(encFile,
+            "X,m;Y,m;Hz,nT;\r\n"
+            "1;2;5;\r\n"
+            "1;3;6;\r\n");
+  FakeDialogs* fake = nullptr;
+  auto form = MakeForm(ConverterVariant::ThreeComponent, &fake);
+  fake->pointFileAnswers = {{gpsFile, encFile}};
+  // No arranged table is needed for files from disk.
+  form->OpenPointFilesClick();
+  MapWindow* map = WaitForMap(*form);
+  QVERIFY(map != nullptr);
+  QCOMPARE(map->SourceBox()->currentText(), QString("Point files"));
+  const MapData* data = map->Map()->Data();
+  // The first file decides the frame; the encoder file is left out with a note, the bad line
+  // is counted.
+  QCOMPARE(data->readings.frame, MapFrame::GpsProjected);
+  QVERIFY(data->readings.frameName.contains("UTM zone 37N"));
+  QCOMPARE(data->readings.Size(), std::size_t{3});
+  QCOMPARE(data->readings.quantity, QString("Hz"));
+  QVERIFY2(map->NotesLabel()->text().contains("ENC_HZ_line.txt: left out"),
+           qPrintable(map->NotesLabel()->text()));
+  QVERIFY(map->NotesLabel()->text().contains("GPS_HZ_line.txt: 1 line not read"));
+  // The hover names the file and its line (the fourth line follows the bad third one).
+  MapView* view = map->Map();
+  view->resize(800, 600);
+  const QString text =
+      view->HoverText(view->View().ToPixel(QPointF(data->readings.XM(2), data->readings.YM(2))));
+  QVERIFY2(text.contains("Hz 48020 nT  GPS_HZ_line.txt line 5"), qPrintable(text));
+}
+
+QTEST_MAIN(MapTest)
+#include "gui_map_test.moc"
