@@ -8,6 +8,12 @@
 #include <system_error>
 
 #include "ConverterExitStatus.h"
+#include "mapping/GridError.h"
+#include "mapping/GridOptions.h"
+#if ZELVANE_HAVE_GEO
+#include "geo/CrsChoice.h"
+#include "geo/CrsError.h"
+#endif
 #include "survey/LoadSurveyLog.h"
 #include "survey/PathNames.h"
 
@@ -27,7 +33,8 @@ const char kSynopsis[] =
     "                  --folder SRC_DIR --combined NAME [--output-dir DIR]\n"
     "      Converts every *.csv log of SRC_DIR into the combined files named from NAME,\n"
     "      written into DIR (default: the current directory).\n"
-    "  Both forms also take [--config FILE] [--quiet].\n";
+    "  Both forms also take [--config FILE] [--quiet] and the map options\n"
+    "  [--preview DIR] [--cell M] [--blank M] [--crs utm|EPSG:N].\n";
 
 const char kFooter[] =
     "Settings file: --config FILE reads the same options, one per line without the leading\n"
@@ -38,10 +45,12 @@ const char kFooter[] =
     "Options given on the command line override the file.\n"
     "\n"
     "Exit status: 0 all converted; 1 bad usage; 2 a log was empty or malformed;\n"
-    "3 an output file could not be written; 5 an internal failure.";
+    "3 an output file could not be written (also a map refused: a grid over the memory\n"
+    "budget with the --cell given, or no projection for the GPS maps); 5 an internal failure.";
 
 const char kConversion[] = "Conversion";
 const char kOutput[] = "Output";
+const char kMaps[] = "Maps";
 const char kInformation[] = "Information";
 
 // The usage text: our own synopsis above the grouped options, each option with only the
@@ -86,6 +95,10 @@ struct OptionValues {
   std::string combined;
   std::vector<std::string> logs;
   bool quiet = false;
+  std::string previewDir;
+  double cellM = 0;
+  double blankM = 0;
+  std::string crs = "utm";
 };
 
 struct ConverterParser {
@@ -96,6 +109,10 @@ struct ConverterParser {
   CLI::Option* folder = nullptr;
   CLI::Option* combined = nullptr;
   CLI::Option* config = nullptr;
+  CLI::Option* preview = nullptr;
+  CLI::Option* cell = nullptr;
+  CLI::Option* blank = nullptr;
+  CLI::Option* crs = nullptr;
 
   ConverterParser() {
     app.formatter(std::make_shared<UsageFormatter>());
@@ -134,6 +151,23 @@ struct ConverterParser {
                     ->group(kOutput);
     app.add_flag("--quiet", values.quiet, "no progress, no warnings (errors still)")
         ->group(kOutput);
+
+    preview = app.add_option("--preview", values.previewDir,
+                             "a PNG map per table (and per combined table) into DIR")
+                  ->option_text("DIR")
+                  ->group(kMaps);
+    cell = app.add_option("--cell", values.cellM,
+                          "grid cell in metres (default: a quarter of the sensor spacing)")
+               ->option_text("M")
+               ->group(kMaps);
+    blank = app.add_option("--blank", values.blankM,
+                           "blanking distance in metres (default: two cells)")
+                ->option_text("M")
+                ->group(kMaps);
+    crs = app.add_option("--crs", values.crs,
+                         "projected CRS of the maps (default utm: the first log's zone)")
+              ->option_text("utm|EPSG:N")
+              ->group(kMaps);
 
     // The LOGs are explained by the synopsis; an empty group keeps them out of the list.
     app.add_option("LOG", values.logs)
@@ -201,6 +235,38 @@ bool IsFolder(const std::string& path) {
   return std::filesystem::is_directory(path, ec);
 }
 
+// The map options: available in this build, and values the grid and the CRS layer accept.
+std::optional<std::string> CheckMapOptions(const ConverterArguments& args,
+                                           const ConverterParser& parser) {
+#if !(ZELVANE_HAVE_GEO && ZELVANE_HAVE_RENDER)
+  if (args.havePreview) return std::string("--preview is not available in this build");
+#endif
+#if !ZELVANE_HAVE_GEO
+  if (parser.crs->count() > 0) return std::string("--crs is not available in this build");
+#endif
+  if (args.havePreview && args.previewDir.empty()) return std::string("--preview is empty");
+  try {
+    CheckGridOptions(GridOptions{args.cellM, std::nullopt});
+  } catch (const GridOptionError& e) {
+    return "--cell: " + std::string(e.what());
+  }
+  try {
+    CheckGridOptions(GridOptions{std::nullopt, args.blankM});
+  } catch (const GridOptionError& e) {
+    return "--blank: " + std::string(e.what());
+  }
+#if ZELVANE_HAVE_GEO
+  if (parser.crs->count() > 0) {
+    try {
+      ParseCrsChoice(args.crs);
+    } catch (const CrsError& e) {
+      return "--crs: " + std::string(e.what());
+    }
+  }
+#endif
+  return std::nullopt;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
@@ -248,6 +314,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
   args.logs = values.logs;
   args.quiet = values.quiet;
 
+  args.havePreview = parser.preview->count() > 0;
+  args.previewDir = values.previewDir;
+  if (parser.cell->count() > 0) args.cellM = values.cellM;
+  if (parser.blank->count() > 0) args.blankM = values.blankM;
+  args.crs = values.crs;
+
   if (!args.haveVariant) return UsageError(app, err, "--variant is required");
   if (args.haveOutputDir && args.outputDir.empty())
     return UsageError(app, err, "--output-dir is empty");
@@ -260,6 +332,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
     return UsageError(app, err, "--combined needs a file name");
   if (args.haveFolder && !IsFolder(args.folder))
     return UsageError(app, err, "'" + args.folder + "' is not a folder");
+  if (auto mapsProblem = CheckMapOptions(args, parser)) return UsageError(app, err, *mapsProblem);
   return CommandLine{std::move(args), kExitOk};
 }
 

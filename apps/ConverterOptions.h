@@ -26,6 +26,15 @@ struct ConverterArguments {
   bool haveCombined = false;
   std::vector<std::string> logs;
   bool quiet = false;  // no progress, no warnings; errors are still reported
+
+  // Maps: a PNG per table into previewDir; the grid's cell and blanking distance (metres,
+  // checked; unset: from the sensor spacing) and the projected CRS ("utm" or "EPSG:<code>",
+  // checked where the coordinate layer is built).
+  std::string previewDir;
+  bool havePreview = false;
+  std::optional<double> cellM;
+  std::optional<double> blankM;
+  std::string crs = "utm";
 };
 
 // The outcome of reading the command line: a run with `arguments`, or, without them, an

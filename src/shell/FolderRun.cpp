@@ -11,6 +11,7 @@
 
 #include "output/FileWriter.h"
 #include "output/PointFiles.h"
+#include "positioning/PlacementTee.h"
 #include "survey/PathNames.h"
 
 namespace zelvane {
@@ -75,6 +76,19 @@ class AllFileAppender {
   std::string buffer_;
 };
 
+// The point tables alone, or teed with the observer's extra consumer.
+class WithExtraConsumer {
+ public:
+  WithExtraConsumer(PlacementConsumer& tables, PlacementConsumer* extra)
+      : tables_(tables), tee_{&tables, extra}, teed_(extra != nullptr) {}
+  PlacementConsumer& Target() { return teed_ ? static_cast<PlacementConsumer&>(tee_) : tables_; }
+
+ private:
+  PlacementConsumer& tables_;
+  PlacementTee tee_;
+  bool teed_;
+};
+
 }  // namespace
 
 std::string ProposedCombinedName(std::string_view currentLogName) {
@@ -136,10 +150,16 @@ FolderRunResult ArrangeAllInFolder(SurveySession& session, const std::string& so
       break;
     }
     obs.ArrangeStarting(ArrangeMode::Gps);
-    ArrangeToGps(session.table, session.header, session.variant, obs.Options(options), session.gps);
+    {
+      WithExtraConsumer gps(session.gps, obs.ExtraConsumer(ArrangeMode::Gps));
+      ArrangeToGps(session.table, session.header, session.variant, obs.Options(options), gps.Target());
+    }
     obs.ArrangeFinished(ArrangeMode::Gps);
     obs.ArrangeStarting(ArrangeMode::Enc);
-    ArrangeToEnc(session.table, session.header, session.variant, obs.Options(options), session.enc);
+    {
+      WithExtraConsumer enc(session.enc, obs.ExtraConsumer(ArrangeMode::Enc));
+      ArrangeToEnc(session.table, session.header, session.variant, obs.Options(options), enc.Target());
+    }
     obs.ArrangeFinished(ArrangeMode::Enc);
 
     AllFileAppender(*files[0]).Append(session.table);

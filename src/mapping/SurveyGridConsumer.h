@@ -1,0 +1,48 @@
+#pragma once
+// Placed readings binned into survey grids while they are placed: one SurveyGrid per point
+// table of the arrangement (value c of a reading goes to grid c). Encoder readings lie at X of
+// their sensor and Y(count, sensor) of the log's EncoderFrame; GPS readings at their longitude
+// and latitude projected through a CoordinateTransform. The grids outlive the arrangements, so
+// one consumer gathers every log of a folder run.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "mapping/CoordinateTransform.h"
+#include "mapping/SurveyGrid.h"
+#include "positioning/PlacementConsumer.h"
+
+namespace zelvane {
+
+class SurveyGridConsumer : public PlacementConsumer {
+ public:
+  // Encoder readings: no transform. GPS readings: `transform` (not owned) must outlive the
+  // consumer. Refuses settings a SurveyGrid refuses (GridOptionError).
+  SurveyGridConsumer(ConverterVariant variant, ArrangeMode mode, const GridSettings& settings,
+                     CoordinateTransform* transform = nullptr);
+
+  // Readings of another variant or mode, or GPS readings without a transform, are a logic
+  // error.
+  void Begin(const PlacementStart& start) override;
+  void Place(const PlacedReading& reading) override;
+  void Finish(const ArrangeOutcome&) override {}
+
+  ArrangeMode Mode() const { return mode_; }
+  // One grid per point table, in table order.
+  const std::vector<SurveyGrid>& Grids() const { return grids_; }
+  // Empties the grids (the next log's own maps), keeping the settings.
+  void Clear();
+
+ private:
+  ConverterVariant variant_;
+  ArrangeMode mode_;
+  GridSettings settings_;
+  CoordinateTransform* transform_;
+  std::vector<SurveyGrid> grids_;
+  // X of each sensor and the Y formula of the log being placed, encoder readings only.
+  std::optional<EncoderFrame> frame_;
+  double sensorX_[kSensorCount] = {};
+};
+
+}  // namespace zelvane
