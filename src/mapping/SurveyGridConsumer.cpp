@@ -13,6 +13,7 @@ SurveyGridConsumer::SurveyGridConsumer(ConverterVariant variant, ArrangeMode mod
 
 void SurveyGridConsumer::Clear() {
   grids_.clear();
+  full_ = false;
   for (int t = 0; t < ComponentCount(variant_); ++t) grids_.emplace_back(settings_);
 }
 
@@ -31,6 +32,7 @@ void SurveyGridConsumer::Begin(const PlacementStart& start) {
 }
 
 void SurveyGridConsumer::Place(const PlacedReading& reading) {
+  if (full_) return;
   MetricPoint at;
   if (reading.mode == ArrangeMode::Gps) {
     at = transform_->Forward(reading.longitude, reading.latitude);
@@ -40,6 +42,8 @@ void SurveyGridConsumer::Place(const PlacedReading& reading) {
     at.yM = static_cast<double>(frame_->Y(reading.encoderCount, reading.sensor));
   }
   for (std::size_t c = 0; c < grids_.size(); ++c) grids_[c].Add(at.xM, at.yM, reading.values[c]);
+  // Every grid of the consumer has the same cells: the first tells for all.
+  full_ = settings_.cellFromUser && grids_[0].TileCount() > kMaxUserCellTiles;
 }
 
 }  // namespace zelvane

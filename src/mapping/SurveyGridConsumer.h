@@ -28,6 +28,11 @@ class SurveyGridConsumer : public PlacementConsumer {
   void Place(const PlacedReading& reading) override;
   void Finish(const ArrangeOutcome&) override {}
 
+  // Tiles one grid may hold when the user chose the cell: their cells alone pass the budget,
+  // so the grid will be refused, and feeding it on would only spend memory (a cell of a
+  // micrometre gives each reading a tile of its own).
+  static constexpr std::size_t kMaxUserCellTiles = kGridCellBudget / 4096 + 1;
+
   ArrangeMode Mode() const { return mode_; }
   // One grid per point table, in table order.
   const std::vector<SurveyGrid>& Grids() const { return grids_; }
@@ -42,6 +47,7 @@ class SurveyGridConsumer : public PlacementConsumer {
   std::vector<SurveyGrid> grids_;
   // X of each sensor and the Y formula of the log being placed, encoder readings only.
   std::optional<EncoderFrame> frame_;
+  bool full_ = false;  // a grid of the user's cell passed kMaxUserCellTiles
   double sensorX_[kSensorCount] = {};
 };
 
