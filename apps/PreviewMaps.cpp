@@ -68,6 +68,10 @@ int PreviewMaps::WritePictures(std::string_view currentLogName, const std::strin
       continue;
     }
     const std::vector<SurveyGrid>& tables = grids_.Grids(mode).Grids();
+    if (!settings_.quiet && grids_.Grids(mode).CellM() != grids_.Settings().cellM)
+      err << "zelvane-convert: " << (mode == ArrangeMode::Gps ? "GPS" : "encoder")
+          << " maps: cell grown to " << grids_.Grids(mode).CellM()
+          << " m while gridding, to stay within the memory budget\n";
     for (int t = 0; t < static_cast<int>(tables.size()); ++t) {
       const std::string name = PictureName(variant_, mode, t, currentLogName);
       Grid grid;

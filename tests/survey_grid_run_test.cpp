@@ -14,6 +14,7 @@
 #include "geo/Projection.h"
 #include "geo/SurveyGridRun.h"
 #include "mapping/FinishGrid.h"
+#include "mapping/SurveyGridConsumer.h"
 #include "shell/FolderRun.h"
 
 namespace zelvane {
@@ -177,6 +178,52 @@ TEST_F(SurveyGridRunTest, TheAnomalyPeaksAtItsUtmPosition) {
   // The peak cell holds the anomaly's position (its centre lies within half a cell).
   EXPECT_NEAR(peak.xM, anomaly.east, grid.cellM / 2);
   EXPECT_NEAR(peak.yM, anomaly.north, grid.cellM / 2);
+}
+
+}  // namespace
+}  // namespace zelvane
+
+namespace zelvane {
+namespace {
+
+// Readings spread over more tiles than a grid may hold: a drawn cell is doubled on the way
+// (every reading kept), a cell the user chose stops being fed (its grid will be refused).
+TEST(SurveyGridConsumer, TilesPastTheBudgetCoarsenOrStop) {
+  EncoderFrame frame;
+  frame.scale = 1000;  // one metre per count
+  PlacementStart start;
+  start.variant = ConverterVariant::Gradiometer;
+  start.mode = ArrangeMode::Enc;
+  start.encoderFrame = &frame;
+  // One reading per 64 x 64 tile of 0.25 m cells along Y: a tile every 16 m.
+  const std::size_t readings = SurveyGridConsumer::kMaxTiles + 10;
+  const struct {
+    bool fromUser;
+    double cellM;
+    std::uint64_t readingsKept;
+  } cases[] = {
+      {false, 0.5, readings},
+      {true, 0.25, SurveyGridConsumer::kMaxTiles + 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fromUser ? "user's cell" : "drawn cell");
+    GridSettings settings;
+    settings.cellM = 0.25;
+    settings.cellFromUser = c.fromUser;
+    SurveyGridConsumer consumer(ConverterVariant::Gradiometer, ArrangeMode::Enc, settings);
+    consumer.Begin(start);
+    PlacedReading reading;
+    reading.mode = ArrangeMode::Enc;
+    reading.componentCount = 2;
+    reading.values = {5, 7, 0};
+    for (std::size_t i = 0; i < readings; ++i) {
+      reading.encoderCount = static_cast<std::int32_t>(i * 16);
+      consumer.Place(reading);
+    }
+    EXPECT_EQ(consumer.CellM(), c.cellM);
+    EXPECT_EQ(consumer.Grids()[1].Readings(), c.readingsKept);
+    EXPECT_EQ(consumer.Grids()[1].At(0, 0).sum, 7.0);  // the second value, in the first cell
+  }
 }
 
 }  // namespace

@@ -43,7 +43,12 @@ void SurveyGridConsumer::Place(const PlacedReading& reading) {
   }
   for (std::size_t c = 0; c < grids_.size(); ++c) grids_[c].Add(at.xM, at.yM, reading.values[c]);
   // Every grid of the consumer has the same cells: the first tells for all.
-  full_ = settings_.cellFromUser && grids_[0].TileCount() > kMaxUserCellTiles;
+  if (grids_[0].TileCount() <= kMaxTiles) return;
+  if (settings_.cellFromUser) {
+    full_ = true;
+    return;
+  }
+  for (SurveyGrid& grid : grids_) grid = grid.Coarsened(2);
 }
 
 }  // namespace zelvane

@@ -28,12 +28,17 @@ class SurveyGridConsumer : public PlacementConsumer {
   void Place(const PlacedReading& reading) override;
   void Finish(const ArrangeOutcome&) override {}
 
-  // Tiles one grid may hold when the user chose the cell: their cells alone pass the budget,
-  // so the grid will be refused, and feeding it on would only spend memory (a cell of a
-  // micrometre gives each reading a tile of its own).
-  static constexpr std::size_t kMaxUserCellTiles = kGridCellBudget / 4096 + 1;
+  // Tiles one grid may hold. Past them, a grid of the user's cell is no longer fed: it will be
+  // refused, and feeding it on would only spend memory (a cell of a micrometre gives each
+  // reading a tile of its own). With a cell drawn from the sensor spacing, the grids are coarsened
+  // to cells twice as wide while the readings stream (sums added exactly): their extent passes
+  // the budget already, so the finished grid would be coarsened in any case, and the tiles of
+  // a survey day would otherwise hold gigabytes.
+  static constexpr std::size_t kMaxTiles = kGridCellBudget / 4096 + 1;
 
   ArrangeMode Mode() const { return mode_; }
+  // The cell the grids bin into now, metres (grown from the settings' cell by coarsening).
+  double CellM() const { return grids_.empty() ? settings_.cellM : grids_[0].Settings().cellM; }
   // One grid per point table, in table order.
   const std::vector<SurveyGrid>& Grids() const { return grids_; }
   // Empties the grids (the next log's own maps), keeping the settings.
@@ -47,7 +52,7 @@ class SurveyGridConsumer : public PlacementConsumer {
   std::vector<SurveyGrid> grids_;
   // X of each sensor and the Y formula of the log being placed, encoder readings only.
   std::optional<EncoderFrame> frame_;
-  bool full_ = false;  // a grid of the user's cell passed kMaxUserCellTiles
+  bool full_ = false;  // a grid of the user's cell passed kMaxTiles
   double sensorX_[kSensorCount] = {};
 };
 
