@@ -186,7 +186,7 @@ TEST_F(SurveyGridRunTest, TheAnomalyPeaksAtItsUtmPosition) {
 namespace zelvane {
 namespace {
 
-// Readings spread over more tiles than a grid may hold: a drawn cell is doubled on the way
+// Readings spread over more tiles than a grid may hold: a drawn cell grows fourfold on the way
 // (every reading kept), a cell the user chose stops being fed (its grid will be refused).
 TEST(SurveyGridConsumer, TilesPastTheBudgetCoarsenOrStop) {
   EncoderFrame frame;
@@ -202,7 +202,7 @@ TEST(SurveyGridConsumer, TilesPastTheBudgetCoarsenOrStop) {
     double cellM;
     std::uint64_t readingsKept;
   } cases[] = {
-      {false, 0.5, readings},
+      {false, 1.0, readings},
       {true, 0.25, SurveyGridConsumer::kMaxTiles + 1},
   };
   for (const auto& c : cases) {

@@ -48,7 +48,7 @@ void SurveyGridConsumer::Place(const PlacedReading& reading) {
     full_ = true;
     return;
   }
-  for (SurveyGrid& grid : grids_) grid = grid.Coarsened(2);
+  for (SurveyGrid& grid : grids_) grid = grid.Coarsened(kGrowthFactor);
 }
 
 }  // namespace zelvane

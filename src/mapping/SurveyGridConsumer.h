@@ -30,11 +30,14 @@ class SurveyGridConsumer : public PlacementConsumer {
 
   // Tiles one grid may hold. Past them, a grid of the user's cell is no longer fed: it will be
   // refused, and feeding it on would only spend memory (a cell of a micrometre gives each
-  // reading a tile of its own). With a cell drawn from the sensor spacing, the grids are coarsened
-  // to cells twice as wide while the readings stream (sums added exactly): their extent passes
-  // the budget already, so the finished grid would be coarsened in any case, and the tiles of
+  // reading a tile of its own). With a cell drawn from the sensor spacing, the grids are
+  // coarsened to cells kGrowthFactor times as wide while the readings stream (sums added
+  // exactly): their extent passes the budget already, so the finished grid would be coarsened
+  // in any case, and the tiles of
   // a survey day would otherwise hold gigabytes.
   static constexpr std::size_t kMaxTiles = kGridCellBudget / 4096 + 1;
+  // Four rather than two: each coarsening passes over every cell held, so fewer steps.
+  static constexpr std::int64_t kGrowthFactor = 4;
 
   ArrangeMode Mode() const { return mode_; }
   // The cell the grids bin into now, metres (grown from the settings' cell by coarsening).
