@@ -6,6 +6,12 @@
 #include <ostream>
 
 #include "ConverterExitStatus.h"
+#include "mapping/GridError.h"
+#include "mapping/GridOptions.h"
+#if ZELVANE_HAVE_GEO
+#include "geo/CrsChoice.h"
+#include "geo/CrsError.h"
+#endif
 #include "survey/LoadSurveyLog.h"
 #include "platform/Platform.h"
 #include "survey/PathNames.h"
@@ -26,7 +32,8 @@ const char kSynopsis[] =
     "                  --folder SRC_DIR --combined NAME [--output-dir DIR]\n"
     "      Converts every *.csv log of SRC_DIR into the combined files named from NAME,\n"
     "      written into DIR (default: the current directory).\n"
-    "  Both forms also take [--config FILE] [--quiet] [--verbose] and the processing options.\n";
+    "  Both forms also take [--config FILE] [--quiet] [--verbose], the processing options\n"
+    "  and the map options [--preview DIR] [--cell M] [--blank M] [--crs utm|EPSG:N].\n";
 
 const char kFooter[] =
     "Settings file: --config FILE reads the same options, one per line without the leading\n"
@@ -37,12 +44,15 @@ const char kFooter[] =
     "Options given on the command line override the file.\n"
     "\n"
     "Exit status: 0 all converted; 1 bad usage; 2 a log was empty or malformed;\n"
-    "3 an output file could not be written; 4 converted, but a placement stopped early\n"
-    "(the files hold the readings placed before it); 5 an internal failure.";
+    "3 an output file could not be written (also a map refused: a grid over the memory\n"
+    "budget with the --cell given, or no projection for the GPS maps); 4 converted, but a\n"
+    "placement stopped early (the files hold the readings placed before it); 5 an internal\n"
+    "failure.";
 
 const char kConversion[] = "Conversion";
 const char kOutput[] = "Output";
 const char kProcessing[] = "Processing";
+const char kMaps[] = "Maps";
 const char kInformation[] = "Information";
 
 // The usage text: our own synopsis above the grouped options, each option with only the
@@ -95,6 +105,10 @@ struct OptionValues {
   std::string lag;
   bool skipUnrepaired = false;
   std::string report;
+  std::string previewDir;
+  double cellM = 0;
+  double blankM = 0;
+  std::string crs = "utm";
 };
 
 struct ConverterParser {
@@ -110,6 +124,10 @@ struct ConverterParser {
   CLI::Option* levelPer = nullptr;
   CLI::Option* lag = nullptr;
   CLI::Option* report = nullptr;
+  CLI::Option* preview = nullptr;
+  CLI::Option* cell = nullptr;
+  CLI::Option* blank = nullptr;
+  CLI::Option* crs = nullptr;
 
   ConverterParser() {
     app.formatter(std::make_shared<UsageFormatter>());
@@ -178,6 +196,23 @@ struct ConverterParser {
                  ->option_text("FILE.json")
                  ->group(kProcessing);
 
+    preview = app.add_option("--preview", values.previewDir,
+                             "a PNG map per table (and per combined table) into DIR")
+                  ->option_text("DIR")
+                  ->group(kMaps);
+    cell = app.add_option("--cell", values.cellM,
+                          "grid cell in metres (default: a quarter of the sensor spacing)")
+               ->option_text("M")
+               ->group(kMaps);
+    blank = app.add_option("--blank", values.blankM,
+                           "blanking distance in metres (default: two cells)")
+                ->option_text("M")
+                ->group(kMaps);
+    crs = app.add_option("--crs", values.crs,
+                         "projected CRS of the maps (default utm: the first log's zone)")
+              ->option_text("utm|EPSG:N")
+              ->group(kMaps);
+
     // The LOGs are explained by the synopsis; an empty group keeps them out of the list.
     app.add_option("LOG", values.logs)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
@@ -236,6 +271,38 @@ std::string SettingsFileMessage(const std::string& what, const std::string& file
 std::optional<ConverterVariant> VariantNamed(const std::string& name) {
   if (name == "3c") return ConverterVariant::ThreeComponent;
   if (name == "gradiometer") return ConverterVariant::Gradiometer;
+  return std::nullopt;
+}
+
+// The map options: available in this build, and values the grid and the CRS layer accept.
+std::optional<std::string> CheckMapOptions(const ConverterArguments& args,
+                                           const ConverterParser& parser) {
+#if !(ZELVANE_HAVE_GEO && ZELVANE_HAVE_RENDER)
+  if (args.havePreview) return std::string("--preview is not available in this build");
+#endif
+#if !ZELVANE_HAVE_GEO
+  if (parser.crs->count() > 0) return std::string("--crs is not available in this build");
+#endif
+  if (args.havePreview && args.previewDir.empty()) return std::string("--preview is empty");
+  try {
+    CheckGridOptions(GridOptions{args.cellM, std::nullopt});
+  } catch (const GridOptionError& e) {
+    return "--cell: " + std::string(e.what());
+  }
+  try {
+    CheckGridOptions(GridOptions{std::nullopt, args.blankM});
+  } catch (const GridOptionError& e) {
+    return "--blank: " + std::string(e.what());
+  }
+#if ZELVANE_HAVE_GEO
+  if (parser.crs->count() > 0) {
+    try {
+      ParseCrsChoice(args.crs);
+    } catch (const CrsError& e) {
+      return "--crs: " + std::string(e.what());
+    }
+  }
+#endif
   return std::nullopt;
 }
 
@@ -311,6 +378,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
     processing.reportPath = values.report;
   }
 
+  args.havePreview = parser.preview->count() > 0;
+  args.previewDir = values.previewDir;
+  if (parser.cell->count() > 0) args.cellM = values.cellM;
+  if (parser.blank->count() > 0) args.blankM = values.blankM;
+  args.crs = values.crs;
+
   if (!args.haveVariant) return UsageError(app, err, "--variant is required");
   if (args.haveOutputDir && args.outputDir.empty())
     return UsageError(app, err, "--output-dir is empty");
@@ -323,6 +396,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
     return UsageError(app, err, "--combined needs a file name");
   if (args.haveFolder && !platform::IsFolder(args.folder))
     return UsageError(app, err, "'" + args.folder + "' is not a folder");
+  if (auto mapsProblem = CheckMapOptions(args, parser)) return UsageError(app, err, *mapsProblem);
   return CommandLine{std::move(args), kExitOk};
 }
 

@@ -30,6 +30,15 @@ struct ConverterArguments {
   bool verbose = false;  // a summary line per run: how many files went where
   ProcessingOptions processing;  // field processing; all off by default
   std::vector<std::string> given;  // the command line as given, for the report
+
+  // Maps: a PNG per table into previewDir; the grid's cell and blanking distance (metres,
+  // checked; unset: from the sensor spacing) and the projected CRS ("utm" or "EPSG:<code>",
+  // checked where the coordinate layer is built).
+  std::string previewDir;
+  bool havePreview = false;
+  std::optional<double> cellM;
+  std::optional<double> blankM;
+  std::string crs = "utm";
 };
 
 // The outcome of reading the command line: a run with `arguments`, or, without them, an

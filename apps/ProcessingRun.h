@@ -36,6 +36,7 @@ class PreparingObserver : public FolderRunObserver {
   PlacementConsumer& Consumer(ArrangeMode mode, PlacementConsumer& tables) override {
     return next_.Consumer(mode, tables);
   }
+  PlacementConsumer* ExtraConsumer(ArrangeMode mode) override { return next_.ExtraConsumer(mode); }
 
  private:
   FieldProcessing& processing_;

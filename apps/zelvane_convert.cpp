@@ -16,10 +16,15 @@
 #include "output/PointFilesWriter.h"
 #include "platform/Platform.h"
 #include "positioning/ArrangeBothWays.h"
+#include "positioning/PlacementTee.h"
 #include "shell/FolderRun.h"
 #include "shell/RunReport.h"
 #include "shell/SurveySession.h"
 #include "survey/PathNames.h"
+#if ZELVANE_HAVE_RENDER
+#include "PreviewMaps.h"
+#include "render/RenderError.h"
+#endif
 
 namespace {
 
@@ -27,19 +32,58 @@ using namespace zelvane;
 
 using Arguments = ConverterArguments;
 
+#if ZELVANE_HAVE_RENDER
+using Previews = PreviewMaps;
+
+std::unique_ptr<PreviewMaps> MakePreviews(const Arguments& args) {
+  if (!args.havePreview) return nullptr;
+  PreviewSettings settings;
+  settings.folder = args.previewDir;
+  settings.grid.grid = GridOptions{args.cellM, args.blankM};
+  settings.grid.crs = ParseCrsChoice(args.crs);
+  settings.diverging = args.options.levelSignals;
+  settings.quiet = args.quiet;
+  return std::make_unique<PreviewMaps>(args.variant, std::move(settings));
+}
+#else
+// A build without the picture layer: --preview is refused when the options are read.
+struct Previews {};
+std::unique_ptr<Previews> MakePreviews(const Arguments&) { return nullptr; }
+#endif
+
 // Both arrangements of a loaded log, written as point files. The readings go straight from
 // the placement into the files: the converter never holds the point tables. The GPS files
-// are committed before the encoder files, and both arrangements may run at once. Returns
-// the arrangements that stopped early.
+// are committed before the encoder files, and both arrangements may run at once. With
+// previews, the grids of the log take the readings beside the files, then its pictures are
+// drawn (a refused picture sets `pictureStatus`). Returns the arrangements that stopped early.
 std::vector<StoppedPlacement> ArrangeAndWrite(SurveySession& session, const std::string& log,
                                               const ArrangeOptions& options,
-                                              const std::string& folder) {
+                                              const std::string& folder,
+                                              [[maybe_unused]] Previews* previews,
+                                              int& pictureStatus) {
   PointFilesWriter gpsFiles(session.variant, ArrangeMode::Gps, folder, session.currentLogName);
   PointFilesWriter encFiles(session.variant, ArrangeMode::Enc, folder, session.currentLogName);
-  const BothOutcomes outcomes =
-      ArrangeBothWays(session.table, session.header, session.variant, options, gpsFiles,
-                      encFiles, [&] { gpsFiles.Commit(); });
-  encFiles.Commit();
+  BothOutcomes outcomes;
+#if ZELVANE_HAVE_RENDER
+  if (previews != nullptr) {
+    SurveyGridRun& grids = previews->Grids();
+    grids.LogLoaded(session.table, session.header);
+    grids.ClearGrids();
+    PlacementTee gps{&gpsFiles, &grids.Consumer(ArrangeMode::Gps)};
+    PlacementTee enc{&encFiles, &grids.Consumer(ArrangeMode::Enc)};
+    outcomes = ArrangeBothWays(session.table, session.header, session.variant, options, gps, enc,
+                               [&] { gpsFiles.Commit(); });
+    encFiles.Commit();
+    if (previews->WritePictures(session.currentLogName, session.currentLogName, std::cerr) !=
+        kExitOk)
+      pictureStatus = kExitWriteFailed;
+  } else
+#endif
+  {
+    outcomes = ArrangeBothWays(session.table, session.header, session.variant, options, gpsFiles,
+                               encFiles, [&] { gpsFiles.Commit(); });
+    encFiles.Commit();
+  }
   std::vector<StoppedPlacement> stopped;
   for (const auto& [mode, outcome] :
        {std::pair{ArrangeMode::Gps, &outcomes.gps}, std::pair{ArrangeMode::Enc, &outcomes.enc}})
@@ -58,7 +102,9 @@ int ConvertLogs(const Arguments& args) {
   ArrangeOptions options = args.options;
   options.processing = processing.get();
   if (processing) SurveyPass(*processing, args.variant, args.logs);
+  const std::unique_ptr<Previews> previews = MakePreviews(args);
   int status = kExitOk;
+  int pictureStatus = kExitOk;
   for (const std::string& log : args.logs) {
     const LoadResult load = OpenLog(session, log);
     if (load.outcome != LoadOutcome::Loaded) std::cerr << LoadFailureText(log, load) << "\n";
@@ -71,7 +117,8 @@ int ConvertLogs(const Arguments& args) {
     if (processing)
       processing->Prepare(session.table, session.header, session.currentLogName, load.counters);
     const std::string folder = args.haveOutputDir ? args.outputDir : FolderOfPath(log);
-    for (const StoppedPlacement& stopped : ArrangeAndWrite(session, log, options, folder)) {
+    for (const StoppedPlacement& stopped :
+         ArrangeAndWrite(session, log, options, folder, previews.get(), pictureStatus)) {
       Warn(args, PlacementStopText(stopped));
       status = FirstExitStatus(status, kExitPlacementStopped);
     }
@@ -80,19 +127,27 @@ int ConvertLogs(const Arguments& args) {
                 << "\n";
   }
   FinishProcessing(processing.get(), args);
-  return status;
+  // A refused picture is an output not written, which comes before a bad log.
+  return FirstExitStatus(status, pictureStatus);
 }
 
-// The progress line on a terminal, and a warning for each log that looks like one of the
-// other variant.
+// The progress line on a terminal, a warning for each log that looks like one of the other
+// variant, and the combined map grids beside the combined tables.
 class ProgressReporter : public FolderRunObserver {
  public:
-  ProgressReporter(const Arguments& args, bool enabled) : args_(args), enabled_(enabled) {}
+  ProgressReporter(const Arguments& args, bool enabled, SurveySession& session,
+                   Previews* previews)
+      : args_(args), enabled_(enabled), session_(session), previews_(previews) {}
   void LogStarting(std::size_t index, std::size_t total, const std::string& path) override {
     path_ = path;
     if (enabled_) std::cerr << "\r[" << index + 1 << "/" << total << "] " << path << "\x1b[K";
   }
   void LogLoaded(const LoadResult& result) override {
+#if ZELVANE_HAVE_RENDER
+    // The combined grids take every log's readings beside the combined tables.
+    if (previews_ != nullptr && result.outcome == LoadOutcome::Loaded)
+      previews_->Grids().LogLoaded(session_.table, session_.header);
+#endif
     const std::string other = OtherVariantText(args_.variant, result.shape);
     if (other.empty() || args_.quiet) return;
     if (enabled_) std::cerr << "\r\x1b[K";
@@ -101,11 +156,18 @@ class ProgressReporter : public FolderRunObserver {
   ~ProgressReporter() override {
     if (enabled_) std::cerr << "\r\x1b[K";
   }
+#if ZELVANE_HAVE_RENDER
+  PlacementConsumer* ExtraConsumer(ArrangeMode mode) override {
+    return previews_ != nullptr ? &previews_->Grids().Consumer(mode) : nullptr;
+  }
+#endif
 
  private:
   const Arguments& args_;
   bool enabled_;
   std::string path_;
+  [[maybe_unused]] SurveySession& session_;
+  [[maybe_unused]] Previews* previews_;
 };
 
 int ConvertFolder(const Arguments& args) {
@@ -121,9 +183,11 @@ int ConvertFolder(const Arguments& args) {
   ArrangeOptions options = args.options;
   options.processing = processing.get();
   if (processing) SurveyPass(*processing, args.variant, ListSurveyLogs(args.folder));
+  const std::unique_ptr<Previews> previews = MakePreviews(args);
   FolderRunResult result;
   {
-    ProgressReporter progress(args, !args.quiet && platform::StandardErrorIsTerminal());
+    ProgressReporter progress(args, !args.quiet && platform::StandardErrorIsTerminal(), session,
+                              previews.get());
     std::optional<PreparingObserver> preparing;
     if (processing) preparing.emplace(*processing, session, progress);
     result = ArrangeAllInFolder(session, args.folder, args.outputDir, base, options,
@@ -131,6 +195,13 @@ int ConvertFolder(const Arguments& args) {
   }
   FinishProcessing(processing.get(), args);
   int status = kExitOk;
+#if ZELVANE_HAVE_RENDER
+  if (previews != nullptr) {
+    // The combined name without its ".txt" is the title of the combined maps.
+    const std::string title = base.size() > 4 ? base.substr(0, base.size() - 4) : base;
+    if (previews->WritePictures(base, title, std::cerr) != kExitOk) status = kExitWriteFailed;
+  }
+#endif
   for (const StoppedPlacement& stopped : result.stoppedPlacements) {
     Warn(args, PlacementStopText(stopped));
     status = FirstExitStatus(status, kExitPlacementStopped);
@@ -162,11 +233,17 @@ bool MakeOutputFolder(const std::string& folder) {
 
 int Run(const Arguments& args) {
   if (args.haveOutputDir && !MakeOutputFolder(args.outputDir)) return kExitWriteFailed;
+  if (args.havePreview && !MakeOutputFolder(args.previewDir)) return kExitWriteFailed;
   try {
     return args.haveFolder ? ConvertFolder(args) : ConvertLogs(args);
   } catch (const FileWriteError& e) {
     std::cerr << "zelvane-convert: " << e.what() << "\n";
     return kExitWriteFailed;
+#if ZELVANE_HAVE_RENDER
+  } catch (const RenderError& e) {
+    std::cerr << "zelvane-convert: " << e.what() << "\n";
+    return kExitWriteFailed;
+#endif
   }
 }
 

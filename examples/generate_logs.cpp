@@ -17,6 +17,7 @@
 //   generate_logs --variant 3c|gradiometer --samples N --seed S --profile P --direction 0|1
 //                 [--south-west] [--heading north|east] --out FILE
 //   generate_logs --survey DIR --variant 3c|gradiometer --seed S
+//                 [--profiles N --samples-per-profile M]
 //   generate_logs --examples DIR
 //
 // --survey writes a small survey of one field, one log per profile (survey_field.cpp);
@@ -383,6 +384,7 @@ constexpr const char* kUsage =
     "usage: generate_logs --variant 3c|gradiometer --samples N --seed S --profile P\n"
     "                     --direction 0|1 [--south-west] [--heading north|east] --out FILE\n"
     "       generate_logs --survey DIR --variant 3c|gradiometer --seed S\n"
+    "                     [--profiles N --samples-per-profile M]\n"
     "       generate_logs --examples DIR\n";
 
 struct UsageError : std::runtime_error {
@@ -404,6 +406,8 @@ int run(int argc, char** argv) {
     std::string out;
     std::string examples;
     std::string survey;
+    int profiles = 0;
+    long long samplesPerProfile = 0;
     bool haveVariant = false, haveSamples = false, haveSeed = false, haveProfile = false,
          haveDirection = false, haveHeading = false;
 
@@ -462,6 +466,14 @@ int run(int argc, char** argv) {
             examples = value;
         } else if (arg == "--survey") {
             survey = value;
+        } else if (arg == "--profiles") {
+            profiles = parseNumber<int>(arg, value);
+            if (profiles < 1 || profiles > 10000) throw UsageError("--profiles: expected 1 to 10000");
+        } else if (arg == "--samples-per-profile") {
+            samplesPerProfile = parseNumber<long long>(arg, value);
+            if (samplesPerProfile < 2 || samplesPerProfile > 20000000) {
+                throw UsageError("--samples-per-profile: expected 2 to 20000000");
+            }
         } else {
             throw UsageError("unknown option " + std::string(arg));
         }
@@ -476,7 +488,12 @@ int run(int argc, char** argv) {
             throw UsageError("--survey takes only --variant and --seed");
         }
         if (!haveVariant || !haveSeed) throw UsageError("--survey needs --variant and --seed");
-        for (const std::filesystem::path& path : writeSurvey(survey, opt.variant, opt.seed)) {
+        if ((profiles > 0) != (samplesPerProfile > 0)) {
+            throw UsageError("--profiles and --samples-per-profile go together");
+        }
+        const SurveySize size =
+            profiles > 0 ? surveySizeOf(profiles, samplesPerProfile) : SurveySize{};
+        for (const std::filesystem::path& path : writeSurvey(survey, opt.variant, opt.seed, size)) {
             std::printf("%s\n", path.string().c_str());
         }
         return 0;

@@ -15,7 +15,7 @@
 // - back (odd P): the antenna follows X = (P + 1) * s, sensor k sits x_k to the right of travel
 //   (-X) and y_k behind it (+Y).
 // The encoder count measures the field Y of the row of sensor 11: the operator sets it at the
-// baseline where the profile starts (Y = 0 going up, Y = kProfileLength coming back) and the
+// baseline where the profile starts (Y = 0 going up, Y = the profile length coming back) and the
 // wheel counts up or down from there. Count * scale / 1000 plus the placement's offset term
 // (y_11 - y_k up, y_k - y_11 back) is then the field Y of sensor k on every pass.
 //
@@ -27,8 +27,6 @@
 namespace synthetic_log {
 namespace {
 
-constexpr int kProfiles = 11;
-constexpr double kProfileLength = 60.0;  // metres along Y, baseline to end line
 constexpr double kEncoderScaleMm = 2.5;  // millimetres per count, as the header states
 
 // The field's corner (X = 0, Y = 0) and the direction of +Y: an angle north of east, radians.
@@ -208,7 +206,9 @@ private:
     std::size_t length_ = 0;
 };
 
-void writeProfile(SurveyState& survey, Random& rng, int profile, const std::filesystem::path& path) {
+void writeProfile(SurveyState& survey, Random& rng, int profile, const SurveySize& size,
+                  const std::filesystem::path& path) {
+    const double profileLength = size.profileLength;  // metres along Y, baseline to end line
     const bool three = survey.variant == Variant::ThreeComponent;
     const Cart& cart = survey.cart;
     double xm[kSensors];
@@ -223,7 +223,7 @@ void writeProfile(SurveyState& survey, Random& rng, int profile, const std::file
     const bool up = profile % 2 == 0;
     const double travel = up ? 1.0 : -1.0;  // sign of Y along the direction of travel
     const double lineX = spacing * (up ? profile : profile + 1);
-    const double baselineY = up ? 0.0 : kProfileLength;
+    const double baselineY = up ? 0.0 : profileLength;
 
     OutFile out(path.string());
     LogHeaderText header;
@@ -267,7 +267,8 @@ void writeProfile(SurveyState& survey, Random& rng, int profile, const std::file
             sensor[k] = Vec2{antenna.x + xm[k] * r.x - ym[k] * t.x, antenna.y + xm[k] * r.y - ym[k] * t.y};
         }
         const double rowY = sensor[kSensors - 1].y;
-        if (i > 0 && (up ? rowY > kProfileLength : rowY < 0.0)) break;
+        if (i > 0 && (up ? rowY > profileLength : rowY < 0.0)) break;
+        if (size.maxSamples > 0 && i >= size.maxSamples) break;
 
         survey.drift += 0.0015 + 0.01 * rng.gauss();
 
@@ -328,18 +329,27 @@ void writeProfile(SurveyState& survey, Random& rng, int profile, const std::file
 
 }  // namespace
 
+SurveySize surveySizeOf(int profiles, long long samples) {
+    SurveySize size;
+    size.profiles = profiles;
+    size.profileLength = static_cast<double>(samples) * 0.22;  // faster than the cart ever goes
+    size.maxSamples = samples;
+    return size;
+}
+
 std::vector<std::filesystem::path> writeSurvey(const std::filesystem::path& dir, Variant variant,
-                                               std::uint64_t seed) {
+                                               std::uint64_t seed, const SurveySize& size) {
     std::filesystem::create_directories(dir);
     Random rng(seed);
     SurveyState survey{variant, cartOf(variant), sensorOffsetsOf(variant, rng), FieldToGeographic{},
                        1.0 + 0.002 * rng.gauss()};
     std::vector<std::filesystem::path> written;
-    for (int profile = 0; profile < kProfiles; ++profile) {
+    for (int profile = 0; profile < size.profiles; ++profile) {
         char name[32];
-        std::snprintf(name, sizeof name, "line_%02d.csv", profile);
+        std::snprintf(name, sizeof name, size.profiles > 100 ? "line_%04d.csv" : "line_%02d.csv",
+                      profile);
         const std::filesystem::path path = dir / name;
-        writeProfile(survey, rng, profile, path);
+        writeProfile(survey, rng, profile, size, path);
         written.push_back(path);
     }
     return written;

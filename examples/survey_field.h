@@ -11,9 +11,21 @@
 
 namespace synthetic_log {
 
+// How large a survey is: the example field by default; larger ones for benchmarks.
+struct SurveySize {
+    int profiles = 11;
+    double profileLength = 60.0;  // metres along Y
+    long long maxSamples = 0;     // samples per profile at most; 0: until the end line
+};
+
+// The size of a survey of `profiles` logs of `samples` samples each (the cart moves about
+// 0.17 m per sample: the profiles are made long enough and cut at that count).
+SurveySize surveySizeOf(int profiles, long long samples);
+
 // Writes line_00.csv, line_01.csv, ... (profile 0, 1, ...) into dir, which is created if needed,
-// and returns their paths in profile order. The logs are a pure function of variant and seed.
+// and returns their paths in profile order. The logs are a pure function of variant, seed and
+// size.
 std::vector<std::filesystem::path> writeSurvey(const std::filesystem::path& dir, Variant variant,
-                                               std::uint64_t seed);
+                                               std::uint64_t seed, const SurveySize& size = {});
 
 }  // namespace synthetic_log

@@ -218,12 +218,15 @@ TEST_F(ConverterCli, HelpListsEveryOptionInItsGroup) {
     EXPECT_TRUE(r.err.empty()) << r.err;
     const std::size_t conversion = r.out.find("\nConversion:\n");
     const std::size_t output = r.out.find("\nOutput:\n");
+    const std::size_t maps = r.out.find("\nMaps:\n");
     const std::size_t information = r.out.find("\nInformation:\n");
     ASSERT_NE(conversion, std::string::npos) << r.out;
+    ASSERT_NE(maps, std::string::npos) << r.out;
     ASSERT_NE(output, std::string::npos) << r.out;
     ASSERT_NE(information, std::string::npos) << r.out;
     EXPECT_LT(conversion, output);
-    EXPECT_LT(output, information);
+    EXPECT_LT(output, maps);
+    EXPECT_LT(maps, information);
     const struct Entry {
       const char* line;
       std::size_t groupStart, groupEnd;
@@ -234,8 +237,12 @@ TEST_F(ConverterCli, HelpListsEveryOptionInItsGroup) {
         {"  --folder SRC_DIR ", conversion, output},
         {"  --combined NAME ", conversion, output},
         {"  --config FILE ", conversion, output},
-        {"  --output-dir DIR ", output, information},
-        {"  --quiet ", output, information},
+        {"  --output-dir DIR ", output, maps},
+        {"  --quiet ", output, maps},
+        {"  --preview DIR ", maps, information},
+        {"  --cell M ", maps, information},
+        {"  --blank M ", maps, information},
+        {"  --crs utm|EPSG:N ", maps, information},
         {"  -h, --help ", information, r.out.size()},
         {"  --version ", information, r.out.size()},
     };
@@ -247,9 +254,10 @@ TEST_F(ConverterCli, HelpListsEveryOptionInItsGroup) {
       EXPECT_LT(at, e.groupEnd);
     }
     EXPECT_NE(r.out.find("Exit status: 0 all converted; 1 bad usage; 2 a log was empty or "
-                         "malformed;\n3 an output file could not be written; 4 converted, but a "
-                         "placement stopped early\n(the files hold the readings placed before "
-                         "it); 5 an internal failure.\n"),
+                         "malformed;\n3 an output file could not be written (also a map refused: "
+                         "a grid over the memory\nbudget with the --cell given, or no projection "
+                         "for the GPS maps); 4 converted, but a\nplacement stopped early (the "
+                         "files hold the readings placed before it); 5 an internal\nfailure.\n"),
               std::string::npos);
   }
 }
@@ -722,8 +730,21 @@ TEST_F(ConverterCli, InternalFailureExitsWithFive) {
 #if defined(__SANITIZE_ADDRESS__) || ZELVANE_HAS_ADDRESS_SANITIZER
   GTEST_SKIP() << "the address sanitizer needs far more address space than the limit leaves";
 #endif
-  // Too little memory for the conversion's buffers and threads, enough to start and load.
-  const long limits[] = {12L << 20, 16L << 20, 24L << 20};
+  // Too little memory for the conversion's buffers and threads, enough to start and load: a
+  // few MiB above what the program needs to start, which depends on the layers it links
+  // (the map layers bring Qt and PROJ).
+  long startup = 0;
+  for (long low = 4L << 20, high = 1L << 30; startup == 0;) {
+    if (high - low <= (1L << 20)) {
+      startup = high;
+      break;
+    }
+    const long mid = (low + high) / 2;
+    ChildSetup probe;
+    probe.addressSpaceLimit = mid;
+    (RunConverterWith({"--version"}, dir_, probe).status == 0 ? high : low) = mid;
+  }
+  const long limits[] = {startup + (4L << 20), startup + (8L << 20), startup + (16L << 20)};
   for (const long limit : limits) {
     SCOPED_TRACE(limit);
     ChildSetup setup;

@@ -36,6 +36,7 @@ std::optional<EncoderFrame> EncoderFrameOfLog(const LogHeader& header) {
       x = static_cast<Extended>(header.ProfileNumber) * x11 + xs;
       frame.yOffset[s] = y11 - ys;
     }
+    frame.x[s] = x;
     frame.xText[s] = FormatGeneral(x);
   }
   return frame;

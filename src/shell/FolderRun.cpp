@@ -9,6 +9,7 @@
 #include "output/FileWriter.h"
 #include "output/PointFiles.h"
 #include "platform/Platform.h"
+#include "positioning/PlacementTee.h"
 #include "survey/PathNames.h"
 
 namespace zelvane {
@@ -73,6 +74,19 @@ class AllFileAppender {
   std::string buffer_;
 };
 
+// The point tables alone, or teed with the observer's extra consumer.
+class WithExtraConsumer {
+ public:
+  WithExtraConsumer(PlacementConsumer& tables, PlacementConsumer* extra)
+      : tables_(tables), tee_{&tables, extra}, teed_(extra != nullptr) {}
+  PlacementConsumer& Target() { return teed_ ? static_cast<PlacementConsumer&>(tee_) : tables_; }
+
+ private:
+  PlacementConsumer& tables_;
+  PlacementTee tee_;
+  bool teed_;
+};
+
 }  // namespace
 
 std::string ProposedCombinedName(std::string_view currentLogName) {
@@ -134,14 +148,20 @@ FolderRunResult ArrangeAllInFolder(SurveySession& session, const std::string& so
         result.stoppedPlacements.push_back(std::move(*stopped));
     };
     obs.ArrangeStarting(ArrangeMode::Gps);
-    noteStop(ArrangeMode::Gps,
-             ArrangeToGps(session.table, session.header, session.variant, obs.Options(options),
-                          obs.Consumer(ArrangeMode::Gps, session.gps)));
+    {
+      WithExtraConsumer gps(obs.Consumer(ArrangeMode::Gps, session.gps),
+                            obs.ExtraConsumer(ArrangeMode::Gps));
+      noteStop(ArrangeMode::Gps, ArrangeToGps(session.table, session.header, session.variant,
+                                              obs.Options(options), gps.Target()));
+    }
     obs.ArrangeFinished(ArrangeMode::Gps);
     obs.ArrangeStarting(ArrangeMode::Enc);
-    noteStop(ArrangeMode::Enc,
-             ArrangeToEnc(session.table, session.header, session.variant, obs.Options(options),
-                          obs.Consumer(ArrangeMode::Enc, session.enc)));
+    {
+      WithExtraConsumer enc(obs.Consumer(ArrangeMode::Enc, session.enc),
+                            obs.ExtraConsumer(ArrangeMode::Enc));
+      noteStop(ArrangeMode::Enc, ArrangeToEnc(session.table, session.header, session.variant,
+                                              obs.Options(options), enc.Target()));
+    }
     obs.ArrangeFinished(ArrangeMode::Enc);
 
     AllFileAppender(*files[0]).Append(session.table);

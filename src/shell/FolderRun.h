@@ -40,6 +40,9 @@ class FolderRunObserver {
   virtual void ArrangeFinished(ArrangeMode /*mode*/) {}
   // After the log has been appended: the window handles its waiting events once.
   virtual void LogAppended() {}
+  // A consumer fed every reading of the next arrangement beside the point tables (the
+  // converter's map grids), asked after LogLoaded; null for none.
+  virtual PlacementConsumer* ExtraConsumer(ArrangeMode /*mode*/) { return nullptr; }
   // Options in force for the next arrangement (the window reads its check boxes).
   virtual ArrangeOptions Options(const ArrangeOptions& start) { return start; }
   // The consumer an arrangement of `mode` places into: the point tables themselves, or a

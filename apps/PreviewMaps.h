@@ -1,0 +1,43 @@
+#pragma once
+// The converter's --preview pictures: the survey grids of a run drawn as PNG maps, one per
+// point table, named like the point file with ".png" ("GPS_HZ_run01.png", "ENC_ABS_survey.png").
+// Built only with the coordinate and picture layers.
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include "geo/SurveyGridRun.h"
+#include "render/OffscreenGui.h"
+
+namespace zelvane {
+
+struct PreviewSettings {
+  std::string folder;        // where the pictures go (already created)
+  SurveyGridRunOptions grid; // cell, blanking, CRS
+  bool diverging = false;    // levelled readings: blue-white-red around 0
+  bool quiet = false;        // no warnings
+};
+
+class PreviewMaps {
+ public:
+  PreviewMaps(ConverterVariant variant, PreviewSettings settings);
+
+  SurveyGridRun& Grids() { return grids_; }
+
+  // Draws and writes the pictures of both modes from what the grids hold, for the point-file
+  // name `currentLogName` (a log's name, or a folder run's combined name) under `title`.
+  // Notes and refusals go to `err`. Returns kExitOk, or kExitWriteFailed when a picture was
+  // refused (a grid over the memory budget with the user's cell, no projection for the GPS
+  // maps); throws RenderError when a picture cannot be written.
+  int WritePictures(std::string_view currentLogName, const std::string& title, std::ostream& err);
+
+ private:
+  ConverterVariant variant_;
+  PreviewSettings settings_;
+  OffscreenGuiScope gui_;  // fonts and the raster engine, while pictures are drawn
+  SurveyGridRun grids_;
+  bool projectionErrorShown_ = false;
+};
+
+}  // namespace zelvane

@@ -1,0 +1,62 @@
+#pragma once
+// Placed readings binned into survey grids while they are placed: one SurveyGrid per point
+// table of the arrangement (value c of a reading goes to grid c). Encoder readings lie at X of
+// their sensor and Y(count, sensor) of the log's EncoderFrame; GPS readings at their longitude
+// and latitude projected through a CoordinateTransform. The grids outlive the arrangements, so
+// one consumer gathers every log of a folder run.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "mapping/CoordinateTransform.h"
+#include "mapping/SurveyGrid.h"
+#include "positioning/PlacementConsumer.h"
+
+namespace zelvane {
+
+class SurveyGridConsumer : public PlacementConsumer {
+ public:
+  // Encoder readings: no transform. GPS readings: `transform` (not owned) must outlive the
+  // consumer. Refuses settings a SurveyGrid refuses (GridOptionError).
+  SurveyGridConsumer(ConverterVariant variant, ArrangeMode mode, const GridSettings& settings,
+                     CoordinateTransform* transform = nullptr);
+
+  // Readings of another variant or mode, or GPS readings without a transform, are a logic
+  // error.
+  void Begin(const PlacementStart& start) override;
+  void Place(const PlacedReading& reading) override;
+  void Finish(const ArrangeOutcome&) override {}
+
+  // Tiles one grid may hold. Past them, a grid of the user's cell is no longer fed: it will be
+  // refused, and feeding it on would only spend memory (a cell of a micrometre gives each
+  // reading a tile of its own). With a cell drawn from the sensor spacing, the grids are
+  // coarsened to cells kGrowthFactor times as wide while the readings stream (sums added
+  // exactly): their extent passes the budget already, so the finished grid would be coarsened
+  // in any case, and the tiles of
+  // a survey day would otherwise hold gigabytes.
+  static constexpr std::size_t kMaxTiles = kGridCellBudget / 4096 + 1;
+  // Four rather than two: each coarsening passes over every cell held, so fewer steps.
+  static constexpr std::int64_t kGrowthFactor = 4;
+
+  ArrangeMode Mode() const { return mode_; }
+  // The cell the grids bin into now, metres (grown from the settings' cell by coarsening).
+  double CellM() const { return grids_.empty() ? settings_.cellM : grids_[0].Settings().cellM; }
+  // One grid per point table, in table order.
+  const std::vector<SurveyGrid>& Grids() const { return grids_; }
+  // Empties the grids (the next log's own maps), keeping the settings.
+  void Clear();
+
+ private:
+  ConverterVariant variant_;
+  ArrangeMode mode_;
+  GridSettings settings_;
+  CoordinateTransform* transform_;
+  std::vector<SurveyGrid> grids_;
+  // X of each sensor and the Y formula of the log being placed, encoder readings only.
+  std::optional<EncoderFrame> frame_;
+  bool full_ = false;  // a grid of the user's cell passed kMaxTiles
+  double sensorX_[kSensorCount] = {};
+};
+
+}  // namespace zelvane

@@ -1,0 +1,230 @@
+// The survey grids of a run, fed by the placement: a synthetic survey with one compact anomaly
+// must peak in the grid cell where the anomaly lies, in the encoder frame and in UTM.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "LogText.h"
+#include "TestFiles.h"
+#include "geo/Projection.h"
+#include "geo/SurveyGridRun.h"
+#include "mapping/FinishGrid.h"
+#include "mapping/SurveyGridConsumer.h"
+#include "shell/FolderRun.h"
+
+namespace zelvane {
+namespace {
+
+using namespace zelvane::testing;
+
+// The survey: profiles side by side, driven north, 12 sensors 0.5 m apart across the track
+// (sensor 0 at the antenna), a sample every 0.2 m by encoder and every 0.0001' of latitude by
+// GPS. The anomaly lies under sensor 0 of profile 0 at sample 100: encoder X = 0 m,
+// Y = 20 m, and exactly at that sample's fix.
+constexpr int kProfiles = 4;
+constexpr int kSamples = 200;
+constexpr int kAnomalySample = 100;
+constexpr double kSensorGapM = 0.5;
+constexpr double kProfileWidthM = 5.5;  // the offset of sensor 11
+constexpr double kSampleStepM = 0.2;
+constexpr double kAnomalyXM = 0.0;
+constexpr double kAnomalyYM = kAnomalySample * kSampleStepM;
+// Latitude 55 deg 30', longitude 37 deg 30' + 0.0052' per profile (about 5.5 m).
+constexpr double kStartLatMinutes = 5530.0;
+constexpr double kLonMinutes = 3730.0;
+constexpr double kProfileLonMinutes = 0.0052;
+constexpr double kSampleLatMinutes = 0.0001;
+
+// A dipole-like bump over a background, in nT, at a distance r (metres) from the anomaly.
+int FieldAt(double xM, double yM) {
+  const double r2 = (xM - kAnomalyXM) * (xM - kAnomalyXM) + (yM - kAnomalyYM) * (yM - kAnomalyYM);
+  const double depth2 = 0.3 * 0.3;
+  return 48000 + static_cast<int>(std::lround(2000 / std::pow(1 + r2 / depth2, 1.5)));
+}
+
+std::string Fixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+std::string ProfileLog(int profile) {
+  std::vector<std::string> offsets;
+  for (int s = 0; s < kSensorCount; ++s) {
+    offsets.push_back(std::to_string(static_cast<int>(s * kSensorGapM * 100)));  // x, cm
+    offsets.push_back("0");                                                     // y, cm
+  }
+  std::vector<std::string> lines;
+  for (int n = 0; n < kSamples; ++n) {
+    const double yM = n * kSampleStepM;
+    std::vector<std::string> readings;
+    for (int s = 0; s < kSensorCount; ++s) {
+      const int value = FieldAt(profile * kProfileWidthM + s * kSensorGapM, yM);
+      for (int c = 0; c < 3; ++c) readings.push_back(std::to_string(value));
+    }
+    lines.push_back(DataLineCells(Fixed(kStartLatMinutes + n * kSampleLatMinutes, 4),
+                                  Fixed(kLonMinutes + profile * kProfileLonMinutes, 4),
+                                  std::to_string(n * 20), readings));
+  }
+  return LogText(ConverterVariant::ThreeComponent,
+                 RunValuesLine(std::to_string(profile), "10", "0", offsets), lines);
+}
+
+// The folder run's observer as the converter wires it: the grids see each loaded log first,
+// then take the readings beside the combined tables.
+class GridObserver : public FolderRunObserver {
+ public:
+  GridObserver(SurveySession& session, SurveyGridRun& grids) : session_(session), grids_(grids) {}
+  void LogLoaded(const LoadResult& result) override {
+    if (result.outcome == LoadOutcome::Loaded) grids_.LogLoaded(session_.table, session_.header);
+  }
+  PlacementConsumer* ExtraConsumer(ArrangeMode mode) override { return &grids_.Consumer(mode); }
+
+ private:
+  SurveySession& session_;
+  SurveyGridRun& grids_;
+};
+
+struct Peak {
+  double xM = 0;
+  double yM = 0;
+};
+
+Peak PeakOf(const Grid& grid) {
+  float best = -std::numeric_limits<float>::infinity();
+  Peak peak;
+  for (std::size_t row = 0; row < grid.rows; ++row)
+    for (std::size_t column = 0; column < grid.columns; ++column)
+      if (grid.CountAt(column, row) > 0 && grid.MeanAt(column, row) > best) {
+        best = grid.MeanAt(column, row);
+        peak = Peak{grid.CentreX(column), grid.CentreY(row)};
+      }
+  return peak;
+}
+
+class SurveyGridRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int p = 0; p < kProfiles; ++p)
+      WriteFile(dir_.Path() / "logs" / ("line_0" + std::to_string(p) + ".csv"), ProfileLog(p));
+    SurveyGridRunOptions options;
+    options.grid.cellM = 0.5;
+    grids_ = std::make_unique<SurveyGridRun>(ConverterVariant::ThreeComponent, options);
+    SurveySession session(ConverterVariant::ThreeComponent);
+    GridObserver observer(session, *grids_);
+    const FolderRunResult result = ArrangeAllInFolder(
+        session, dir_ / "logs", dir_.Str(), "survey.txt", ArrangeOptions{}, &observer);
+    ASSERT_EQ(result.end, FolderRunEnd::Finished);
+    ASSERT_EQ(result.logsAppended, static_cast<std::size_t>(kProfiles));
+  }
+
+  TempDir dir_;
+  std::unique_ptr<SurveyGridRun> grids_;
+};
+
+TEST_F(SurveyGridRunTest, EveryLogOfTheFolderIsGriddedInEachTable) {
+  // Each log's last line is stored past the counted rows: neither placement takes it.
+  const struct {
+    ArrangeMode mode;
+    const char* name;
+    std::uint64_t readings;
+  } cases[] = {
+      {ArrangeMode::Gps, "GPS", kProfiles * (kSamples - 1) * kSensorCount},
+      {ArrangeMode::Enc, "encoder", kProfiles * (kSamples - 1) * kSensorCount},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<SurveyGrid>& tables = grids_->Grids(c.mode).Grids();
+    ASSERT_EQ(tables.size(), 3u);
+    for (const SurveyGrid& grid : tables) {
+      EXPECT_EQ(grid.Readings(), c.readings);
+      EXPECT_EQ(grid.IgnoredNonFinite(), 0u);
+    }
+  }
+}
+
+TEST_F(SurveyGridRunTest, OneUtmZoneFromTheFirstTrack) {
+  EXPECT_EQ(grids_->Epsg(), 32637);
+  EXPECT_EQ(grids_->CrsName(), "WGS 84 / UTM zone 37N");
+  EXPECT_EQ(grids_->ProjectionError(), "");
+  EXPECT_TRUE(grids_->TakeNotes().empty());
+}
+
+TEST_F(SurveyGridRunTest, TheAnomalyPeaksInItsCellOfTheEncoderFrame) {
+  for (int table = 0; table < 3; ++table) {
+    SCOPED_TRACE(table);
+    const Grid grid = FinishGrid(grids_->Grids(ArrangeMode::Enc).Grids()[table]);
+    EXPECT_EQ(grid.cellM, 0.5);
+    const Peak peak = PeakOf(grid);
+    // The cell [0, 0.5) x [20, 20.5) holds the reading on top of the anomaly.
+    EXPECT_DOUBLE_EQ(peak.xM, 0.25);
+    EXPECT_DOUBLE_EQ(peak.yM, 20.25);
+  }
+}
+
+TEST_F(SurveyGridRunTest, TheAnomalyPeaksAtItsUtmPosition) {
+  // The anomaly's fix, projected on its own: the sensor at the antenna is placed at the fix.
+  Projection utm(32637);
+  const double latDeg = 55 + (30 + kAnomalySample * kSampleLatMinutes) / 60;
+  const double lonDeg = 37 + 30.0 / 60;
+  const EastNorth anomaly = utm.Forward(LonLat{lonDeg, latDeg});
+  const Grid grid = FinishGrid(grids_->Grids(ArrangeMode::Gps).Grids()[2]);
+  const Peak peak = PeakOf(grid);
+  // The peak cell holds the anomaly's position (its centre lies within half a cell).
+  EXPECT_NEAR(peak.xM, anomaly.east, grid.cellM / 2);
+  EXPECT_NEAR(peak.yM, anomaly.north, grid.cellM / 2);
+}
+
+}  // namespace
+}  // namespace zelvane
+
+namespace zelvane {
+namespace {
+
+// Readings spread over more tiles than a grid may hold: a drawn cell grows fourfold on the way
+// (every reading kept), a cell the user chose stops being fed (its grid will be refused).
+TEST(SurveyGridConsumer, TilesPastTheBudgetCoarsenOrStop) {
+  EncoderFrame frame;
+  frame.scale = 1000;  // one metre per count
+  PlacementStart start;
+  start.variant = ConverterVariant::Gradiometer;
+  start.mode = ArrangeMode::Enc;
+  start.encoderFrame = &frame;
+  // One reading per 64 x 64 tile of 0.25 m cells along Y: a tile every 16 m.
+  const std::size_t readings = SurveyGridConsumer::kMaxTiles + 10;
+  const struct {
+    bool fromUser;
+    double cellM;
+    std::uint64_t readingsKept;
+  } cases[] = {
+      {false, 1.0, readings},
+      {true, 0.25, SurveyGridConsumer::kMaxTiles + 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fromUser ? "user's cell" : "drawn cell");
+    GridSettings settings;
+    settings.cellM = 0.25;
+    settings.cellFromUser = c.fromUser;
+    SurveyGridConsumer consumer(ConverterVariant::Gradiometer, ArrangeMode::Enc, settings);
+    consumer.Begin(start);
+    PlacedReading reading;
+    reading.mode = ArrangeMode::Enc;
+    reading.componentCount = 2;
+    reading.values = {5, 7, 0};
+    for (std::size_t i = 0; i < readings; ++i) {
+      reading.encoderCount = static_cast<std::int32_t>(i * 16);
+      consumer.Place(reading);
+    }
+    EXPECT_EQ(consumer.CellM(), c.cellM);
+    EXPECT_EQ(consumer.Grids()[1].Readings(), c.readingsKept);
+    EXPECT_EQ(consumer.Grids()[1].At(0, 0).sum, 7.0);  // the second value, in the first cell
+  }
+}
+
+}  // namespace
+}  // namespace zelvane
