@@ -1,10 +1,7 @@
 // zelvane-convert as a program: usage errors, bad logs, and output that cannot be written.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,108 +21,11 @@
 #define ZELVANE_HAS_ADDRESS_SANITIZER 0
 #endif
 
+#include "ConverterRun.h"
+
 namespace {
 
-namespace fs = std::filesystem;
-
-struct RunResult {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// How the converter's process is set up: limits on what it may use, and whether its standard
-// error is a terminal (a pseudo-terminal whose output is collected).
-struct ChildSetup {
-  long fileSizeLimit = 0;     // bytes per written file; 0: none
-  long addressSpaceLimit = 0; // bytes of virtual memory; 0: none
-  bool stderrOnTerminal = false;
-};
-
-// Everything the pseudo-terminal holds now.
-std::string DrainTerminal(int master) {
-  std::string text;
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = read(master, buf, sizeof buf);
-    if (n <= 0) break;
-    text.append(buf, static_cast<std::size_t>(n));
-  }
-  return text;
-}
-
-RunResult RunConverterWith(const std::vector<std::string>& args, const fs::path& scratch,
-                           const ChildSetup& setup) {
-  const fs::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
-  int master = -1, terminal = -1;
-  if (setup.stderrOnTerminal) {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-      ADD_FAILURE() << "no pseudo-terminal";
-      return {};
-    }
-    // Held open here as well, so that what the child wrote stays readable after it exits.
-    terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-    fcntl(master, F_SETFL, O_NONBLOCK);
-  }
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (setup.fileSizeLimit > 0) {
-      rlimit limit{static_cast<rlim_t>(setup.fileSizeLimit),
-                   static_cast<rlim_t>(setup.fileSizeLimit)};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    if (setup.addressSpaceLimit > 0) {
-      rlimit limit{static_cast<rlim_t>(setup.addressSpaceLimit),
-                   static_cast<rlim_t>(setup.addressSpaceLimit)};
-      setrlimit(RLIMIT_AS, &limit);
-      // Thread stacks take their size from this limit: the usual 8 MiB, whatever the shell set.
-      rlimit stack{rlim_t{8} << 20, rlim_t{8} << 20};
-      setrlimit(RLIMIT_STACK, &stack);
-    }
-    if (!freopen(out.c_str(), "w", stdout)) _exit(127);
-    if (setup.stderrOnTerminal ? dup2(terminal, STDERR_FILENO) < 0
-                               : !freopen(err.c_str(), "w", stderr))
-      _exit(127);
-    std::vector<char*> argv;
-    std::string program = ZELVANE_CONVERT;
-    argv.push_back(program.data());
-    std::vector<std::string> copy = args;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  RunResult r;
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  r.out = ReadFile(out);
-  if (setup.stderrOnTerminal) {
-    r.err = DrainTerminal(master);
-    close(terminal);
-    close(master);
-  } else {
-    r.err = ReadFile(err);
-  }
-  fs::remove(out);
-  fs::remove(err);
-  return r;
-}
-
-// Runs the converter with `args`; `fileSizeLimit` > 0 caps the size of every file it writes.
-RunResult RunConverter(const std::vector<std::string>& args, const fs::path& scratch,
-                       long fileSizeLimit = 0) {
-  ChildSetup setup;
-  setup.fileSizeLimit = fileSizeLimit;
-  return RunConverterWith(args, scratch, setup);
-}
+using namespace zelvane::testing;
 
 std::string Joined(const std::vector<std::string>& args) {
   std::string joined;
@@ -136,15 +36,12 @@ std::string Joined(const std::vector<std::string>& args) {
 class ConverterCli : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("zelvane_cli_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    dir_ = temp_.Path();
     fs::create_directories(dir_ / "out");
     log_ = dir_ / "run01.csv";
     WriteLog(log_, 200);
   }
-  void TearDown() override { fs::remove_all(dir_); }
+
 
   static void WriteLog(const fs::path& path, int samples) {
     std::ofstream f(path, std::ios::binary);
@@ -165,6 +62,7 @@ class ConverterCli : public ::testing::Test {
     return names;
   }
 
+  TempDir temp_;  // removed with everything in it
   fs::path dir_, log_;
 };
 

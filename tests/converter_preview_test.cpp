@@ -2,7 +2,6 @@
 // refusals with their exit statuses.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <QImage>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "LogText.h"
+#include "ConverterRun.h"
 #include "TestFiles.h"
 
 namespace zelvane {
@@ -19,24 +19,8 @@ using namespace zelvane::testing;
 
 const fs::path kGolden = fs::path(ZELVANE_TEST_DATA) / "golden";
 
-struct RunResult {
-  int status = -1;
-  std::string err;
-};
-
-std::string ShellQuote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 RunResult Convert(const std::vector<std::string>& args, const TempDir& scratch) {
-  std::string command = ShellQuote(ZELVANE_CONVERT);
-  for (const std::string& arg : args) command += " " + ShellQuote(arg);
-  command += " </dev/null >/dev/null 2>" + ShellQuote(scratch / "stderr.txt");
-  const int raw = std::system(command.c_str());
-  return RunResult{raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,
-                   ReadFile(scratch / "stderr.txt")};
+  return RunConverter(args, scratch.Path());
 }
 
 // A golden case's arguments, writing into `out`.

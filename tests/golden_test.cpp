@@ -7,7 +7,6 @@
 // A second suite checks that the converter writes what SAVE FILES writes for the same tables.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ConverterRun.h"
 #include "TestFiles.h"
 #include "output/PointFiles.h"
 #include "positioning/Arrange.h"
@@ -45,30 +45,12 @@ std::string Substitute(std::string arg, const std::string& in, const std::string
   return arg;
 }
 
-std::string ShellQuote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-struct RunResult {
-  int status = -1;
-  std::string stderrText;
-};
-
 // Runs the converter with the case's arguments, writing into `out`.
-RunResult RunConverter(const fs::path& caseDir, const fs::path& out, const fs::path& scratch) {
-  std::string command = ShellQuote(ZELVANE_CONVERT);
+RunResult RunCase(const fs::path& caseDir, const fs::path& out, const fs::path& scratch) {
+  std::vector<std::string> args;
   for (const std::string& arg : Lines(ReadFile(caseDir / "args")))
-    if (!arg.empty())
-      command += " " + ShellQuote(Substitute(arg, (caseDir / "input").string(), out.string()));
-  const fs::path err = scratch / "stderr.txt";
-  command += " </dev/null >/dev/null 2>" + ShellQuote(err.string());
-  const int raw = std::system(command.c_str());
-  RunResult r;
-  r.status = (raw != -1 && WIFEXITED(raw)) ? WEXITSTATUS(raw) : -1;
-  r.stderrText = ReadFile(err);
-  return r;
+    if (!arg.empty()) args.push_back(Substitute(arg, (caseDir / "input").string(), out.string()));
+  return RunConverter(args, scratch);
 }
 
 std::vector<std::string> CaseNames() {
@@ -91,14 +73,14 @@ class GoldenCase : public ::testing::TestWithParam<std::string> {};
 TEST_P(GoldenCase, OutputsMatchByteForByte) {
   const fs::path caseDir = kGolden / GetParam();
   TempDir out, scratch;
-  const RunResult run = RunConverter(caseDir, out.Path(), scratch.Path());
+  const RunResult run = RunCase(caseDir, out.Path(), scratch.Path());
 
   const std::vector<std::string> status = Lines(ReadFile(caseDir / "status"));
   ASSERT_FALSE(status.empty());
-  EXPECT_EQ(run.status, std::stoi(status[0])) << run.stderrText;
+  EXPECT_EQ(run.status, std::stoi(status[0])) << run.err;
   if (status.size() > 1 && !status[1].empty()) {
-    EXPECT_NE(run.stderrText.find(status[1]), std::string::npos)
-        << "stderr: " << run.stderrText << "\nexpected to contain: " << status[1];
+    EXPECT_NE(run.err.find(status[1]), std::string::npos)
+        << "stderr: " << run.err << "\nexpected to contain: " << status[1];
   }
 
   const fs::path expectedDir = caseDir / "expected";
@@ -157,8 +139,8 @@ TEST_P(RoundTrip, ConverterFilesEqualSavedTables) {
   ASSERT_FALSE(log.empty());
 
   TempDir converted, saved, scratch;
-  const RunResult run = RunConverter(caseDir, converted.Path(), scratch.Path());
-  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const RunResult run = RunCase(caseDir, converted.Path(), scratch.Path());
+  ASSERT_EQ(run.status, 0) << run.err;
 
   SurveySession session(variant);
   ASSERT_EQ(OpenLog(session, log).outcome, LoadOutcome::Loaded);

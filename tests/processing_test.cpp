@@ -2,15 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <cmath>
 #include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "LogText.h"
+#include "ConverterRun.h"
 #include "TestFiles.h"
 #include "processing/Despike.h"
 #include "processing/LagEstimate.h"
@@ -325,12 +326,15 @@ TEST(RepairReport, SensorHealth) {
   }
 }
 
-// Runs the converter with its output and errors in files of `dir`; the exit status.
+// Runs the converter with `args` (separated by blanks; the test paths hold none); its
+// standard error is kept in `dir`/err.txt. The exit status.
 int Convert(const fs::path& dir, const std::string& args) {
-  const std::string command = std::string(ZELVANE_CONVERT) + " " + args + " >" +
-                              (dir / "out.txt").string() + " 2>" + (dir / "err.txt").string();
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::vector<std::string> split;
+  std::istringstream words(args);
+  for (std::string word; words >> word;) split.push_back(word);
+  const RunResult r = RunConverter(split, dir);
+  WriteFile(dir / "err.txt", r.err);
+  return r.status;
 }
 
 TEST(ProcessingConverter, MessagesOnBadInput) {

@@ -8,6 +8,8 @@
 #include "output/PointTable.h"
 #include "positioning/Arrange.h"
 #include "survey/LoadSurveyLog.h"
+#include "survey/NumberFormat.h"
+#include "survey/NumberParsing.h"
 
 namespace zelvane {
 namespace {
@@ -151,21 +153,47 @@ TEST(Robustness, ArithmeticAtTheEdgesStopsThePlacementCleanly) {
   }
 }
 
-TEST(Robustness, ReadingsFarOutsideTheGridStayExactText) {
-  // The arcsine of the east shift leaves its range for offsets of thousands of kilometres.
-  std::string log = "h\n1;2.5;0";
-  for (int k = 0; k < 12; ++k) log += k == 0 ? ";900000000;0" : ";0;0";
-  log += "\nLatitude,N;Longitude,E;Enc\nx\n";
-  std::string row1 = "5530;3710;1", row2 = "5530;3711;2";
-  for (int i = 0; i < 36; ++i) row1 += ";7", row2 += ";8";
-  log += row1 + "\n" + row2 + "\n" + row2 + "\n";
-  auto loaded = Load(log, k3C);
-  ASSERT_EQ(loaded->outcome, LoadOutcome::Loaded);
-  PointTableSet gps(k3C, ArrangeMode::Gps);
-  ArrangeToGps(loaded->table, loaded->header, k3C, {}, gps);
-  // Sensor 0 is first in its row: nothing can be placed before it.
-  EXPECT_EQ(gps.PlacedCount(), 0u);
-  EXPECT_EQ(gps.CellText(0, 2, 0), "Hx,nT");
+TEST(Robustness, SensorsFarFromTheTrackArePlacedWithExactTextsOrStopTheArrangement) {
+  // Sensor 1 mounted far east of the cart: 10 km still places it (every text a coordinate
+  // text that reads back to itself); 9000 km takes the arcsine of the east shift out of its
+  // range, which stops the arrangement at the first data row before anything is placed.
+  const struct Case {
+    const char* offsetCm;
+    std::size_t placed;
+    bool stops;
+  } cases[] = {{"1000000", 3 * 12, false}, {"900000000", 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offsetCm);
+    std::string log = "h\n1;2.5;0";
+    for (int k = 0; k < 12; ++k) log += k == 0 ? std::string(";") + c.offsetCm + ";0" : ";0;0";
+    log += "\nLatitude,N;Longitude,E;Enc\nx\n";
+    std::string row1 = "5530;3710;1", row2 = "5530;3711;2";
+    for (int i = 0; i < 36; ++i) row1 += ";7", row2 += ";8";
+    log += row1 + "\n" + row2 + "\n" + row2 + "\n" + row2 + "\n";
+    auto loaded = Load(log, k3C);
+    ASSERT_EQ(loaded->outcome, LoadOutcome::Loaded);
+    PointTableSet gps(k3C, ArrangeMode::Gps);
+    const ArrangeOutcome outcome = ArrangeToGps(loaded->table, loaded->header, k3C, {}, gps);
+    EXPECT_EQ(gps.PlacedCount(), c.placed);
+    EXPECT_EQ(outcome.Completed(), !c.stops);
+    if (c.stops) {
+      ASSERT_TRUE(outcome.stop.has_value());
+      EXPECT_EQ(outcome.stop->row, 3);
+    }
+    EXPECT_EQ(gps.CellText(0, 2, 0), "Hx,nT");
+    for (std::size_t row = 1; row <= gps.PlacedCount(); ++row) {
+      for (int column = 0; column < 2; ++column) {
+        const std::string text = gps.CellText(0, column, row);
+        SCOPED_TRACE(text);
+        const std::size_t point = text.find('.');
+        ASSERT_NE(point, std::string::npos);
+        EXPECT_EQ(text.size() - point - 1, 8u);
+        const auto value = TryParseNumber(text);
+        ASSERT_TRUE(value.has_value());
+        EXPECT_EQ(FormatCoordinate(*value), text);
+      }
+    }
+  }
 }
 
 }  // namespace

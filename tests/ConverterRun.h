@@ -1,0 +1,116 @@
+#pragma once
+// Runs zelvane-convert as a child process, without a shell between (arguments reach it as
+// given, blanks and quotes included), and collects its exit status and output.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TestFiles.h"
+
+namespace zelvane::testing {
+
+struct RunResult {
+  int status = -1;  // the exit status, or 128 + the signal that ended it
+  std::string out, err;
+};
+
+// How the converter's process is set up: limits on what it may use, and whether its standard
+// error is a terminal (a pseudo-terminal whose output is collected).
+struct ChildSetup {
+  long fileSizeLimit = 0;      // bytes per written file; 0: none
+  long addressSpaceLimit = 0;  // bytes of virtual memory; 0: none
+  bool stderrOnTerminal = false;
+};
+
+// Everything the pseudo-terminal holds now.
+inline std::string DrainTerminal(int master) {
+  std::string text;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+// Runs the converter with `args`; its standard output and error pass through files in
+// `scratch`, which are removed afterwards.
+inline RunResult RunConverterWith(const std::vector<std::string>& args, const fs::path& scratch,
+                                  const ChildSetup& setup) {
+  const fs::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
+  int master = -1, terminal = -1;
+  if (setup.stderrOnTerminal) {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+      ADD_FAILURE() << "no pseudo-terminal";
+      return {};
+    }
+    // Held open here as well, so that what the child wrote stays readable after it exits.
+    terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setup.fileSizeLimit > 0) {
+      rlimit limit{static_cast<rlim_t>(setup.fileSizeLimit),
+                   static_cast<rlim_t>(setup.fileSizeLimit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (setup.addressSpaceLimit > 0) {
+      rlimit limit{static_cast<rlim_t>(setup.addressSpaceLimit),
+                   static_cast<rlim_t>(setup.addressSpaceLimit)};
+      setrlimit(RLIMIT_AS, &limit);
+      // Thread stacks take their size from this limit: the usual 8 MiB, whatever the shell set.
+      rlimit stack{rlim_t{8} << 20, rlim_t{8} << 20};
+      setrlimit(RLIMIT_STACK, &stack);
+    }
+    if (!freopen("/dev/null", "r", stdin)) _exit(127);
+    if (!freopen(out.c_str(), "w", stdout)) _exit(127);
+    if (setup.stderrOnTerminal ? dup2(terminal, STDERR_FILENO) < 0
+                               : !freopen(err.c_str(), "w", stderr))
+      _exit(127);
+    std::vector<char*> argv;
+    std::string program = ZELVANE_CONVERT;
+    argv.push_back(program.data());
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  RunResult r;
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  r.out = ReadFile(out);
+  if (setup.stderrOnTerminal) {
+    r.err = DrainTerminal(master);
+    close(terminal);
+    close(master);
+  } else {
+    r.err = ReadFile(err);
+  }
+  std::error_code ec;
+  fs::remove(out, ec);
+  fs::remove(err, ec);
+  return r;
+}
+
+// Runs the converter with `args`; `fileSizeLimit` > 0 caps the size of every file it writes.
+inline RunResult RunConverter(const std::vector<std::string>& args, const fs::path& scratch,
+                              long fileSizeLimit = 0) {
+  ChildSetup setup;
+  setup.fileSizeLimit = fileSizeLimit;
+  return RunConverterWith(args, scratch, setup);
+}
+
+}  // namespace zelvane::testing
