@@ -175,7 +175,7 @@ struct ConverterParser {
                   ->expected(0, 1)
                   ->group(kProcessing);
     level = app.add_option("--level", values.level,
-                           "with --level-signals: the level removed (mean is the specified one)")
+                           "with --level-signals: the level removed (mean is the standard one)")
                 ->option_text("mean|median|trimmed:P")
                 ->group(kProcessing);
     levelPer = app.add_option("--level-per", values.levelPer,

@@ -13,7 +13,7 @@
 
 namespace zelvane {
 
-// Null when every processing option is off: the run places readings as specified.
+// Null when every processing option is off: the run places readings as without it.
 std::unique_ptr<FieldProcessing> StartProcessing(const ConverterArguments& args);
 
 // Loads every log once to form survey levels and estimate the lag, when the options need it.

@@ -176,7 +176,7 @@ void FieldProcessing::Values(const SurveyTable& table, ConverterVariant variant,
                              int sensor, const SignalLevels& levels, PlacedReading& reading) const {
   const int row = sample + 3;
   if (!(readings_.State(sample, sensor) & LogReadings::kReadable)) {
-    // Not every cell is an integer: the specified reading throws where it fails.
+    // Not every cell is an integer: the standard reading throws where it fails.
     ReadLevelledValues(table, variant, sensor, row, levels, reading.values.data());
     return;
   }

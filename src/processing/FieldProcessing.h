@@ -56,7 +56,7 @@ class FieldProcessing : public ProcessedArrangement {
   LogReadings ProcessedReadings(const SurveyTable& table, LogReport* log);
   SignalLevels Levels(const SurveyTable& table, ConverterVariant variant,
                       const ArrangeOptions& options, LevelForm form) const;
-  // Whether the readings reach the levels unchanged, so that the specified levels hold.
+  // Whether the readings reach the levels unchanged, so that the standard levels hold.
   bool ReadingsUnchanged() const {
     return !options_.despike && !options_.detrend && !options_.skipUnrepaired &&
            options_.level == LevelMethod::Mean && options_.levelScope != LevelScope::Survey;

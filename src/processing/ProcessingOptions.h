@@ -1,6 +1,6 @@
 #pragma once
 // What the field-processing steps are asked to do. Every step is off by default; with all of
-// them off the arrangements run exactly as specified.
+// them off the arrangements run exactly as without them.
 
 #include <optional>
 #include <string>
@@ -29,7 +29,7 @@ struct ProcessingOptions {
   std::string reportPath;      // empty: no report
 
   // Whether the readings go through the processing pipeline instead of the plain arrangements.
-  // The mean level over each log is the specified level, so it alone needs no pipeline.
+  // The mean level over each log is the standard level, so it alone needs no pipeline.
   bool AnyStep() const {
     return despike || level != LevelMethod::Mean || levelScope == LevelScope::Survey || detrend ||
            lag || lagAuto || skipUnrepaired || !reportPath.empty();

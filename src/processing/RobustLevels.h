@@ -1,6 +1,6 @@
 #pragma once
 // Levels of a sensor's readings that one stray value cannot move far: the median, or the mean
-// after cutting a fraction from each end, besides the specified mean. Also the straight line a
+// after cutting a fraction from each end, besides the standard mean. Also the straight line a
 // drifting sensor adds over a pass, fitted by least squares and removed.
 
 #include <array>
@@ -29,7 +29,7 @@ class LevelAccumulator {
   // The level in nT; nullopt without any sample.
   std::optional<double> Level() const;
   // The level as the arrangements subtract it: rounded half to even (GPS) or truncated toward
-  // zero (encoder), as the specified levels are.
+  // zero (encoder), as the standard levels are.
   std::int32_t Level(LevelForm form) const;
 
  private:

@@ -1,5 +1,5 @@
 // The map window: colours at known pixels, the hover, zoom about the cursor, the profiles,
-// point files from disk, and the MAP command beside the specified controls.
+// point files from disk, and the MAP command beside the standard controls.
 
 #include <QAction>
 #include <QCheckBox>
@@ -94,7 +94,7 @@ class MapTest : public QObject {
   void dragPansByTheMouseMovement();
   void pointFileFrames();
   void mapCommandFollowsTheArrangements();
-  void specifiedControlsKeepTheirPlaces();
+  void standardControlsKeepTheirPlaces();
   void tableMapKnowsSensorsAndRows();
   void profilesHaveTwelveSeries();
   void openPointFilesShowsThem();
@@ -255,12 +255,12 @@ void MapTest::mapCommandFollowsTheArrangements() {
   QCOMPARE(state(), QString("11"));
 }
 
-void MapTest::specifiedControlsKeepTheirPlaces() {
+void MapTest::standardControlsKeepTheirPlaces() {
   for (ConverterVariant variant : {ConverterVariant::ThreeComponent, ConverterVariant::Gradiometer}) {
     FakeDialogs* fake = nullptr;
     auto form = MakeForm(variant, &fake);
     form->ResizeClientArea(QSize(1200, 800));
-    const std::pair<QWidget*, QRect> specified[] = {
+    const std::pair<QWidget*, QRect> standard[] = {
         {form->Button1, QRect(8, 8, 73, 25)},
         {form->Button2, QRect(87, 8, 114, 25)},
         {form->Button3, QRect(207, 8, 114, 25)},
@@ -268,7 +268,7 @@ void MapTest::specifiedControlsKeepTheirPlaces() {
         {form->AvgHeadingCheckBox, QRect(504, 3, 161, 17)},
         {form->ArrSignalsCheckBox, QRect(504, 22, 161, 17)},
     };
-    for (const auto& [control, geometry] : specified) {
+    for (const auto& [control, geometry] : standard) {
       QCOMPARE(control->objectName() + " " + QVariant(control->geometry()).toString(),
                control->objectName() + " " + QVariant(geometry).toString());
       QVERIFY(!control->geometry().intersects(form->MapButton->geometry()));

@@ -853,7 +853,7 @@ void WindowTest::barsLieOutsideTheClientArea() {
   QCOMPARE(at(form->Button6), QRect(327, 8, 154, 25).translated(origin));
   QCOMPARE(at(form->AvgHeadingCheckBox), QRect(504, 3, 161, 17).translated(origin));
   QCOMPARE(at(form->ArrSignalsCheckBox), QRect(504, 22, 161, 17).translated(origin));
-  // The six specified controls and the MAP command right of the check boxes, nothing else.
+  // The six standard controls and the MAP command right of the check boxes, nothing else.
   QStringList stripControls;
   for (const QObject* child : form->Panel1->children()) stripControls << child->objectName();
   stripControls.sort();

@@ -1,5 +1,5 @@
 // The map commands of the main window: MAP right of the options in the tool strip, View > Map
-// and File > Open point files... They sit beside the specified controls without moving them.
+// and File > Open point files... They sit beside the standard controls without moving them.
 
 #include <QAction>
 #include <QCheckBox>
