@@ -261,6 +261,20 @@ TEST(LagEstimate, NoEstimateWithoutOppositePasses) {
   }
 }
 
+TEST(LagEstimate, PassesOverDifferentGroundGiveNoEstimate) {
+  // Opposite passes that share no anomaly still have a best shift; a weak match must not be
+  // applied to the run.
+  PassSignal up = SyntheticPass(0, 0, 400);
+  PassSignal back = SyntheticPass(1, 0, 400);
+  for (std::size_t i = 0; i < back.signal.size(); ++i)
+    back.signal[i] = 300 * std::sin(0.37 * static_cast<double>(i)) *
+                     std::cos(0.011 * static_cast<double>(i * i % 97));
+  const LagEstimate estimate = EstimateLag({up, back});
+  EXPECT_FALSE(estimate.lag) << "applied a lag of " << *estimate.lag;
+  EXPECT_LT(estimate.peak, kLeastLagCorrelation);
+  EXPECT_NE(estimate.reason.find("too weakly"), std::string::npos) << estimate.reason;
+}
+
 // A log of `n` samples whose sensor-1 readings are given per sample; the others read 7.
 std::string LogWithSensor1(const std::vector<std::string>& sensor1) {
   std::vector<std::string> lines;

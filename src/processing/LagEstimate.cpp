@@ -179,9 +179,17 @@ LagEstimate EstimateLag(std::vector<PassSignal> passes) {
     return estimate;
   }
   estimate.pairs = static_cast<int>(lags.size());
-  estimate.lag = Median(lags);
   estimate.peak = peaks / estimate.pairs;
   estimate.sharpness = sharpness / estimate.pairs;
+  // Passes over different ground still have a best shift; a weak match is no estimate, and
+  // shifting every log by it would smear the survey instead of mending it.
+  if (!(estimate.peak >= kLeastLagCorrelation)) {
+    estimate.reason = "the opposite passes match too weakly to trust a lag (correlation " +
+                      std::to_string(estimate.peak).substr(0, 4) + ", needed " +
+                      std::to_string(kLeastLagCorrelation).substr(0, 4) + ")";
+    return estimate;
+  }
+  estimate.lag = Median(lags);
   return estimate;
 }
 

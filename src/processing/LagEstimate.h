@@ -41,8 +41,11 @@ struct PairMatch {
 };
 std::optional<PairMatch> MatchOppositePasses(const PassSignal& earlier, const PassSignal& later);
 
+// The least mean correlation of the paired passes at their best shift for a lag to be applied.
+inline constexpr double kLeastLagCorrelation = 0.5;
+
 // The estimate over a run: passes ordered by profile, neighbours driven in opposite directions
-// paired; the median of the pairs' lags.
+// paired; the median of the pairs' lags, when the pairs match well enough.
 LagEstimate EstimateLag(std::vector<PassSignal> passes);
 
 }  // namespace zelvane
