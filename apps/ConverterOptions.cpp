@@ -358,7 +358,7 @@ std::optional<std::string> CheckGisOptions(const ConverterArguments& args) {
     try {
       ParseEncoderOrigin(args.encoderOrigin);
     } catch (const ExportError& e) {
-      return "--enc-origin: " + std::string(e.what());
+      return e.what();  // the message names the option
     }
   }
 #endif
