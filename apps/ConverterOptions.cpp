@@ -236,13 +236,12 @@ struct ConverterParser {
                ->option_text("FILE.gpkg")
                ->group(kGis);
     utm = app.add_flag("--utm", values.utm,
-                       "also the GPS tables projected (UTM_ or EPSG<N>_ + the usual names); "
-                       "encoder tables are not projected")
+                       "also the GPS tables projected: UTM_ (EPSG<N>_) + the usual names; "
+                       "GPS only")
               ->group(kGis);
     encoderOrigin =
         app.add_option("--enc-origin", values.encoderOrigin,
-                       "for --gpkg and --grid: where encoder X=0,Y=0 lies in the projected CRS "
-                       "and the azimuth of +Y in degrees (default: a local encoder frame)")
+                       "--gpkg, --grid: encoder X=0,Y=0 at E,N (m), +Y at azimuth AZ (deg)")
             ->option_text("E,N,AZ")
             ->group(kGis);
 
