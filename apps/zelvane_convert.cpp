@@ -110,7 +110,8 @@ std::vector<StoppedPlacement> ArrangeAndWrite(SurveySession& session, const std:
                                               const ArrangeOptions& options,
                                               const std::string& folder,
                                               [[maybe_unused]] Previews* previews,
-                                              [[maybe_unused]] Gis* gis, int& pictureStatus) {
+                                              [[maybe_unused]] Gis* gis,
+                                              [[maybe_unused]] int& pictureStatus) {
   PointFilesWriter gpsFiles(session.variant, ArrangeMode::Gps, folder, session.currentLogName);
   PointFilesWriter encFiles(session.variant, ArrangeMode::Enc, folder, session.currentLogName);
   PlacementConsumer* gridsGps = nullptr;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ProjectedPointFiles.h"
 #include "TestFiles.h"
 #include "geo/Projection.h"
 
@@ -119,6 +120,45 @@ std::set<std::string> Features(OGRLayer& layer, const char* field) {
   layer.ResetReading();
   for (auto& feature : layer) values.insert(feature->GetFieldAsString(field));
   return values;
+}
+
+TEST(ConverterGis, MetresTextRoundsTheBinaryValueToMillimetres) {
+  const struct {
+    double metres;
+    const char* text;
+  } cases[] = {
+      {0.0005, "0.001"},             // stored a little above the tie
+      {1.0005, "1.000"},             // stored a little below it
+      {2.0005, "2.001"},
+      {1234567.0625, "1234567.062"},  // exactly halfway: to even
+      {1234567.1875, "1234567.188"},
+      {-0.0004, "0.000"},            // a zero carries no sign
+      {-12.3456, "-12.346"},
+      {500000, "500000.000"},
+      {6543210.98765, "6543210.988"},
+      {10000000.9999, "10000001.000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string text = "x;";
+    AppendMetres(text, c.metres);
+    EXPECT_EQ(text, std::string("x;") + c.text);
+  }
+}
+
+TEST(ConverterGis, ProjectedFilesArePrefixedByTheirCrs) {
+  const struct {
+    int epsg;
+    const char* prefix;
+  } cases[] = {
+      {32601, "UTM_"}, {32637, "UTM_"}, {32660, "UTM_"}, {32701, "UTM_"}, {32760, "UTM_"},
+      {32600, "EPSG32600_"}, {32661, "EPSG32661_"}, {32700, "EPSG32700_"},
+      {32761, "EPSG32761_"}, {3857, "EPSG3857_"}, {25832, "EPSG25832_"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.epsg);
+    EXPECT_EQ(ProjectedFilePrefix(c.epsg), c.prefix);
+  }
 }
 
 // Point files stay byte for byte the same when every GIS file is asked for, and the
