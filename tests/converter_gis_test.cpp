@@ -326,6 +326,16 @@ TEST(ConverterGis, EncoderOriginPlacesTheEncoderLayer) {
     EXPECT_NEAR(t[4], -cell * std::sin(az), 1e-9);
     EXPECT_NEAR(t[2], -cell * std::sin(az), 1e-9);
     EXPECT_NEAR(t[5], -cell * std::cos(az), 1e-9);
+
+    // Both files say how they were made.
+    for (GDALDataset* file : {gpkg.get(), tiff.get()}) {
+      const char* options = file->GetMetadataItem("ZELVANE_OPTIONS");
+      ASSERT_NE(options, nullptr);
+      EXPECT_NE(std::string(options).find(std::string("--enc-origin ") + c.origin),
+                std::string::npos)
+          << options;
+      EXPECT_NE(file->GetMetadataItem("ZELVANE_VERSION"), nullptr);
+    }
   }
 }
 
