@@ -12,6 +12,10 @@
 #include "geo/CrsChoice.h"
 #include "geo/CrsError.h"
 #endif
+#if ZELVANE_HAVE_EXPORT
+#include "export/EncoderFrameCrs.h"
+#include "export/ExportError.h"
+#endif
 #include "survey/LoadSurveyLog.h"
 #include "platform/Platform.h"
 #include "survey/PathNames.h"
@@ -33,7 +37,8 @@ const char kSynopsis[] =
     "      Converts every *.csv log of SRC_DIR into the combined files named from NAME,\n"
     "      written into DIR (default: the current directory).\n"
     "  Both forms also take [--config FILE] [--quiet] [--verbose], the processing options\n"
-    "  and the map options [--preview DIR] [--cell M] [--blank M] [--crs utm|EPSG:N].\n";
+    "  the map options [--preview DIR] [--cell M] [--blank M] [--crs utm|EPSG:N]\n"
+    "  and the GIS options [--grid DIR] [--gpkg FILE.gpkg] [--utm] [--enc-origin E,N,AZ].\n";
 
 const char kFooter[] =
     "Settings file: --config FILE reads the same options, one per line without the leading\n"
@@ -53,6 +58,7 @@ const char kConversion[] = "Conversion";
 const char kOutput[] = "Output";
 const char kProcessing[] = "Processing";
 const char kMaps[] = "Maps";
+const char kGis[] = "GIS";
 const char kInformation[] = "Information";
 
 // The usage text: our own synopsis above the grouped options, each option with only the
@@ -109,6 +115,10 @@ struct OptionValues {
   double cellM = 0;
   double blankM = 0;
   std::string crs = "utm";
+  std::string gridDir;
+  std::string gpkgPath;
+  bool utm = false;
+  std::string encoderOrigin;
 };
 
 struct ConverterParser {
@@ -128,6 +138,10 @@ struct ConverterParser {
   CLI::Option* cell = nullptr;
   CLI::Option* blank = nullptr;
   CLI::Option* crs = nullptr;
+  CLI::Option* grid = nullptr;
+  CLI::Option* gpkg = nullptr;
+  CLI::Option* utm = nullptr;
+  CLI::Option* encoderOrigin = nullptr;
 
   ConverterParser() {
     app.formatter(std::make_shared<UsageFormatter>());
@@ -212,6 +226,24 @@ struct ConverterParser {
                          "projected CRS of the maps (default utm: the first log's zone)")
               ->option_text("utm|EPSG:N")
               ->group(kMaps);
+
+    grid = app.add_option("--grid", values.gridDir,
+                          "a GeoTIFF grid per table (and per combined table) into DIR")
+               ->option_text("DIR")
+               ->group(kGis);
+    gpkg = app.add_option("--gpkg", values.gpkgPath,
+                          "a GeoPackage of the placed readings, one layer per mode")
+               ->option_text("FILE.gpkg")
+               ->group(kGis);
+    utm = app.add_flag("--utm", values.utm,
+                       "also the GPS tables projected: UTM_ (EPSG<N>_) + the usual names; "
+                       "GPS only")
+              ->group(kGis);
+    encoderOrigin =
+        app.add_option("--enc-origin", values.encoderOrigin,
+                       "--gpkg, --grid: encoder X=0,Y=0 at E,N (m), +Y at azimuth AZ (deg)")
+            ->option_text("E,N,AZ")
+            ->group(kGis);
 
     // The LOGs are explained by the synopsis; an empty group keeps them out of the list.
     app.add_option("LOG", values.logs)
@@ -306,6 +338,32 @@ std::optional<std::string> CheckMapOptions(const ConverterArguments& args,
   return std::nullopt;
 }
 
+// The GIS options: available in this build, and values the GIS layer accepts.
+std::optional<std::string> CheckGisOptions(const ConverterArguments& args) {
+#if !ZELVANE_HAVE_EXPORT
+  for (const auto& [given, name] : {std::pair{args.haveGrid, "--grid"},
+                                    std::pair{args.haveGpkg, "--gpkg"},
+                                    std::pair{args.utm, "--utm"},
+                                    std::pair{args.haveEncoderOrigin, "--enc-origin"}})
+    if (given) return std::string(name) + " is not available in this build";
+#endif
+  if (args.haveGrid && args.gridDir.empty()) return std::string("--grid is empty");
+  if (args.haveGpkg && BareFileName(args.gpkgPath).empty())
+    return std::string("--gpkg needs a file name");
+  if (args.haveEncoderOrigin && !args.haveGrid && !args.haveGpkg)
+    return std::string("--enc-origin goes with --gpkg or --grid");
+#if ZELVANE_HAVE_EXPORT
+  if (args.haveEncoderOrigin) {
+    try {
+      ParseEncoderOrigin(args.encoderOrigin);
+    } catch (const ExportError& e) {
+      return e.what();  // the message names the option
+    }
+  }
+#endif
+  return std::nullopt;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
@@ -383,6 +441,13 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
   if (parser.cell->count() > 0) args.cellM = values.cellM;
   if (parser.blank->count() > 0) args.blankM = values.blankM;
   args.crs = values.crs;
+  args.haveGrid = parser.grid->count() > 0;
+  args.gridDir = values.gridDir;
+  args.haveGpkg = parser.gpkg->count() > 0;
+  args.gpkgPath = values.gpkgPath;
+  args.utm = values.utm;
+  args.haveEncoderOrigin = parser.encoderOrigin->count() > 0;
+  args.encoderOrigin = values.encoderOrigin;
 
   if (!args.haveVariant) return UsageError(app, err, "--variant is required");
   if (args.haveOutputDir && args.outputDir.empty())
@@ -397,6 +462,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
   if (args.haveFolder && !platform::IsFolder(args.folder))
     return UsageError(app, err, "'" + args.folder + "' is not a folder");
   if (auto mapsProblem = CheckMapOptions(args, parser)) return UsageError(app, err, *mapsProblem);
+  if (auto gisProblem = CheckGisOptions(args)) return UsageError(app, err, *gisProblem);
   return CommandLine{std::move(args), kExitOk};
 }
 

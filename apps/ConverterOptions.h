@@ -39,6 +39,17 @@ struct ConverterArguments {
   std::optional<double> cellM;
   std::optional<double> blankM;
   std::string crs = "utm";
+
+  // GIS files: GeoTIFF grids into gridDir, the GeoPackage gpkgPath, the GPS tables projected
+  // (utm), and where the encoder frame lies in the projected CRS ("E,N,AZ", checked where the
+  // GIS layer is built).
+  std::string gridDir;
+  bool haveGrid = false;
+  std::string gpkgPath;
+  bool haveGpkg = false;
+  bool utm = false;
+  std::string encoderOrigin;
+  bool haveEncoderOrigin = false;
 };
 
 // The outcome of reading the command line: a run with `arguments`, or, without them, an

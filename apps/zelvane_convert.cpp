@@ -21,6 +21,14 @@
 #include "shell/RunReport.h"
 #include "shell/SurveySession.h"
 #include "survey/PathNames.h"
+#if ZELVANE_HAVE_EXPORT
+#include "GisOutputs.h"
+#include "export/ExportError.h"
+#include "geo/CrsError.h"
+#endif
+#if ZELVANE_HAVE_GEO
+#include "geo/SurveyGridRun.h"
+#endif
 #if ZELVANE_HAVE_RENDER
 #include "PreviewMaps.h"
 #include "render/RenderError.h"
@@ -51,39 +59,101 @@ struct Previews {};
 std::unique_ptr<Previews> MakePreviews(const Arguments&) { return nullptr; }
 #endif
 
+#if ZELVANE_HAVE_EXPORT
+using Gis = GisOutputs;
+
+std::unique_ptr<GisOutputs> MakeGis(const Arguments& args, Previews* previews) {
+  if (!args.haveGrid && !args.haveGpkg && !args.utm) return nullptr;
+  GisSettings settings;
+  if (args.haveGrid) settings.gridFolder = args.gridDir;
+  if (args.haveGpkg) settings.geoPackage = args.gpkgPath;
+  settings.projectedFiles = args.utm;
+  if (args.haveEncoderOrigin) settings.encoderOrigin = ParseEncoderOrigin(args.encoderOrigin);
+  settings.grid.grid = GridOptions{args.cellM, args.blankM};
+  settings.grid.crs = ParseCrsChoice(args.crs);
+  settings.quiet = args.quiet;
+  settings.metadata = RunMetadata(args.variant, args.given, settings);
+  SurveyGridRun* shared = nullptr;
+#if ZELVANE_HAVE_RENDER
+  if (previews != nullptr) shared = &previews->Grids();
+#else
+  (void)previews;
+#endif
+  return std::make_unique<GisOutputs>(args.variant, std::move(settings), shared);
+}
+#else
+// A build without the GIS file layer: its options are refused when the options are read.
+struct Gis {};
+std::unique_ptr<Gis> MakeGis(const Arguments&, Previews*) { return nullptr; }
+#endif
+
+#if ZELVANE_HAVE_GEO
+// The grids a run feeds: those of the pictures, which GeoTIFFs share, or the GeoTIFFs' own.
+SurveyGridRun* GridsOf([[maybe_unused]] Previews* previews, [[maybe_unused]] Gis* gis) {
+#if ZELVANE_HAVE_RENDER
+  if (previews != nullptr) return &previews->Grids();
+#endif
+#if ZELVANE_HAVE_EXPORT
+  if (gis != nullptr) return gis->GridsToFeed();
+#endif
+  return nullptr;
+}
+#endif
+
 // Both arrangements of a loaded log, written as point files. The readings go straight from
 // the placement into the files: the converter never holds the point tables. The GPS files
 // are committed before the encoder files, and both arrangements may run at once. With
-// previews, the grids of the log take the readings beside the files, then its pictures are
-// drawn (a refused picture sets `pictureStatus`). Returns the arrangements that stopped early.
+// previews or GIS files, the grids, the GeoPackage and the projected files of the log take
+// the readings beside the point files; then the pictures and grid files are written (a
+// refused one sets `pictureStatus`). Returns the arrangements that stopped early.
 std::vector<StoppedPlacement> ArrangeAndWrite(SurveySession& session, const std::string& log,
                                               const ArrangeOptions& options,
                                               const std::string& folder,
                                               [[maybe_unused]] Previews* previews,
-                                              int& pictureStatus) {
+                                              [[maybe_unused]] Gis* gis,
+                                              [[maybe_unused]] int& pictureStatus) {
   PointFilesWriter gpsFiles(session.variant, ArrangeMode::Gps, folder, session.currentLogName);
   PointFilesWriter encFiles(session.variant, ArrangeMode::Enc, folder, session.currentLogName);
-  BothOutcomes outcomes;
-#if ZELVANE_HAVE_RENDER
-  if (previews != nullptr) {
-    SurveyGridRun& grids = previews->Grids();
-    grids.LogLoaded(session.table, session.header);
-    grids.ClearGrids();
-    PlacementTee gps{&gpsFiles, &grids.Consumer(ArrangeMode::Gps)};
-    PlacementTee enc{&encFiles, &grids.Consumer(ArrangeMode::Enc)};
-    outcomes = ArrangeBothWays(session.table, session.header, session.variant, options, gps, enc,
-                               [&] { gpsFiles.Commit(); });
-    encFiles.Commit();
-    if (previews->WritePictures(session.currentLogName, session.currentLogName, std::cerr) !=
-        kExitOk)
-      pictureStatus = kExitWriteFailed;
-  } else
-#endif
-  {
-    outcomes = ArrangeBothWays(session.table, session.header, session.variant, options, gpsFiles,
-                               encFiles, [&] { gpsFiles.Commit(); });
-    encFiles.Commit();
+  PlacementConsumer* gridsGps = nullptr;
+  PlacementConsumer* gridsEnc = nullptr;
+#if ZELVANE_HAVE_GEO
+  if (SurveyGridRun* grids = GridsOf(previews, gis)) {
+    grids->LogLoaded(session.table, session.header);
+    grids->ClearGrids();
+    gridsGps = &grids->Consumer(ArrangeMode::Gps);
+    gridsEnc = &grids->Consumer(ArrangeMode::Enc);
   }
+#endif
+  PlacementConsumer* gisGps = nullptr;
+  PlacementConsumer* gisEnc = nullptr;
+#if ZELVANE_HAVE_EXPORT
+  if (gis != nullptr) {
+    gis->LogLoaded(session.table, session.header, session.currentLogName);
+    gis->StartProjectedFiles(folder, session.currentLogName);
+    gisGps = gis->Consumer(ArrangeMode::Gps);
+    gisEnc = gis->Consumer(ArrangeMode::Enc);
+  }
+#endif
+  PlacementTee gps(std::vector<PlacementConsumer*>{&gpsFiles, gridsGps, gisGps});
+  PlacementTee enc(std::vector<PlacementConsumer*>{&encFiles, gridsEnc, gisEnc});
+  const BothOutcomes outcomes =
+      ArrangeBothWays(session.table, session.header, session.variant, options, gps, enc, [&] {
+        gpsFiles.Commit();
+#if ZELVANE_HAVE_EXPORT
+        if (gis != nullptr) gis->CommitProjectedFiles();
+#endif
+      });
+  encFiles.Commit();
+#if ZELVANE_HAVE_RENDER
+  if (previews != nullptr &&
+      previews->WritePictures(session.currentLogName, session.currentLogName, std::cerr) !=
+          kExitOk)
+    pictureStatus = kExitWriteFailed;
+#endif
+#if ZELVANE_HAVE_EXPORT
+  if (gis != nullptr && gis->WriteGrids(session.currentLogName, std::cerr) != kExitOk)
+    pictureStatus = kExitWriteFailed;
+#endif
   std::vector<StoppedPlacement> stopped;
   for (const auto& [mode, outcome] :
        {std::pair{ArrangeMode::Gps, &outcomes.gps}, std::pair{ArrangeMode::Enc, &outcomes.enc}})
@@ -103,6 +173,7 @@ int ConvertLogs(const Arguments& args) {
   options.processing = processing.get();
   if (processing) SurveyPass(*processing, args.variant, args.logs);
   const std::unique_ptr<Previews> previews = MakePreviews(args);
+  const std::unique_ptr<Gis> gis = MakeGis(args, previews.get());
   int status = kExitOk;
   int pictureStatus = kExitOk;
   for (const std::string& log : args.logs) {
@@ -118,7 +189,8 @@ int ConvertLogs(const Arguments& args) {
       processing->Prepare(session.table, session.header, session.currentLogName, load.counters);
     const std::string folder = args.haveOutputDir ? args.outputDir : FolderOfPath(log);
     for (const StoppedPlacement& stopped :
-         ArrangeAndWrite(session, log, options, folder, previews.get(), pictureStatus)) {
+         ArrangeAndWrite(session, log, options, folder, previews.get(), gis.get(),
+                         pictureStatus)) {
       Warn(args, PlacementStopText(stopped));
       status = FirstExitStatus(status, kExitPlacementStopped);
     }
@@ -126,6 +198,9 @@ int ConvertLogs(const Arguments& args) {
       std::cerr << log << ": " << FilesWrittenText(2 * ComponentCount(args.variant), folder)
                 << "\n";
   }
+#if ZELVANE_HAVE_EXPORT
+  if (gis != nullptr) gis->CommitGeoPackage();
+#endif
   FinishProcessing(processing.get(), args);
   // A refused picture is an output not written, which comes before a bad log.
   return FirstExitStatus(status, pictureStatus);
@@ -136,18 +211,35 @@ int ConvertLogs(const Arguments& args) {
 class ProgressReporter : public FolderRunObserver {
  public:
   ProgressReporter(const Arguments& args, bool enabled, SurveySession& session,
-                   Previews* previews)
-      : args_(args), enabled_(enabled), session_(session), previews_(previews) {}
+                   Previews* previews, Gis* gis, const std::string& combinedName)
+      : args_(args),
+        enabled_(enabled),
+        session_(session),
+        previews_(previews),
+        gis_(gis),
+        combinedName_(combinedName) {}
   void LogStarting(std::size_t index, std::size_t total, const std::string& path) override {
     path_ = path;
     if (enabled_) std::cerr << "\r[" << index + 1 << "/" << total << "] " << path << "\x1b[K";
   }
   void LogLoaded(const LoadResult& result) override {
-#if ZELVANE_HAVE_RENDER
-    // The combined grids take every log's readings beside the combined tables.
-    if (previews_ != nullptr && result.outcome == LoadOutcome::Loaded)
-      previews_->Grids().LogLoaded(session_.table, session_.header);
+    // The combined grids, GeoPackage and projected files take every log's readings beside
+    // the combined tables; the first log fixes their CRS.
+    if (result.outcome == LoadOutcome::Loaded) {
+#if ZELVANE_HAVE_GEO
+      if (SurveyGridRun* grids = GridsOf(previews_, gis_))
+        grids->LogLoaded(session_.table, session_.header);
 #endif
+#if ZELVANE_HAVE_EXPORT
+      if (gis_ != nullptr) {
+        gis_->LogLoaded(session_.table, session_.header, session_.currentLogName);
+        if (!projectedFilesStarted_)
+          gis_->StartProjectedFiles(args_.outputDir.empty() ? "." : args_.outputDir,
+                                    combinedName_);
+        projectedFilesStarted_ = true;
+      }
+#endif
+    }
     const std::string other = OtherVariantText(args_.variant, result.shape);
     if (other.empty() || args_.quiet) return;
     if (enabled_) std::cerr << "\r\x1b[K";
@@ -156,11 +248,20 @@ class ProgressReporter : public FolderRunObserver {
   ~ProgressReporter() override {
     if (enabled_) std::cerr << "\r\x1b[K";
   }
-#if ZELVANE_HAVE_RENDER
   PlacementConsumer* ExtraConsumer(ArrangeMode mode) override {
-    return previews_ != nullptr ? &previews_->Grids().Consumer(mode) : nullptr;
-  }
+    PlacementConsumer* grids = nullptr;
+#if ZELVANE_HAVE_GEO
+    if (SurveyGridRun* run = GridsOf(previews_, gis_)) grids = &run->Consumer(mode);
 #endif
+    PlacementConsumer* gis = nullptr;
+#if ZELVANE_HAVE_EXPORT
+    if (gis_ != nullptr) gis = gis_->Consumer(mode);
+#endif
+    if (grids == nullptr && gis == nullptr) return nullptr;
+    extra_[mode == ArrangeMode::Gps ? 0 : 1] = std::make_unique<PlacementTee>(
+        std::vector<PlacementConsumer*>{grids, gis});
+    return extra_[mode == ArrangeMode::Gps ? 0 : 1].get();
+  }
 
  private:
   const Arguments& args_;
@@ -168,6 +269,10 @@ class ProgressReporter : public FolderRunObserver {
   std::string path_;
   [[maybe_unused]] SurveySession& session_;
   [[maybe_unused]] Previews* previews_;
+  [[maybe_unused]] Gis* gis_;
+  std::string combinedName_;  // the name the combined projected files are made from
+  bool projectedFilesStarted_ = false;
+  std::unique_ptr<PlacementTee> extra_[2];  // per mode, for the arrangement under way
 };
 
 int ConvertFolder(const Arguments& args) {
@@ -184,10 +289,11 @@ int ConvertFolder(const Arguments& args) {
   options.processing = processing.get();
   if (processing) SurveyPass(*processing, args.variant, ListSurveyLogs(args.folder));
   const std::unique_ptr<Previews> previews = MakePreviews(args);
+  const std::unique_ptr<Gis> gis = MakeGis(args, previews.get());
   FolderRunResult result;
   {
     ProgressReporter progress(args, !args.quiet && platform::StandardErrorIsTerminal(), session,
-                              previews.get());
+                              previews.get(), gis.get(), base);
     std::optional<PreparingObserver> preparing;
     if (processing) preparing.emplace(*processing, session, progress);
     result = ArrangeAllInFolder(session, args.folder, args.outputDir, base, options,
@@ -200,6 +306,13 @@ int ConvertFolder(const Arguments& args) {
     // The combined name without its ".txt" is the title of the combined maps.
     const std::string title = base.size() > 4 ? base.substr(0, base.size() - 4) : base;
     if (previews->WritePictures(base, title, std::cerr) != kExitOk) status = kExitWriteFailed;
+  }
+#endif
+#if ZELVANE_HAVE_EXPORT
+  if (gis != nullptr) {
+    gis->CommitProjectedFiles();
+    if (gis->WriteGrids(base, std::cerr) != kExitOk) status = kExitWriteFailed;
+    gis->CommitGeoPackage();
   }
 #endif
   for (const StoppedPlacement& stopped : result.stoppedPlacements) {
@@ -234,11 +347,20 @@ bool MakeOutputFolder(const std::string& folder) {
 int Run(const Arguments& args) {
   if (args.haveOutputDir && !MakeOutputFolder(args.outputDir)) return kExitWriteFailed;
   if (args.havePreview && !MakeOutputFolder(args.previewDir)) return kExitWriteFailed;
+  if (args.haveGrid && !MakeOutputFolder(args.gridDir)) return kExitWriteFailed;
   try {
     return args.haveFolder ? ConvertFolder(args) : ConvertLogs(args);
   } catch (const FileWriteError& e) {
     std::cerr << "zelvane-convert: " << e.what() << "\n";
     return kExitWriteFailed;
+#if ZELVANE_HAVE_EXPORT
+  } catch (const ExportError& e) {
+    std::cerr << "zelvane-convert: " << e.what() << "\n";
+    return kExitWriteFailed;
+  } catch (const CrsError& e) {
+    std::cerr << "zelvane-convert: " << e.what() << "\n";
+    return kExitWriteFailed;
+#endif
 #if ZELVANE_HAVE_RENDER
   } catch (const RenderError& e) {
     std::cerr << "zelvane-convert: " << e.what() << "\n";

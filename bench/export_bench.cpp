@@ -73,7 +73,7 @@ void BM_GeoTiff(benchmark::State& state) {
     grid.mean[i] = 48000.0f + static_cast<float>(i % 4000) * 0.01f;
   const std::string wkt = Projection(32637).Wkt();
   const std::string path = ScratchPath("zelvane-bench.tif");
-  for (auto _ : state) WriteGeoTiff(path, grid, GeoTiffSettings{wkt, "Hz,nT", {}});
+  for (auto _ : state) WriteGeoTiff(path, grid, GeoTiffSettings{wkt, "Hz,nT", {}, {}});
   std::remove(path.c_str());
 }
 BENCHMARK(BM_GeoTiff)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -211,6 +211,67 @@ TEST(GeoPackageWriter, HoldsEveryPlacedReadingInBothLayers) {
   }
 }
 
+// The two arrangements of a log may run at once, their readings taking turns (one at a time);
+// a reading placed between two counts (a lag correction) lies at its interpolated count.
+TEST(GeoPackageWriter, ArrangementsTakingTurnsKeepTheirLayersAndLaggedPositions) {
+  const ConverterVariant v = k3C;
+  Placed recorded;
+  {
+    TempDir scratch;
+    GeoPackageWriter first(scratch / "first.gpkg", GeoPackageSettings{"run07.csv", {}, {}, {}, 100000});
+    recorded = ArrangeInto(first, v, "run07.csv", SmallLog(v));
+  }
+  ASSERT_TRUE(recorded.enc.start && recorded.enc.start->frame);
+  std::vector<PlacedReading> enc = recorded.enc.readings;
+  const struct {
+    std::size_t reading;
+    Extended countShift;  // counts added to the logged count
+  } lags[] = {{0, 0.5L}, {1, -0.25L}, {17, 13.75L}, {47, -40.0L}};
+  for (const auto& lag : lags)
+    enc[lag.reading].interpolatedCount = static_cast<Extended>(enc[lag.reading].encoderCount) + lag.countShift;
+
+  TempDir dir;
+  const std::string path = dir / "turns.gpkg";
+  {
+    GeoPackageWriter writer(path, GeoPackageSettings{"run07.csv", {}, {}, {}, 7});
+    writer.SetLog("run07.csv", 3);
+    const auto startOf = [](const RecordingConsumer::Start& s) {
+      return PlacementStart{s.variant, s.mode, s.xCaption, s.yCaption, s.capacity,
+                            s.frame ? &*s.frame : nullptr};
+    };
+    writer.Begin(startOf(*recorded.gps.start));
+    writer.Begin(startOf(*recorded.enc.start));
+    ASSERT_EQ(recorded.gps.readings.size(), enc.size());
+    for (std::size_t i = 0; i < enc.size(); ++i) {
+      writer.Place(enc[i]);
+      writer.Place(recorded.gps.readings[i]);
+    }
+    writer.Finish(*recorded.gps.finished);
+    writer.Finish(*recorded.enc.finished);
+    writer.Commit();
+  }
+  Dataset ds = OpenVector(path);
+  ASSERT_TRUE(ds);
+  OGRLayer* gps = ds->GetLayerByName(kGpsLayerName);
+  OGRLayer* encLayer = ds->GetLayerByName(kEncLayerName);
+  ASSERT_NE(gps, nullptr);
+  ASSERT_NE(encLayer, nullptr);
+  ExpectFeaturesAre(*gps, recorded.gps.readings, v, "run07.csv", 3,
+                    [](const PlacedReading& r) { return std::pair{r.longitude, r.latitude}; }, 0);
+  const EncoderFrame frame = *recorded.enc.start->frame;
+  ExpectFeaturesAre(*encLayer, enc, v, "run07.csv", 3,
+                    [&](const PlacedReading& r) {
+                      return std::pair{*TryParseNumber(frame.xText[r.sensor]),
+                                       static_cast<double>(frame.Y(r.EncoderPosition(), r.sensor))};
+                    },
+                    0);
+  // 2.5 mm per count: the first reading moved half a count along the profile.
+  const auto features = FeaturesOf(*encLayer);
+  EXPECT_NEAR(features[0]->GetGeometryRef()->toPoint()->getY() -
+                  static_cast<double>(frame.Y(enc[0].encoderCount, enc[0].sensor)),
+              0.00125, 1e-12);
+}
+
 TEST(GeoPackageWriter, ProjectsTheGpsLayerAndPlacesTheEncoderFrameByItsOrigin) {
   const struct {
     const char* label;

@@ -7,8 +7,10 @@
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,7 +76,7 @@ std::string ProjectedWkt(int epsg) { return Projection(epsg).Wkt(); }
 TEST(GeoTiffWriter, WritesTheGridWithItsPlaceValuesAndNoData) {
   TempDir dir;
   const std::string path = dir / "GRID_HZ_run07.tif";
-  WriteGeoTiff(path, SlopeWithPeak(), GeoTiffSettings{ProjectedWkt(32637), "Hz,nT", {}});
+  WriteGeoTiff(path, SlopeWithPeak(), GeoTiffSettings{ProjectedWkt(32637), "Hz,nT", {}, {}});
   EXPECT_EQ(ListNames(dir.Path()), std::vector<std::string>{"GRID_HZ_run07.tif"});
 
   Dataset ds = OpenRaster(path);
@@ -125,7 +127,7 @@ TEST(GeoTiffWriter, IsTiledCompressedWithStatisticsAndOverviewsInside) {
   TempDir dir;
   const std::string path = dir / "grid.tif";
   WriteGeoTiff(path, SlopeWithPeak(),
-               GeoTiffSettings{ProjectedWkt(32637), "Hz,nT", {{"CELL_M", "0.5"}, {"VARIANT", "3c"}}});
+               GeoTiffSettings{ProjectedWkt(32637), "Hz,nT", {{"CELL_M", "0.5"}, {"VARIANT", "3c"}}, {}});
   EXPECT_EQ(ListNames(dir.Path()), std::vector<std::string>{"grid.tif"});
 
   Dataset ds = OpenRaster(path);
@@ -196,7 +198,7 @@ TEST(GeoTiffWriter, TheEncoderFrameKeepsItsLocalCrs) {
   Grid grid = SlopeWithPeak();
   grid.westM = -1.5;
   grid.southM = 2;
-  WriteGeoTiff(path, grid, GeoTiffSettings{EncoderFrameCrsWkt("run07.csv"), "Hz,nT", {}});
+  WriteGeoTiff(path, grid, GeoTiffSettings{EncoderFrameCrsWkt("run07.csv"), "Hz,nT", {}, {}});
   Dataset ds = OpenRaster(path);
   ASSERT_TRUE(ds);
   double transform[6] = {};
@@ -234,7 +236,7 @@ TEST(GeoTiffWriter, AFailedWriteLeavesTheEarlierFileAndNoTemporaryFile) {
       WriteFile(target, earlier);
       ::chmod((dir / "out").c_str(), 0555);
     }
-    EXPECT_THROW(WriteGeoTiff(target, SlopeWithPeak(), GeoTiffSettings{ProjectedWkt(32637), "", {}}),
+    EXPECT_THROW(WriteGeoTiff(target, SlopeWithPeak(), GeoTiffSettings{ProjectedWkt(32637), "", {}, {}}),
                  ExportError);
     ::chmod((dir / "out").c_str(), 0755);
     if (!c.makeTargetAFolder) {
@@ -258,16 +260,48 @@ TEST(GeoTiffWriter, AFullDiskLeavesTheEarlierFileAndNoTemporaryFile) {
   }
   const std::string wkt = ProjectedWkt(32637);
   const ChildEnd end =
-      RunUnderFileSizeLimit(64 * 1024, [&] { WriteGeoTiff(target, grid, GeoTiffSettings{wkt, "", {}}); });
+      RunUnderFileSizeLimit(64 * 1024, [&] { WriteGeoTiff(target, grid, GeoTiffSettings{wkt, "", {}, {}}); });
   EXPECT_EQ(end, ChildEnd::ExportFailed);
   EXPECT_EQ(ReadFile(target), earlier);
   EXPECT_EQ(ListNames(dir.Path()), std::vector<std::string>{"grid.tif"});
 
   // Without the limit the same grid replaces the earlier file.
-  WriteGeoTiff(target, grid, GeoTiffSettings{wkt, "", {}});
+  WriteGeoTiff(target, grid, GeoTiffSettings{wkt, "", {}, {}});
   Dataset ds = OpenRaster(target);
   ASSERT_TRUE(ds);
   EXPECT_EQ(ValueAt(*ds->GetRasterBand(1), 7, 3), grid.MeanAt(7, 3));
+}
+
+}  // namespace
+}  // namespace zelvane
+
+namespace zelvane {
+namespace {
+
+// An encoder grid placed by a shift and a rotation: the geotransform moves the north-west
+// corner and both cell steps as the readings move.
+TEST(GeoTiffWriter, PlacedEncoderGridGetsARotatedGeoTransform) {
+  Grid grid;
+  grid.westM = 10;
+  grid.southM = 20;
+  grid.cellM = 2;
+  grid.columns = 3;
+  grid.rows = 4;  // north edge at 28 m
+  const struct {
+    const char* what;
+    std::optional<EncoderOrigin> placement;
+    std::array<double, 6> expected;
+  } cases[] = {
+      {"own frame", std::nullopt, {10, 2, 0, 28, 0, -2}},
+      {"shifted", EncoderOrigin{1000, 5000, 0}, {1010, 2, 0, 5028, 0, -2}},
+      {"+Y east", EncoderOrigin{1000, 5000, 90}, {1028, 0, -2, 4990, -2, 0}},
+      {"+Y south", EncoderOrigin{0, 0, 180}, {-10, -2, 0, -28, 0, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::array<double, 6> t = GridGeoTransform(grid, c.placement);
+    for (std::size_t i = 0; i < t.size(); ++i) EXPECT_NEAR(t[i], c.expected[i], 1e-9) << i;
+  }
 }
 
 }  // namespace

@@ -74,8 +74,9 @@ struct GeoPackageWriter::State {
   std::int32_t profile = 0;
 
   std::array<LayerState, 2> layers;
-  LayerState* current = nullptr;
-  ArrangeMode currentMode = ArrangeMode::Gps;
+  // The layer of each mode's arrangement under way (GPS, encoder): the two arrangements of a
+  // log may take turns reading by reading.
+  std::array<LayerState*, 2> current{};
   // Encoder arrangements: X of each sensor and the frame for Y, metres.
   std::optional<EncoderFrame> frame;
   std::array<double, kSensorCount> encoderX{};
@@ -212,9 +213,8 @@ void GeoPackageWriter::SetLog(std::string logName, std::int32_t profileNumber) {
 void GeoPackageWriter::Begin(const PlacementStart& start) {
   State& s = *state_;
   LayerState& layer = s.LayerFor(start.mode, start.variant);
-  s.current = &layer;
-  s.currentMode = start.mode;
-  s.frame.reset();
+  s.current[start.mode == ArrangeMode::Gps ? 0 : 1] = &layer;
+  if (start.mode == ArrangeMode::Enc) s.frame.reset();
   if (start.mode == ArrangeMode::Enc && start.encoderFrame != nullptr) {
     s.frame = *start.encoderFrame;
     for (int sensor = 0; sensor < kSensorCount; ++sensor) {
@@ -228,9 +228,9 @@ void GeoPackageWriter::Begin(const PlacementStart& start) {
 
 void GeoPackageWriter::Place(const PlacedReading& reading) {
   State& s = *state_;
-  if (s.current == nullptr || reading.mode != s.currentMode)
-    throw std::logic_error("a reading placed outside its arrangement");
-  LayerState& layer = *s.current;
+  LayerState* current = s.current[reading.mode == ArrangeMode::Gps ? 0 : 1];
+  if (current == nullptr) throw std::logic_error("a reading placed outside its arrangement");
+  LayerState& layer = *current;
 
   double x = 0;
   double y = 0;
@@ -246,7 +246,7 @@ void GeoPackageWriter::Place(const PlacedReading& reading) {
   } else {
     if (!s.frame) throw std::logic_error("an encoder reading without its frame");
     x = s.encoderX[reading.sensor];
-    y = static_cast<double>(s.frame->Y(reading.encoderCount, reading.sensor));
+    y = static_cast<double>(s.frame->Y(reading.EncoderPosition(), reading.sensor));
     if (s.encoderPlacement) {
       const EastNorth en = s.encoderPlacement->Apply(x, y);
       x = en.east;
@@ -272,10 +272,9 @@ void GeoPackageWriter::Place(const PlacedReading& reading) {
   if (++s.featuresInTransaction >= s.settings.featuresPerTransaction) s.CommitTransaction();
 }
 
-void GeoPackageWriter::Finish(const ArrangeOutcome&) {
-  state_->current = nullptr;
-  state_->frame.reset();
-}
+// The outcome does not say which arrangement ended; the next Begin of a mode replaces its
+// layer and frame.
+void GeoPackageWriter::Finish(const ArrangeOutcome&) {}
 
 void GeoPackageWriter::Commit() {
   State& s = *state_;

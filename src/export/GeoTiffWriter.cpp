@@ -71,6 +71,19 @@ std::vector<int> OverviewFactors(const Grid& grid) {
 
 }  // namespace
 
+std::array<double, 6> GridGeoTransform(const Grid& grid,
+                                       const std::optional<EncoderOrigin>& placement) {
+  if (!placement) return {grid.westM, grid.cellM, 0, grid.NorthM(), 0, -grid.cellM};
+  // The north-west corner and the two cell steps (east along a row, south down a column)
+  // moved by the same rigid motion as the readings.
+  const EncoderPlacement motion(*placement);
+  const EastNorth corner = motion.Apply(grid.westM, grid.NorthM());
+  const EastNorth east = motion.Apply(grid.westM + grid.cellM, grid.NorthM());
+  const EastNorth south = motion.Apply(grid.westM, grid.NorthM() - grid.cellM);
+  return {corner.east, east.east - corner.east, south.east - corner.east,
+          corner.north, east.north - corner.north, south.north - corner.north};
+}
+
 void WriteGeoTiff(const std::string& path, const Grid& grid, const GeoTiffSettings& settings) {
   if (grid.Empty()) throw ExportError(path + ": the grid holds no cells");
   if (grid.columns > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
@@ -102,8 +115,8 @@ void WriteGeoTiff(const std::string& path, const Grid& grid, const GeoTiffSettin
     if (!dataset) fail("cannot create the GeoTIFF");
 
     // Row 0 is the north edge: the rows run southward.
-    double transform[6] = {grid.westM, grid.cellM, 0, grid.NorthM(), 0, -grid.cellM};
-    if (dataset->SetGeoTransform(transform) != CE_None) fail("cannot set the geotransform");
+    std::array<double, 6> transform = GridGeoTransform(grid, settings.placement);
+    if (dataset->SetGeoTransform(transform.data()) != CE_None) fail("cannot set the geotransform");
     OGRSpatialReference srs;
     if (!settings.crsWkt.empty()) {
       if (srs.importFromWkt(settings.crsWkt.c_str()) != OGRERR_NONE)

@@ -9,8 +9,11 @@
 // Written beside the target and renamed; a failure leaves an earlier file of that name as it
 // was and no temporary file.
 
+#include <array>
+#include <optional>
 #include <string>
 
+#include "export/EncoderFrameCrs.h"
 #include "export/ExportMetadata.h"
 #include "mapping/Grid.h"
 
@@ -23,7 +26,15 @@ struct GeoTiffSettings {
   // What the values are ("Hz,nT"), stored as the band's description.
   std::string quantity;
   ExportMetadata metadata;  // options of the run
+  // A grid of the encoder frame placed in the projected CRS of crsWkt: the cells keep their
+  // frame and the geotransform carries the shift and rotation.
+  std::optional<EncoderOrigin> placement;
 };
+
+// The GDAL geotransform of `grid`: the world position of a cell corner is
+// (t[0] + column t[1] + row t[2], t[3] + column t[4] + row t[5]).
+std::array<double, 6> GridGeoTransform(const Grid& grid,
+                                       const std::optional<EncoderOrigin>& placement);
 
 // Overviews are built halving the grid while its larger side stays at least this many cells.
 inline constexpr std::size_t kSmallestOverviewSide = 256;

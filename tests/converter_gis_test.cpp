@@ -1,0 +1,401 @@
+// zelvane-convert --grid, --gpkg, --utm and --enc-origin: GIS files beside unchanged point
+// files, checked through GDAL and PROJ, and the refusals with their exit statuses.
+
+#include <gdal_priv.h>
+#include <gtest/gtest.h>
+#include <ogrsf_frmts.h>
+#include <sys/wait.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <numbers>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ProjectedPointFiles.h"
+#include "TestFiles.h"
+#include "geo/Projection.h"
+
+namespace zelvane {
+namespace {
+
+using namespace zelvane::testing;
+
+const fs::path kGolden = fs::path(ZELVANE_TEST_DATA) / "golden";
+const fs::path kRun101 = kGolden / "3c-plain" / "input" / "run101.csv";
+// run101.csv lies near 156 E, 58 S: UTM zone 57 south.
+constexpr int kRun101Epsg = 32757;
+
+std::string ShellQuote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+int Convert(const std::vector<std::string>& args, const TempDir& scratch) {
+  std::string command = ShellQuote(ZELVANE_CONVERT);
+  for (const std::string& arg : args) command += " " + ShellQuote(arg);
+  command += " </dev/null >/dev/null 2>" + ShellQuote(scratch / "stderr.txt");
+  const int raw = std::system(command.c_str());
+  return raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// A golden case's arguments, writing into `out`.
+std::vector<std::string> GoldenArgs(const std::string& name, const fs::path& out) {
+  std::vector<std::string> args;
+  const std::string text = ReadFile(kGolden / name / "args");
+  const std::string in = (kGolden / name / "input").string();
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string arg = text.substr(start, end - start);
+    if (!arg.empty() && arg.back() == '\r') arg.pop_back();
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"{in}", in},
+                                     {"{out}", out.string()}})
+      for (std::size_t p = arg.find(key); p != std::string::npos; p = arg.find(key))
+        arg.replace(p, key.size(), value);
+    if (!arg.empty()) args.push_back(arg);
+    start = end + 1;
+  }
+  return args;
+}
+
+std::vector<std::string> Lines(const fs::path& file) {
+  std::vector<std::string> lines;
+  const std::string text = ReadFile(file);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+// Lines of a point file less its caption rows (a combined file has one per log).
+std::size_t DataLines(const fs::path& file) {
+  std::size_t count = 0;
+  for (const std::string& line : Lines(file))
+    if (!line.empty() && (line[0] == '-' || (line[0] >= '0' && line[0] <= '9'))) ++count;
+  return count;
+}
+
+// The numbers of an "X;Y;value;" line (the C locale's '.', whatever the process locale).
+std::vector<double> Cells(const std::string& line) {
+  std::vector<double> cells;
+  std::size_t start = 0;
+  for (std::size_t semicolon; (semicolon = line.find(';', start)) != std::string::npos;
+       start = semicolon + 1) {
+    double value = 0;
+    const auto result = std::from_chars(line.data() + start, line.data() + semicolon, value);
+    EXPECT_EQ(result.ec, std::errc()) << line;
+    cells.push_back(value);
+  }
+  return cells;
+}
+
+struct GdalCloser {
+  void operator()(GDALDataset* dataset) const { GDALClose(dataset); }
+};
+using Dataset = std::unique_ptr<GDALDataset, GdalCloser>;
+
+Dataset Open(const fs::path& path, unsigned kind) {
+  GDALAllRegister();
+  return Dataset(GDALDataset::Open(path.c_str(), kind | GDAL_OF_READONLY));
+}
+
+int EpsgOf(const OGRSpatialReference* srs) {
+  if (srs == nullptr) return 0;
+  const char* code = srs->GetAuthorityCode(nullptr);
+  return code == nullptr ? 0 : std::atoi(code);
+}
+
+std::set<std::string> Features(OGRLayer& layer, const char* field) {
+  std::set<std::string> values;
+  layer.ResetReading();
+  for (auto& feature : layer) values.insert(feature->GetFieldAsString(field));
+  return values;
+}
+
+TEST(ConverterGis, MetresTextRoundsTheBinaryValueToMillimetres) {
+  const struct {
+    double metres;
+    const char* text;
+  } cases[] = {
+      {0.0005, "0.001"},             // stored a little above the tie
+      {1.0005, "1.000"},             // stored a little below it
+      {2.0005, "2.001"},
+      {1234567.0625, "1234567.062"},  // exactly halfway: to even
+      {1234567.1875, "1234567.188"},
+      {-0.0004, "0.000"},            // a zero carries no sign
+      {-12.3456, "-12.346"},
+      {500000, "500000.000"},
+      {6543210.98765, "6543210.988"},
+      {10000000.9999, "10000001.000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string text = "x;";
+    AppendMetres(text, c.metres);
+    EXPECT_EQ(text, std::string("x;") + c.text);
+  }
+}
+
+TEST(ConverterGis, ProjectedFilesArePrefixedByTheirCrs) {
+  const struct {
+    int epsg;
+    const char* prefix;
+  } cases[] = {
+      {32601, "UTM_"}, {32637, "UTM_"}, {32660, "UTM_"}, {32701, "UTM_"}, {32760, "UTM_"},
+      {32600, "EPSG32600_"}, {32661, "EPSG32661_"}, {32700, "EPSG32700_"},
+      {32761, "EPSG32761_"}, {3857, "EPSG3857_"}, {25832, "EPSG25832_"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.epsg);
+    EXPECT_EQ(ProjectedFilePrefix(c.epsg), c.prefix);
+  }
+}
+
+// Point files stay byte for byte the same when every GIS file is asked for, and the
+// GeoPackage holds one feature per line of a point table.
+TEST(ConverterGis, PointFilesUnchangedAndOneFeaturePerReading) {
+  const struct {
+    const char* name;
+    const char* firstGpsTable;  // one table's lines count the readings
+    const char* firstEncTable;
+  } cases[] = {
+      {"3c-plain", "GPS_HX_run101.txt", "ENC_HX_run101.txt"},
+      {"grad-levels", nullptr, nullptr},
+      {"3c-reversive-odd", nullptr, nullptr},
+      {"folder-3c", "GPS_HX_day1.txt", "ENC_HX_day1.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::vector<std::string> args = GoldenArgs(c.name, dir / "out");
+    args.insert(args.end(), {"--gpkg", dir / "run.gpkg", "--grid", dir / "grids", "--utm"});
+    EXPECT_EQ(Convert(args, dir), std::stoi(ReadFile(kGolden / c.name / "status")))
+        << ReadFile(dir / "stderr.txt");
+
+    const fs::path expected = kGolden / c.name / "expected";
+    std::vector<std::string> pointFiles;
+    for (const std::string& name : ListNames(dir.Path() / "out"))
+      if (name.rfind("UTM_", 0) != 0) pointFiles.push_back(name);
+    EXPECT_EQ(pointFiles, ListNames(expected));
+    for (const std::string& name : ListNames(expected)) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(ReadFile(dir.Path() / "out" / name), ReadFile(expected / name));
+    }
+    // Every GPS table has its projected twin, and only the GPS tables.
+    for (const std::string& name : ListNames(dir.Path() / "out"))
+      if (name.rfind("UTM_", 0) == 0) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(name.rfind("UTM_GPS_", 0), 0u);
+        EXPECT_TRUE(fs::exists(dir.Path() / "out" / name.substr(4)));
+        EXPECT_EQ(DataLines(dir.Path() / "out" / name),
+                  DataLines(dir.Path() / "out" / name.substr(4)));
+      }
+
+    if (c.firstGpsTable == nullptr) continue;
+    const Dataset gpkg = Open(dir.Path() / "run.gpkg", GDAL_OF_VECTOR);
+    ASSERT_TRUE(gpkg);
+    OGRLayer* gps = gpkg->GetLayerByName("gps_readings");
+    OGRLayer* enc = gpkg->GetLayerByName("enc_readings");
+    ASSERT_NE(gps, nullptr);
+    ASSERT_NE(enc, nullptr);
+    EXPECT_EQ(gps->GetFeatureCount(), DataLines(dir.Path() / "out" / c.firstGpsTable));
+    EXPECT_EQ(enc->GetFeatureCount(), DataLines(dir.Path() / "out" / c.firstEncTable));
+  }
+}
+
+// The GeoTIFF carries the run's UTM zone and covers the projected readings.
+TEST(ConverterGis, GridInTheRunsProjectionCoveringItsReadings) {
+  TempDir dir;
+  ASSERT_EQ(Convert({"--variant", "3c", "--output-dir", dir / "out", "--grid", dir / "grids",
+                     "--utm", kRun101.string()},
+                    dir),
+            0)
+      << ReadFile(dir / "stderr.txt");
+  EXPECT_EQ(ListNames(dir.Path() / "grids"),
+            (std::vector<std::string>{"ENC_HX_run101.tif", "ENC_HY_run101.tif", "ENC_HZ_run101.tif",
+                                      "GPS_HX_run101.tif", "GPS_HY_run101.tif",
+                                      "GPS_HZ_run101.tif"}));
+  const Dataset tiff = Open(dir.Path() / "grids" / "GPS_HZ_run101.tif", GDAL_OF_RASTER);
+  ASSERT_TRUE(tiff);
+  EXPECT_EQ(EpsgOf(tiff->GetSpatialRef()), kRun101Epsg);
+  double t[6] = {};
+  ASSERT_EQ(tiff->GetGeoTransform(t), CE_None);
+  const double east0 = t[0];
+  const double east1 = t[0] + tiff->GetRasterXSize() * t[1];
+  const double north0 = t[3] + tiff->GetRasterYSize() * t[5];
+  const double north1 = t[3];
+  EXPECT_GT(tiff->GetRasterXSize(), 10);
+  EXPECT_GT(tiff->GetRasterYSize(), 10);
+  const std::vector<std::string> lines = Lines(dir.Path() / "out" / "UTM_GPS_HZ_run101.txt");
+  ASSERT_GT(lines.size(), 1u);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::vector<double> cells = Cells(lines[i]);
+    ASSERT_EQ(cells.size(), 3u);
+    EXPECT_TRUE(cells[0] >= east0 && cells[0] <= east1) << lines[i];
+    EXPECT_TRUE(cells[1] >= north0 && cells[1] <= north1) << lines[i];
+  }
+  // The encoder grids stay in the log's own frame.
+  const Dataset enc = Open(dir.Path() / "grids" / "ENC_HZ_run101.tif", GDAL_OF_RASTER);
+  ASSERT_TRUE(enc);
+  EXPECT_EQ(EpsgOf(enc->GetSpatialRef()), 0);
+  ASSERT_NE(enc->GetSpatialRef(), nullptr);
+  EXPECT_NE(std::string(enc->GetSpatialRef()->GetName()).find("run101.csv"), std::string::npos);
+}
+
+// The projected file's lines are the GPS file's positions through PROJ, to the millimetre.
+TEST(ConverterGis, ProjectedLinesAgreeWithProj) {
+  TempDir dir;
+  ASSERT_EQ(Convert({"--variant", "3c", "--output-dir", dir / "out", "--utm", kRun101.string()},
+                    dir),
+            0)
+      << ReadFile(dir / "stderr.txt");
+  const std::vector<std::string> degrees = Lines(dir.Path() / "out" / "GPS_HY_run101.txt");
+  const std::vector<std::string> metres = Lines(dir.Path() / "out" / "UTM_GPS_HY_run101.txt");
+  ASSERT_EQ(metres.size(), degrees.size());
+  EXPECT_EQ(metres[0], "Easting,m;Northing,m;Hy,nT;");
+  Projection utm(kRun101Epsg);
+  for (std::size_t i : {std::size_t{1}, std::size_t{2}, degrees.size() - 1}) {
+    SCOPED_TRACE(metres[i]);
+    const std::vector<double> lonLat = Cells(degrees[i]);
+    const std::vector<double> eastNorth = Cells(metres[i]);
+    const EastNorth expected = utm.Forward(LonLat{lonLat[0], lonLat[1]});
+    // The degree texts carry 8 decimals (a millimetre or so); the metres 3.
+    EXPECT_NEAR(eastNorth[0], expected.east, 2e-3);
+    EXPECT_NEAR(eastNorth[1], expected.north, 2e-3);
+    EXPECT_EQ(eastNorth[2], lonLat[2]);
+    // Three decimals, always.
+    const std::size_t point = metres[i].find('.');
+    ASSERT_NE(point, std::string::npos);
+    EXPECT_EQ(metres[i].find(';'), point + 4);
+  }
+}
+
+// With an encoder origin the encoder layer lies in the projected CRS, shifted and rotated.
+TEST(ConverterGis, EncoderOriginPlacesTheEncoderLayer) {
+  const struct {
+    const char* origin;
+    double east, north, azimuthDeg;
+  } cases[] = {
+      {"500000,6000000,0", 500000, 6000000, 0},
+      {"412345.5,3560000.25,30", 412345.5, 3560000.25, 30},
+      {"0,0,-90", 0, 0, -90},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.origin);
+    TempDir dir;
+    ASSERT_EQ(Convert({"--variant", "3c", "--output-dir", dir / "out", "--gpkg",
+                       dir / "run.gpkg", "--grid", dir / "grids", "--enc-origin", c.origin,
+                       kRun101.string()},
+                      dir),
+              0)
+        << ReadFile(dir / "stderr.txt");
+    const Dataset gpkg = Open(dir.Path() / "run.gpkg", GDAL_OF_VECTOR);
+    ASSERT_TRUE(gpkg);
+    OGRLayer* enc = gpkg->GetLayerByName("enc_readings");
+    ASSERT_NE(enc, nullptr);
+    EXPECT_EQ(EpsgOf(enc->GetSpatialRef()), kRun101Epsg);
+    enc->ResetReading();
+    std::unique_ptr<OGRFeature> first(enc->GetNextFeature());
+    ASSERT_TRUE(first);
+    const auto* point = first->GetGeometryRef()->toPoint();
+
+    const std::vector<double> xy = Cells(Lines(dir.Path() / "out" / "ENC_HX_run101.txt")[1]);
+    const double az = c.azimuthDeg * std::numbers::pi / 180;
+    EXPECT_NEAR(point->getX(), c.east + xy[0] * std::cos(az) + xy[1] * std::sin(az), 1e-6);
+    EXPECT_NEAR(point->getY(), c.north - xy[0] * std::sin(az) + xy[1] * std::cos(az), 1e-6);
+
+    // The encoder grid is placed by the same motion: its first cell corner from the
+    // geotransform lies where the motion takes the grid's north-west corner.
+    const Dataset tiff = Open(dir.Path() / "grids" / "ENC_HX_run101.tif", GDAL_OF_RASTER);
+    ASSERT_TRUE(tiff);
+    EXPECT_EQ(EpsgOf(tiff->GetSpatialRef()), kRun101Epsg);
+    double t[6] = {};
+    ASSERT_EQ(tiff->GetGeoTransform(t), CE_None);
+    const double cell = std::hypot(t[1], t[4]);
+    EXPECT_NEAR(t[1], cell * std::cos(az), 1e-9);
+    EXPECT_NEAR(t[4], -cell * std::sin(az), 1e-9);
+    EXPECT_NEAR(t[2], -cell * std::sin(az), 1e-9);
+    EXPECT_NEAR(t[5], -cell * std::cos(az), 1e-9);
+
+    // Both files say how they were made.
+    for (GDALDataset* file : {gpkg.get(), tiff.get()}) {
+      const char* options = file->GetMetadataItem("ZELVANE_OPTIONS");
+      ASSERT_NE(options, nullptr);
+      EXPECT_NE(std::string(options).find(std::string("--enc-origin ") + c.origin),
+                std::string::npos)
+          << options;
+      EXPECT_NE(file->GetMetadataItem("ZELVANE_VERSION"), nullptr);
+    }
+  }
+}
+
+// A folder run puts every log into the one layer per mode, and projects the combined tables.
+TEST(ConverterGis, FolderRunHasAllLogsInOneLayer) {
+  TempDir dir;
+  std::vector<std::string> args = GoldenArgs("folder-3c", dir / "out");
+  args.insert(args.end(), {"--gpkg", dir / "day.gpkg", "--utm"});
+  ASSERT_EQ(Convert(args, dir), 0) << ReadFile(dir / "stderr.txt");
+  const Dataset gpkg = Open(dir.Path() / "day.gpkg", GDAL_OF_VECTOR);
+  ASSERT_TRUE(gpkg);
+  EXPECT_EQ(gpkg->GetLayerCount(), 2);
+  for (const char* layer : {"gps_readings", "enc_readings"}) {
+    SCOPED_TRACE(layer);
+    OGRLayer* readings = gpkg->GetLayerByName(layer);
+    ASSERT_NE(readings, nullptr);
+    EXPECT_EQ(Features(*readings, "log"),
+              (std::set<std::string>{"run01.csv", "run02.csv", "run03.csv"}));
+  }
+  EXPECT_EQ(DataLines(dir.Path() / "out" / "UTM_GPS_HZ_day1.txt"),
+            DataLines(dir.Path() / "out" / "GPS_HZ_day1.txt"));
+  EXPECT_EQ(Lines(dir.Path() / "out" / "UTM_GPS_HZ_day1.txt")[0], "Easting,m;Northing,m;Hz,nT;");
+}
+
+// Refused options and outputs that cannot be written: the exit status, and no GIS file
+// (nor a temporary one) left behind.
+TEST(ConverterGis, BadInputExitStatuses) {
+  const struct {
+    const char* what;
+    std::vector<std::string> options;  // {dir} is the scratch folder
+    int status;
+  } cases[] = {
+      {"origin of two numbers", {"--gpkg", "{dir}/a.gpkg", "--enc-origin", "1,2"}, 1},
+      {"origin not a number", {"--grid", "{dir}/g", "--enc-origin", "1,2,east"}, 1},
+      {"origin alone", {"--enc-origin", "1,2,3"}, 1},
+      {"empty grid folder", {"--grid", ""}, 1},
+      {"empty GeoPackage name", {"--gpkg", ""}, 1},
+      {"geographic CRS", {"--grid", "{dir}/g", "--crs", "EPSG:4326"}, 1},
+      {"unknown CRS", {"--gpkg", "{dir}/a.gpkg", "--crs", "EPSG:999999"}, 1},
+      {"GeoPackage in a missing folder", {"--gpkg", "{dir}/missing/a.gpkg"}, 3},
+      {"grid folder is a file", {"--grid", "{dir}/file"}, 3},
+      {"grid too large for the user's cell", {"--grid", "{dir}/g", "--cell", "0.0001"}, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir.Path() / "file", "not a folder");
+    std::vector<std::string> args = {"--variant", "3c", "--output-dir", dir / "out"};
+    for (std::string option : c.options) {
+      for (std::size_t p = option.find("{dir}"); p != std::string::npos; p = option.find("{dir}"))
+        option.replace(p, 5, dir.Path().string());
+      args.push_back(option);
+    }
+    args.push_back(kRun101.string());
+    EXPECT_EQ(Convert(args, dir), c.status) << ReadFile(dir / "stderr.txt");
+    EXPECT_FALSE(fs::exists(dir.Path() / "a.gpkg"));
+    for (const auto& entry : fs::recursive_directory_iterator(dir.Path()))
+      EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+  }
+}
+
+}  // namespace
+}  // namespace zelvane
