@@ -36,8 +36,8 @@ const char kSynopsis[] =
     "                  --folder SRC_DIR --combined NAME [--output-dir DIR]\n"
     "      Converts every *.csv log of SRC_DIR into the combined files named from NAME,\n"
     "      written into DIR (default: the current directory).\n"
-    "  Both forms also take [--config FILE] [--quiet] [--verbose], the processing options\n"
-    "  the map options [--preview DIR] [--cell M] [--blank M] [--crs utm|EPSG:N]\n"
+    "  Both forms also take [--config FILE] [--quiet] [--verbose] [--sync], the processing\n"
+    "  options, the map options [--preview DIR] [--cell M] [--blank M] [--crs utm|EPSG:N]\n"
     "  and the GIS options [--grid DIR] [--gpkg FILE.gpkg] [--utm] [--enc-origin E,N,AZ].\n";
 
 const char kFooter[] =
@@ -104,6 +104,7 @@ struct OptionValues {
   std::vector<std::string> logs;
   bool quiet = false;
   bool verbose = false;
+  bool sync = false;
   std::string despike;
   std::string level = "mean";
   std::string levelPer = "log";
@@ -181,6 +182,9 @@ struct ConverterParser {
     app.add_flag("--quiet", values.quiet, "no progress, no warnings (errors still)")
         ->group(kOutput);
     app.add_flag("--verbose", values.verbose, "say how many files were written and where")
+        ->group(kOutput);
+    app.add_flag("--sync", values.sync,
+                 "each file reaches the disk before it replaces the old one (survives a power loss)")
         ->group(kOutput);
 
     despike = app.add_option("--despike", values.despike,
@@ -411,6 +415,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
   args.logs = values.logs;
   args.quiet = values.quiet;
   args.verbose = values.verbose && !values.quiet;
+  args.sync = values.sync;
   for (int i = 1; i < argc; ++i) args.given.emplace_back(argv[i]);
 
   ProcessingOptions& processing = args.processing;

@@ -11,6 +11,7 @@
 
 #include "ConverterExitStatus.h"
 #include "ConverterOptions.h"
+#include "InterruptedRuns.h"
 #include "ProcessingRun.h"
 #include "output/FileWriter.h"
 #include "output/PointFilesWriter.h"
@@ -374,12 +375,14 @@ int Run(const Arguments& args) {
 int main(int argc, char** argv) {
   // Anything that escapes the run is a fault of the program, not of its use.
   try {
+    RemoveTemporaryFilesOnInterrupt();
     const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
     std::vector<const char*> argumentTexts;
     for (const std::string& argument : arguments) argumentTexts.push_back(argument.c_str());
     const CommandLine commandLine = ParseCommandLine(static_cast<int>(argumentTexts.size()),
                                                      argumentTexts.data(), std::cout, std::cerr);
     if (!commandLine.arguments) return commandLine.exitStatus;
+    ApplyFileSafetyOptions(*commandLine.arguments);
     return Run(*commandLine.arguments);
   } catch (const std::exception& e) {
     std::cerr << "zelvane-convert: internal error: " << e.what() << "\n";

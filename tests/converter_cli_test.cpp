@@ -137,6 +137,7 @@ TEST_F(ConverterCli, HelpListsEveryOptionInItsGroup) {
         {"  --config FILE ", conversion, output},
         {"  --output-dir DIR ", output, maps},
         {"  --quiet ", output, maps},
+        {"  --sync ", output, maps},
         {"  --preview DIR ", maps, information},
         {"  --cell M ", maps, information},
         {"  --blank M ", maps, information},

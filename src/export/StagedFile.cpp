@@ -3,7 +3,9 @@
 #include <cerrno>
 
 #include "export/ExportError.h"
+#include "output/FileWriter.h"
 #include "platform/Platform.h"
+#include "survey/PathNames.h"
 
 namespace zelvane {
 
@@ -37,6 +39,7 @@ StagedFile::StagedFile(std::string target) : target_(std::move(target)) {
   probe = platform::File();
   platform::RemoveFile(reserved);
   temporary_ = reserved + extension;
+  record_ = platform::TemporaryFileRecord(temporary_);
 }
 
 StagedFile::~StagedFile() {
@@ -47,14 +50,23 @@ void StagedFile::Discard() {
   if (temporary_.empty()) return;
   platform::RemoveFile(temporary_);
   for (const char* suffix : kSidecarSuffixes) platform::RemoveFile(temporary_ + suffix);
+  record_.Forget();
 }
 
 void StagedFile::Commit() {
+  if (WriteThrough()) {
+    // The driver has closed the file; its data reaches the disk before the rename.
+    platform::File written;
+    if (platform::OpenFile(temporary_, platform::OpenMode::Read, written) == 0)
+      (void)platform::FlushToDisk(written);
+  }
   if (const int error = platform::ReplaceFile(temporary_, target_); error != 0) {
     Discard();
     throw ExportError(Reason(target_, error));
   }
   committed_ = true;
+  record_.Forget();
+  if (WriteThrough()) (void)platform::FlushFolder(FolderOfPath(target_));
   for (const char* suffix : kSidecarSuffixes) platform::RemoveFile(temporary_ + suffix);
 }
 

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "platform/Platform.h"
+
 namespace zelvane {
 
 class StagedFile {
@@ -33,6 +35,7 @@ class StagedFile {
  private:
   std::string target_;
   std::string temporary_;
+  platform::TemporaryFileRecord record_;  // removed by a signal that ends the process
   bool committed_ = false;
 };
 

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <vector>
 
+#include "output/LeftoverTemporaries.h"
 #include "platform/Platform.h"
 #include "survey/PathNames.h"
 
@@ -14,6 +16,7 @@ FileWriteError::FileWriteError(const std::string& path, int errnum)
 namespace {
 
 std::atomic<long long> gFaultAfter{-1};
+std::atomic<bool> gWriteThrough{false};
 
 // Writes everything or throws; the fault seam lets tests fill the "disk" on demand.
 void WriteAll(platform::File& file, std::string_view bytes, const std::string& path) {
@@ -39,23 +42,29 @@ void WriteAll(platform::File& file, std::string_view bytes, const std::string& p
 
 void SetWriteFaultAfterBytes(long long bytes) { gFaultAfter.store(bytes); }
 
-AppendingFileWriter::AppendingFileWriter(std::string path) : path_(std::move(path)) {
-  platform::ReportOversizeWritesAsErrors();
-  if (gFaultAfter.load() == 0) throw FileWriteError(path_, ENOSPC);
-  if (const int error = platform::OpenFile(path_, platform::OpenMode::CreateOrTruncate, file_))
-    throw FileWriteError(path_, error);
+void SetWriteThrough(bool on) { gWriteThrough.store(on); }
+bool WriteThrough() { return gWriteThrough.load(); }
+
+AppendingFileWriter::AppendingFileWriter(std::string path)
+    : file_(std::make_unique<ReplacingFileWriter>(std::move(path))) {}
+
+AppendingFileWriter::~AppendingFileWriter() {
+  if (!file_) return;
+  try {
+    file_->Commit();  // what was written before a failure stays, as it would in place
+  } catch (const FileWriteError&) {
+  }
 }
 
-AppendingFileWriter::~AppendingFileWriter() = default;
-
 void AppendingFileWriter::Write(std::string_view bytes) {
-  if (!file_.IsOpen()) throw FileWriteError(path_, EBADF);
-  WriteAll(file_, bytes, path_);
+  if (!file_) throw FileWriteError("", EBADF);
+  file_->Write(bytes);
 }
 
 void AppendingFileWriter::Close() {
-  if (!file_.IsOpen()) return;
-  if (const int error = file_.Close()) throw FileWriteError(path_, error);
+  if (!file_) return;
+  const std::unique_ptr<ReplacingFileWriter> file = std::move(file_);
+  file->Commit();
 }
 
 ReplacingFileWriter::ReplacingFileWriter(std::string path) : path_(std::move(path)) {
@@ -78,8 +87,13 @@ ReplacingFileWriter::ReplacingFileWriter(std::string path) : path_(std::move(pat
       existing = true;
     }
   }
+  if (const std::vector<std::string> removed =
+          RemoveLeftoverTemporaries(target_, platform::CurrentTime());
+      !removed.empty())
+    if (const LeftoverNotice notice = CurrentLeftoverNotice())
+      for (const std::string& leftover : removed) notice(leftover);
   const int error =
-      platform::CreateUniqueFile(FolderOfPath(target_) + ".zelvane-", file_, tempPath_);
+      platform::CreateTemporaryFile(TemporaryPrefixFor(target_), file_, tempPath_, tempRecord_);
   if (error != 0) {
     if (existing && (error == EACCES || error == EPERM || error == EROFS)) {
       // The folder takes no new files, but the file itself may be rewritten in place.
@@ -97,6 +111,7 @@ ReplacingFileWriter::ReplacingFileWriter(std::string path) : path_(std::move(pat
 ReplacingFileWriter::~ReplacingFileWriter() {
   file_ = platform::File();  // closed before the temporary file is removed
   if (!tempPath_.empty()) platform::RemoveFile(tempPath_);
+  tempRecord_.Forget();  // only once the file is gone
 }
 
 void ReplacingFileWriter::Write(std::string_view bytes) {
@@ -105,10 +120,16 @@ void ReplacingFileWriter::Write(std::string_view bytes) {
 }
 
 void ReplacingFileWriter::Commit() {
+  const bool writeThrough = gWriteThrough.load();
+  if (writeThrough && file_.IsOpen())
+    if (const int error = platform::FlushToDisk(file_)) throw FileWriteError(path_, error);
   if (const int error = file_.Close()) throw FileWriteError(path_, error);
   if (inPlace_) return;
   if (const int error = platform::ReplaceFile(tempPath_, target_)) throw FileWriteError(path_, error);
   tempPath_.clear();
+  tempRecord_.Forget();  // after the rename: a signal in between finds nothing to remove
+  if (writeThrough)
+    if (const int error = platform::FlushFolder(FolderOfPath(target_))) throw FileWriteError(path_, error);
 }
 
 }  // namespace zelvane

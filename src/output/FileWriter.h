@@ -3,6 +3,7 @@
 // system's error.
 
 #include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,8 +29,12 @@ class LineSink {
 // write per line.
 constexpr std::size_t kFlushThresholdBytes = std::size_t{1} << 20;
 
-// Appends to a newly created (or truncated) file as bytes arrive; used for the combined
-// files of a folder run, which grow log by log and keep what was written before a failure.
+class ReplacingFileWriter;
+
+// Appends to a file as bytes arrive; used for the combined files of a folder run, which grow
+// log by log. The bytes go to a temporary file beside the target that replaces it on Close(),
+// so a run killed midway leaves the earlier file whole. A run that fails to write (a full
+// disk) still puts what was written before the failure in place when the writer is dropped.
 class AppendingFileWriter : public LineSink {
  public:
   explicit AppendingFileWriter(std::string path);
@@ -41,8 +46,7 @@ class AppendingFileWriter : public LineSink {
   void Close();
 
  private:
-  std::string path_;
-  platform::File file_;
+  std::unique_ptr<ReplacingFileWriter> file_;  // null once closed
 };
 
 // Writes a temporary file beside the target and renames it over the target on Commit(), so
@@ -64,9 +68,16 @@ class ReplacingFileWriter : public LineSink {
   std::string path_;
   std::string target_;  // path_ with a link resolved
   std::string tempPath_;
+  platform::TemporaryFileRecord tempRecord_;  // removed by a signal that ends the process
   platform::File file_;
   bool inPlace_ = false;
 };
+
+// With write-through on, a committed file's data reaches the disk before it replaces the old
+// one, and the rename reaches it after (a power loss then leaves the old or the new file).
+// Off by default: a crash of the process alone leaves the old or the new file either way.
+void SetWriteThrough(bool on);
+bool WriteThrough();
 
 // Test seam: after this many more bytes every write fails with ENOSPC (negative: never).
 void SetWriteFaultAfterBytes(long long bytes);

@@ -67,6 +67,7 @@ struct FileStatus {
   bool isLink = false;         // only when asked without following links
   unsigned long long sizeBytes = 0;
   unsigned permissions = 0;    // rwx bits for owner, group and others (07777)
+  long long modifiedTime = 0;  // last modification, seconds since 1970-01-01 UTC
 };
 
 // The status of `path` (links followed unless `followLinks` is false): 0, or the error.
@@ -90,6 +91,47 @@ std::string ResolveLinks(const std::string& path);
 // Creates a new file named `prefix` + a unique suffix, open for writing: 0 with its path in
 // `createdPath`, or the error.
 int CreateUniqueFile(const std::string& prefix, File& file, std::string& createdPath);
+
+// Writes the file's data and size through to the disk (fsync; FlushFileBuffers on Windows):
+// 0, or the error.
+int FlushToDisk(File& file);
+
+// Writes a folder's entries (a rename into it) through to the disk: 0, or the error. A no-op
+// on Windows, where a folder cannot be flushed.
+int FlushFolder(const std::string& path);
+
+// The current time, seconds since 1970-01-01 UTC.
+long long CurrentTime();
+
+// Interrupted runs: a signal that ends the process (SIGINT, SIGTERM, SIGHUP; a console close
+// or Ctrl+C on Windows) first removes every temporary file recorded here, then prints
+// "<program>: interrupted (<signal>): temporary files removed" and ends the process as the
+// signal would have (the shell sees 128 + n). The table is fixed in size and filled without
+// allocation, so the handler never allocates or locks.
+void RemoveTemporaryFilesOnInterrupt(const char* programName);
+
+// A recorded temporary file; forgets the path (without removing the file) when it goes out
+// of scope or is forgotten. A path that does not fit the table is not recorded. Move-only.
+class TemporaryFileRecord {
+ public:
+  TemporaryFileRecord() = default;
+  explicit TemporaryFileRecord(const std::string& path);
+  ~TemporaryFileRecord() { Forget(); }
+  TemporaryFileRecord(TemporaryFileRecord&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
+  TemporaryFileRecord& operator=(TemporaryFileRecord&& other) noexcept;
+  TemporaryFileRecord(const TemporaryFileRecord&) = delete;
+  TemporaryFileRecord& operator=(const TemporaryFileRecord&) = delete;
+
+  bool IsRecorded() const { return slot_ >= 0; }
+  void Forget() noexcept;
+
+ private:
+  int slot_ = -1;
+};
+
+// CreateUniqueFile that records the new file before a signal can leave it behind.
+int CreateTemporaryFile(const std::string& prefix, File& file, std::string& createdPath,
+                        TemporaryFileRecord& record);
 
 // Renames `from` over `to`, replacing an existing `to` in one step: 0, or the error.
 int ReplaceFile(const std::string& from, const std::string& to);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <system_error>
 
 #include "platform/Platform.h"
+#include "platform/TemporaryFileTable.h"
 
 namespace zelvane::platform {
 
@@ -35,6 +37,52 @@ void FillStatus(const struct stat& st, FileStatus& status) {
   status.isLink = S_ISLNK(st.st_mode);
   status.sizeBytes = st.st_size > 0 ? static_cast<unsigned long long>(st.st_size) : 0;
   status.permissions = static_cast<unsigned>(st.st_mode & 07777);
+  status.modifiedTime = static_cast<long long>(st.st_mtime);
+}
+
+// The signals that end a run and take its temporary files with them.
+constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+char gProgramName[128] = "zelvane";
+
+// Appends `text` to `line` at `length`, within `capacity`; async-signal-safe.
+void AppendText(char* line, std::size_t& length, std::size_t capacity, const char* text) {
+  while (*text != '\0' && length + 1 < capacity) line[length++] = *text++;
+}
+
+const char* SignalName(int signal) {
+  switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "signal";
+  }
+}
+
+// Runs on whichever thread takes the signal: unlink, write and raise only, no allocation.
+extern "C" void RemoveTemporaryFilesAndEnd(int signal) {
+  const int savedErrno = errno;
+  detail::TemporaryFileSlot* slots = detail::TemporaryFileSlots();
+  for (int i = 0; i < detail::kTemporaryFileSlots; ++i)
+    if (slots[i].state.load() == detail::TemporaryFileSlot::Live) (void)::unlink(slots[i].path);
+  char line[256];
+  std::size_t length = 0;
+  AppendText(line, length, sizeof line, gProgramName);
+  AppendText(line, length, sizeof line, ": interrupted (");
+  AppendText(line, length, sizeof line, SignalName(signal));
+  AppendText(line, length, sizeof line, "): temporary files removed\n");
+  (void)!::write(STDERR_FILENO, line, length);
+  // Ends the process as the signal itself would have: the shell sees 128 + n.
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  ::sigaction(signal, &standard, nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+  ::raise(signal);
+  errno = savedErrno;
 }
 
 }  // namespace
@@ -158,6 +206,49 @@ int CreateUniqueFile(const std::string& prefix, File& file, std::string& created
   createdPath = std::move(name);
   return 0;
 }
+
+int CreateTemporaryFile(const std::string& prefix, File& file, std::string& createdPath,
+                        TemporaryFileRecord& record) {
+  // The file is recorded before a signal can see it created but not recorded.
+  sigset_t interrupts, previous;
+  sigemptyset(&interrupts);
+  for (const int signal : kInterruptSignals) sigaddset(&interrupts, signal);
+  ::pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
+  const int error = CreateUniqueFile(prefix, file, createdPath);
+  if (error == 0) record = TemporaryFileRecord(createdPath);
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return error;
+}
+
+void RemoveTemporaryFilesOnInterrupt(const char* programName) {
+  std::size_t length = 0;
+  AppendText(gProgramName, length, sizeof gProgramName, programName);
+  gProgramName[length] = '\0';
+  struct sigaction action {};
+  action.sa_handler = RemoveTemporaryFilesAndEnd;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : kInterruptSignals) sigaddset(&action.sa_mask, signal);
+  for (const int signal : kInterruptSignals) {
+    struct sigaction current {};
+    // A signal the caller chose to ignore (nohup) stays ignored.
+    if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+int FlushToDisk(File& file) {
+  return ::fsync(FileAccess::Descriptor(file)) == 0 ? 0 : errno;
+}
+
+int FlushFolder(const std::string& path) {
+  const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int error = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return error;
+}
+
+long long CurrentTime() { return static_cast<long long>(::time(nullptr)); }
 
 int ReplaceFile(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;

@@ -23,10 +23,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/Platform.h"
+#include "platform/TemporaryFileTable.h"
 
 namespace zelvane::platform {
 
@@ -100,6 +102,27 @@ void FillStatus(const struct _stat64& st, FileStatus& status) {
   status.isLink = false;
   status.sizeBytes = st.st_size > 0 ? static_cast<unsigned long long>(st.st_size) : 0;
   status.permissions = static_cast<unsigned>(st.st_mode & 0777);
+  status.modifiedTime = static_cast<long long>(st.st_mtime);
+}
+
+char gProgramName[128] = "zelvane";
+
+// Runs on a thread of its own that the console starts: removes the recorded temporary files,
+// then ends the process as an interrupt would (exit status 128 + 2 for Ctrl+C, else 128 + 15).
+BOOL WINAPI RemoveTemporaryFilesAndEnd(DWORD event) {
+  detail::TemporaryFileSlot* slots = detail::TemporaryFileSlots();
+  for (int i = 0; i < detail::kTemporaryFileSlots; ++i) {
+    if (slots[i].state.load() != detail::TemporaryFileSlot::Live) continue;
+    wchar_t wide[detail::kTemporaryPathBytes];
+    if (::MultiByteToWideChar(CP_UTF8, 0, slots[i].path, -1, wide, detail::kTemporaryPathBytes) > 0)
+      ::DeleteFileW(wide);
+  }
+  const bool isInterrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+  std::fprintf(stderr, "%s: interrupted (%s): temporary files removed\n", gProgramName,
+               isInterrupt ? "SIGINT" : event == CTRL_CLOSE_EVENT ? "SIGHUP" : "SIGTERM");
+  std::fflush(stderr);
+  ::ExitProcess(isInterrupt ? 130 : event == CTRL_CLOSE_EVENT ? 129 : 143);
+  return TRUE;
 }
 
 bool IsReparsePoint(const std::wstring& path) {
@@ -259,6 +282,29 @@ int CreateUniqueFile(const std::string& prefix, File& file, std::string& created
   }
   return EEXIST;
 }
+
+int CreateTemporaryFile(const std::string& prefix, File& file, std::string& createdPath,
+                        TemporaryFileRecord& record) {
+  const int error = CreateUniqueFile(prefix, file, createdPath);
+  if (error == 0) record = TemporaryFileRecord(createdPath);
+  return error;
+}
+
+void RemoveTemporaryFilesOnInterrupt(const char* programName) {
+  std::snprintf(gProgramName, sizeof gProgramName, "%s", programName);
+  ::SetConsoleCtrlHandler(RemoveTemporaryFilesAndEnd, TRUE);
+}
+
+int FlushToDisk(File& file) {
+  const HANDLE handle =
+      reinterpret_cast<HANDLE>(::_get_osfhandle(FileAccess::Descriptor(file)));
+  if (handle == INVALID_HANDLE_VALUE) return EBADF;
+  return ::FlushFileBuffers(handle) ? 0 : ErrnoFromWin32(::GetLastError());
+}
+
+int FlushFolder(const std::string&) { return 0; }
+
+long long CurrentTime() { return static_cast<long long>(::_time64(nullptr)); }
 
 int ReplaceFile(const std::string& from, const std::string& to) {
   if (::MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;

@@ -1,32 +1,43 @@
 #include "render/SavePng.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include <QBuffer>
+#include <QByteArray>
 #include <string>
+#include <string_view>
 
+#include "output/FileWriter.h"
 #include "render/RenderError.h"
 
 namespace zelvane {
 namespace {
 
-RenderError Failure(const std::filesystem::path& path, const QString& reason) {
-  return RenderError("cannot write " + path.string() + ": " + reason.toStdString());
+RenderError Failure(const std::filesystem::path& path, const std::string& reason) {
+  return RenderError("cannot write " + path.string() + ": " + reason);
 }
 
 }  // namespace
 
 void SavePng(const QImage& picture, const std::filesystem::path& path) {
-  if (picture.isNull()) throw Failure(path, QStringLiteral("the picture is empty"));
-  QSaveFile file(QFile::decodeName(path.c_str()));
-  if (!file.open(QIODevice::WriteOnly)) throw Failure(path, file.errorString());
-  if (!picture.save(&file, "PNG")) {
-    const QString reason = file.error() != QFileDevice::NoError
-                               ? file.errorString()
-                               : QStringLiteral("the PNG encoder failed");
-    file.cancelWriting();
+  if (picture.isNull()) throw Failure(path, "the picture is empty");
+  // Encoded in memory first, then written as every other output file is: beside the target
+  // under a name of its own, renamed over it when whole (and removed by an interrupting
+  // signal), so an earlier picture stays until the new one is complete.
+  QByteArray encoded;
+  QBuffer buffer(&encoded);
+  buffer.open(QIODevice::WriteOnly);
+  if (!picture.save(&buffer, "PNG")) throw Failure(path, "the PNG encoder failed");
+  const std::string target = path.string();
+  try {
+    ReplacingFileWriter file(target);
+    file.Write(std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())));
+    file.Commit();
+  } catch (const FileWriteError& e) {
+    // The writer names the path first; the message names it once.
+    const std::string what = e.what();
+    const std::string reason =
+        what.rfind(target + ": ", 0) == 0 ? what.substr(target.size() + 2) : what;
     throw Failure(path, reason);
   }
-  if (!file.commit()) throw Failure(path, file.errorString());
 }
 
 }  // namespace zelvane

@@ -17,6 +17,7 @@
 #include <QToolTip>
 
 #include "GuiTestSupport.h"
+#include "output/FileWriter.h"
 #include "output/PointFileFormat.h"
 #include "output/PointFiles.h"
 #include "shell/window/CellText.h"
@@ -866,7 +867,7 @@ void WindowTest::barsLieOutsideTheClientArea() {
     QVERIFY(!at(panel).intersects(status->geometry()));
   }
 
-  // File (Open point files..., Quit), View (Map) and Help (About Zelvane), in this order.
+  // File (Open point files..., Write through to disk, Quit), View (Map) and Help (About Zelvane), in this order.
   QStringList menus;
   for (const QAction* action : menu->actions()) menus << action->text();
   QCOMPARE(menus, QStringList({"&File", "&View", "&Help"}));
@@ -875,6 +876,17 @@ void WindowTest::barsLieOutsideTheClientArea() {
   QCOMPARE(form->Bars().HelpMenu()->title(), QStringLiteral("&Help"));
   QCOMPARE(form->Bars().FileMenu()->actions().last(), form->Bars().QuitAction());
   QCOMPARE(form->Bars().QuitAction()->text(), QStringLiteral("&Quit"));
+  // Write-through is a setting of the whole program, off until checked.
+  QAction* writeThrough = form->Bars().WriteThroughAction();
+  QCOMPARE(form->Bars().FileMenu()->actions().at(1), writeThrough);
+  QCOMPARE(writeThrough->text(), QStringLiteral("&Write through to disk"));
+  QVERIFY(writeThrough->isCheckable());
+  QVERIFY(!writeThrough->isChecked());
+  QVERIFY(!WriteThrough());
+  writeThrough->trigger();
+  QVERIFY(WriteThrough());
+  writeThrough->trigger();
+  QVERIFY(!WriteThrough());
   QCOMPARE(form->Bars().AboutAction()->text(), QStringLiteral("&About Zelvane"));
   form->Bars().AboutAction()->trigger();
   const QString caption = variant == ConverterVariant::ThreeComponent

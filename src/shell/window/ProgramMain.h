@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "platform/Platform.h"
 #include "shell/window/Theme.h"
 #include "shell/window/WindowDialogs.h"
 
@@ -12,6 +13,8 @@ namespace zelvane {
 
 template <typename Form>
 int RunWindowProgram(int argc, char** argv) {
+  // A signal that ends the program removes the temporary files of the files being saved.
+  platform::RemoveTemporaryFilesOnInterrupt("zelvane");
   QApplication app(argc, argv);
   if (!ApplySlateGreyTheme(app)) {
     QMessageBox::critical(nullptr, QString::fromUtf8(kApplicationTitle),

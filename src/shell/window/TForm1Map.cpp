@@ -39,7 +39,7 @@ void TForm1::AddMapCommands() {
   OpenPointFilesAction = new QAction(QStringLiteral("Open &point files..."), bars_.FileMenu());
   OpenPointFilesAction->setObjectName(QStringLiteral("OpenPointFilesAction"));
   OpenPointFilesAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
-  bars_.FileMenu()->insertAction(bars_.QuitAction(), OpenPointFilesAction);
+  bars_.FileMenu()->insertAction(bars_.WriteThroughAction(), OpenPointFilesAction);
   bars_.FileMenu()->insertSeparator(bars_.QuitAction());
   connect(OpenPointFilesAction, &QAction::triggered, this, &TForm1::OpenPointFilesClick);
 

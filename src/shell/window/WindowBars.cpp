@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include "output/FileWriter.h"
+
 namespace zelvane {
 
 WindowBars::WindowBars(QWidget* window) {
@@ -17,6 +19,14 @@ WindowBars::WindowBars(QWidget* window) {
   menuBar_->setObjectName(QStringLiteral("MenuBar"));
   fileMenu_ = menuBar_->addMenu(QStringLiteral("&File"));
   fileMenu_->setObjectName(QStringLiteral("FileMenu"));
+  // Off by default: the rename of a finished file already survives a crash of the program;
+  // on, a saved file survives a power loss too, at the cost of waiting for the disk.
+  writeThroughAction_ = fileMenu_->addAction(QStringLiteral("&Write through to disk"));
+  writeThroughAction_->setObjectName(QStringLiteral("WriteThroughAction"));
+  writeThroughAction_->setCheckable(true);
+  writeThroughAction_->setChecked(WriteThrough());
+  QObject::connect(writeThroughAction_, &QAction::toggled, [](bool on) { SetWriteThrough(on); });
+  fileMenu_->addSeparator();
   quitAction_ = fileMenu_->addAction(QStringLiteral("&Quit"));
   quitAction_->setObjectName(QStringLiteral("QuitAction"));
   quitAction_->setShortcut(QKeySequence::Quit);

@@ -18,13 +18,15 @@ namespace zelvane {
 
 class WindowBars {
  public:
-  // Creates the bars as children of `window`: File > Quit, Help > About Zelvane, and a status
+  // Creates the bars as children of `window`: File > Write through to disk (check-able),
+  // File > Quit, Help > About Zelvane, and a status
   // bar with one message whose text can be selected and copied.
   explicit WindowBars(QWidget* window);
 
   QMenuBar* MenuBar() const { return menuBar_; }
   QMenu* FileMenu() const { return fileMenu_; }
   QMenu* HelpMenu() const { return helpMenu_; }
+  QAction* WriteThroughAction() const { return writeThroughAction_; }
   QAction* QuitAction() const { return quitAction_; }
   QAction* AboutAction() const { return aboutAction_; }
   QStatusBar* StatusBar() const { return statusBar_; }
@@ -45,6 +47,7 @@ class WindowBars {
   QMenuBar* menuBar_;
   QMenu* fileMenu_;
   QMenu* helpMenu_;
+  QAction* writeThroughAction_;
   QAction* quitAction_;
   QAction* aboutAction_;
   QStatusBar* statusBar_;
