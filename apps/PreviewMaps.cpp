@@ -68,8 +68,7 @@ int PreviewMaps::WritePictures(std::string_view currentLogName, const std::strin
   // order of the pictures, so that the messages read the same on any number of cores.
   struct Picture {
     std::string preface;  // the mode's messages, before the picture's own
-    ArrangeMode mode = ArrangeMode::Gps;
-    int table = 0;
+    const SurveyGrid* grid = nullptr;
     std::string name;
     MapStyle style;  // made here: the CRS's name comes from PROJ, which is not for threads
     std::string messages;
@@ -93,12 +92,11 @@ int PreviewMaps::WritePictures(std::string_view currentLogName, const std::strin
            << " m while gridding, to stay within the memory budget\n";
       preface += note.str();
     }
-    const int tables = static_cast<int>(grids_.Grids(mode).Grids().size());
-    for (int t = 0; t < tables; ++t) {
+    const std::vector<SurveyGrid>& tables = grids_.Grids(mode).Grids();
+    for (int t = 0; t < static_cast<int>(tables.size()); ++t) {
       Picture& picture = pictures.emplace_back();
       picture.preface = std::exchange(preface, std::string());
-      picture.mode = mode;
-      picture.table = t;
+      picture.grid = &tables[static_cast<std::size_t>(t)];
       picture.name = PictureName(variant_, mode, t, currentLogName);
       picture.style = Style(mode, t, title, crsName);
     }
@@ -107,8 +105,8 @@ int PreviewMaps::WritePictures(std::string_view currentLogName, const std::strin
   std::vector<std::exception_ptr> failures(pictures.size());
   RunJobs(pictures.size(), JobThreads(), [&](std::size_t i) {
     try {
-      DrawPicture(pictures[i].mode, pictures[i].table, pictures[i].name, pictures[i].style,
-                  pictures[i].messages, pictures[i].refused);
+      DrawPicture(*pictures[i].grid, pictures[i].name, pictures[i].style, pictures[i].messages,
+                  pictures[i].refused);
     } catch (...) {
       failures[i] = std::current_exception();
     }
@@ -133,11 +131,11 @@ MapStyle PreviewMaps::Style(ArrangeMode mode, int table, const std::string& titl
   return style;
 }
 
-void PreviewMaps::DrawPicture(ArrangeMode mode, int table, const std::string& name,
+void PreviewMaps::DrawPicture(const SurveyGrid& accumulated, const std::string& name,
                               const MapStyle& style, std::string& messages, bool& refused) const {
   Grid grid;
   try {
-    grid = FinishGrid(grids_.Grids(mode).Grids()[static_cast<std::size_t>(table)]);
+    grid = FinishGrid(accumulated);
   } catch (const GridTooLarge& e) {
     messages += "zelvane-convert: " + name + " not drawn: " + e.what() + "\n";
     refused = true;
