@@ -50,25 +50,20 @@ void SurveyGridRun::LogLoaded(const SurveyTable& table, const LogHeader& header)
       transform_ ? static_cast<CoordinateTransform*>(transform_.get()) : noProjection_.get();
   gps_ = std::make_unique<SurveyGridConsumer>(variant_, ArrangeMode::Gps, settings_, gpsTransform);
   enc_ = std::make_unique<SurveyGridConsumer>(variant_, ArrangeMode::Enc, settings_);
-  gpsFeed_ = std::make_unique<BackgroundPlacement>(*gps_);
-  encFeed_ = std::make_unique<BackgroundPlacement>(*enc_);
 }
 
 PlacementConsumer& SurveyGridRun::Consumer(ArrangeMode mode) {
   if (!Started()) throw std::logic_error("survey grids used before the first log was loaded");
-  return mode == ArrangeMode::Gps ? *gpsFeed_ : *encFeed_;
+  return mode == ArrangeMode::Gps ? *gps_ : *enc_;
 }
 
 const SurveyGridConsumer& SurveyGridRun::Grids(ArrangeMode mode) const {
   if (!Started()) throw std::logic_error("survey grids used before the first log was loaded");
-  (mode == ArrangeMode::Gps ? *gpsFeed_ : *encFeed_).Drain();
   return mode == ArrangeMode::Gps ? *gps_ : *enc_;
 }
 
 void SurveyGridRun::ClearGrids() {
   if (!Started()) return;
-  gpsFeed_->Drain();
-  encFeed_->Drain();
   gps_->Clear();
   enc_->Clear();
 }

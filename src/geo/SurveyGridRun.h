@@ -15,7 +15,6 @@
 
 #include "geo/CrsChoice.h"
 #include "geo/ProjectedTransform.h"
-#include "mapping/BackgroundPlacement.h"
 #include "mapping/GridOptions.h"
 #include "mapping/SurveyGridConsumer.h"
 #include "survey/LogHeader.h"
@@ -38,11 +37,8 @@ class SurveyGridRun {
   // are ignored and ProjectionError says why).
   void LogLoaded(const SurveyTable& table, const LogHeader& header);
 
-  // The consumer of one mode; valid after the first LogLoaded. It bins on a thread of its
-  // own, overlapping the arrangement.
+  // The consumer of one mode; valid after the first LogLoaded.
   PlacementConsumer& Consumer(ArrangeMode mode);
-  // The grids of one mode, once every reading handed to its consumer is in them. Rethrows a
-  // failure of the binning (no memory). Call from one thread at a time.
   const SurveyGridConsumer& Grids(ArrangeMode mode) const;
   bool Started() const { return enc_ != nullptr; }
   // Empties the grids of both modes for the next log; the settings and the CRS stay.
@@ -65,9 +61,6 @@ class SurveyGridRun {
   std::unique_ptr<CoordinateTransform> noProjection_;  // every position NaN
   std::unique_ptr<SurveyGridConsumer> gps_;
   std::unique_ptr<SurveyGridConsumer> enc_;
-  // Feed gps_ and enc_ from a thread each; declared after them, so stopped before they go.
-  std::unique_ptr<BackgroundPlacement> gpsFeed_;
-  std::unique_ptr<BackgroundPlacement> encFeed_;
   std::string projectionError_;
   std::vector<std::string> notes_;
 };
