@@ -1,13 +1,18 @@
 #include "PreviewMaps.h"
 
 #include <algorithm>
+#include <exception>
 #include <ostream>
+#include <sstream>
+#include <utility>
+#include <vector>
 
 #include "ConverterExitStatus.h"
 #include "mapping/FinishGrid.h"
 #include "mapping/GridError.h"
 #include "output/PointFileFormat.h"
 #include "render/MapRenderer.h"
+#include "render/ParallelJobs.h"
 #include "render/SavePng.h"
 #include "survey/PathNames.h"
 
@@ -59,45 +64,87 @@ int PreviewMaps::WritePictures(std::string_view currentLogName, const std::strin
   if (!settings_.quiet)
     for (const std::string& note : grids_.TakeNotes()) err << "zelvane-convert: " << note << "\n";
 
+  // The pictures are drawn side by side; what each has to say is kept and written in the
+  // order of the pictures, so that the messages read the same on any number of cores.
+  struct Picture {
+    std::string preface;  // the mode's messages, before the picture's own
+    const SurveyGrid* grid = nullptr;
+    std::string name;
+    MapStyle style;  // made here: the CRS's name comes from PROJ, which is not for threads
+    std::string messages;
+    bool refused = false;
+  };
+  std::vector<Picture> pictures;
+  std::string preface;
+  const QString crsName = QString::fromStdString(grids_.CrsName());
   for (ArrangeMode mode : {ArrangeMode::Gps, ArrangeMode::Enc}) {
     if (mode == ArrangeMode::Gps && !grids_.ProjectionError().empty()) {
       if (!projectionErrorShown_)
-        err << "zelvane-convert: no GPS maps: " << grids_.ProjectionError() << "\n";
+        preface += "zelvane-convert: no GPS maps: " + grids_.ProjectionError() + "\n";
       projectionErrorShown_ = true;
       status = kExitWriteFailed;
       continue;
     }
+    if (!settings_.quiet && grids_.Grids(mode).CellM() != grids_.Settings().cellM) {
+      std::ostringstream note;
+      note << "zelvane-convert: " << (mode == ArrangeMode::Gps ? "GPS" : "encoder")
+           << " maps: cell grown to " << grids_.Grids(mode).CellM()
+           << " m while gridding, to stay within the memory budget\n";
+      preface += note.str();
+    }
     const std::vector<SurveyGrid>& tables = grids_.Grids(mode).Grids();
-    if (!settings_.quiet && grids_.Grids(mode).CellM() != grids_.Settings().cellM)
-      err << "zelvane-convert: " << (mode == ArrangeMode::Gps ? "GPS" : "encoder")
-          << " maps: cell grown to " << grids_.Grids(mode).CellM()
-          << " m while gridding, to stay within the memory budget\n";
     for (int t = 0; t < static_cast<int>(tables.size()); ++t) {
-      const std::string name = PictureName(variant_, mode, t, currentLogName);
-      Grid grid;
-      try {
-        grid = FinishGrid(tables[t]);
-      } catch (const GridTooLarge& e) {
-        err << "zelvane-convert: " << name << " not drawn: " << e.what() << "\n";
-        status = kExitWriteFailed;
-        continue;
-      }
-      if (!settings_.quiet)
-        for (const std::string& note : grid.notes)
-          err << "zelvane-convert: " << name << ": " << note << "\n";
-
-      MapStyle style;
-      style.title = QString::fromUtf8(title);
-      SplitCaption(QuantityCaption(variant_, t), style);
-      style.frame = mode == ArrangeMode::Gps ? MapFrame::GpsProjected : MapFrame::Encoder;
-      style.frameName = mode == ArrangeMode::Gps ? QString::fromStdString(grids_.CrsName())
-                                                 : QStringLiteral("encoder frame");
-      style.palette = settings_.diverging ? MapPalette::Diverging : MapPalette::Sequential;
-      SavePng(RenderSurveyMap(grid, style, PictureSize(grid)),
-              JoinPath(settings_.folder, name));
+      Picture& picture = pictures.emplace_back();
+      picture.preface = std::exchange(preface, std::string());
+      picture.grid = &tables[static_cast<std::size_t>(t)];
+      picture.name = PictureName(variant_, mode, t, currentLogName);
+      picture.style = Style(mode, t, title, crsName);
     }
   }
+
+  std::vector<std::exception_ptr> failures(pictures.size());
+  RunJobs(pictures.size(), JobThreads(), [&](std::size_t i) {
+    try {
+      DrawPicture(*pictures[i].grid, pictures[i].name, pictures[i].style, pictures[i].messages,
+                  pictures[i].refused);
+    } catch (...) {
+      failures[i] = std::current_exception();
+    }
+  });
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    err << pictures[i].preface << pictures[i].messages;
+    if (failures[i]) std::rethrow_exception(failures[i]);
+    if (pictures[i].refused) status = kExitWriteFailed;
+  }
+  err << preface;
   return status;
+}
+
+MapStyle PreviewMaps::Style(ArrangeMode mode, int table, const std::string& title,
+                            const QString& crsName) const {
+  MapStyle style;
+  style.title = QString::fromUtf8(title);
+  SplitCaption(QuantityCaption(variant_, table), style);
+  style.frame = mode == ArrangeMode::Gps ? MapFrame::GpsProjected : MapFrame::Encoder;
+  style.frameName = mode == ArrangeMode::Gps ? crsName : QStringLiteral("encoder frame");
+  style.palette = settings_.diverging ? MapPalette::Diverging : MapPalette::Sequential;
+  return style;
+}
+
+void PreviewMaps::DrawPicture(const SurveyGrid& accumulated, const std::string& name,
+                              const MapStyle& style, std::string& messages, bool& refused) const {
+  Grid grid;
+  try {
+    grid = FinishGrid(accumulated);
+  } catch (const GridTooLarge& e) {
+    messages += "zelvane-convert: " + name + " not drawn: " + e.what() + "\n";
+    refused = true;
+    return;
+  }
+  if (!settings_.quiet)
+    for (const std::string& note : grid.notes)
+      messages += "zelvane-convert: " + name + ": " + note + "\n";
+  SavePng(RenderSurveyMap(grid, style, PictureSize(grid)), JoinPath(settings_.folder, name));
 }
 
 }  // namespace zelvane

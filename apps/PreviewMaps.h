@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "geo/SurveyGridRun.h"
+#include "render/MapStyle.h"
 #include "render/OffscreenGui.h"
 
 namespace zelvane {
@@ -33,6 +34,14 @@ class PreviewMaps {
   int WritePictures(std::string_view currentLogName, const std::string& title, std::ostream& err);
 
  private:
+  // Finishes and draws one table's grid and saves it as `name` in the folder; notes go to
+  // `messages`, a grid refused for the memory budget sets `refused`. Safe to run on several
+  // threads at once: it only reads the grid.
+  void DrawPicture(const SurveyGrid& accumulated, const std::string& name, const MapStyle& style,
+                   std::string& messages, bool& refused) const;
+  MapStyle Style(ArrangeMode mode, int table, const std::string& title,
+                 const QString& crsName) const;
+
   ConverterVariant variant_;
   PreviewSettings settings_;
   OffscreenGuiScope gui_;  // fonts and the raster engine, while pictures are drawn

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -359,6 +360,51 @@ TEST(SurveyGridCoarsened, AddsFineCellsExactly) {
     EXPECT_EQ(coarse.At(c.column, c.row).count, c.count);
   }
   EXPECT_EQ(coarse.Readings(), 7u);
+}
+
+// Factors that divide a tile's side move whole tiles at once: readings on both sides of the
+// origin and on tile edges (fine cells 63, 64, -64, -65) land in the coarse cells a floor
+// division names.
+TEST(SurveyGridCoarsened, WholeTileFactorsAddFineCellsExactly) {
+  const std::vector<Reading> readings = {
+      {0.5, 0.5, 10},      {63.5, 0.5, 20},    {64.5, 0.5, 40},    {-0.5, -0.5, -1},
+      {-64.5, 63.5, -2},   {-63.5, -64.5, -4}, {-65.5, 127.5, 7},  {200.5, -130.5, 100},
+      {200.5, -130.5, 1},  {5.5, 70.5, 2147483647}, {4.5, 71.5, 2147483646},
+  };
+  const SurveyGrid fine = Fed(Settings(1), readings);
+  for (std::int64_t factor : {1, 2, 4, 16, 64}) {
+    SCOPED_TRACE(::testing::Message() << "factor " << factor);
+    const SurveyGrid coarse = fine.Coarsened(factor);
+    EXPECT_EQ(coarse.Settings().cellM, static_cast<double>(factor));
+    EXPECT_EQ(coarse.Readings(), readings.size());
+    // Expected totals from the readings themselves, one coarse cell at a time.
+    std::map<std::pair<std::int64_t, std::int64_t>, SurveyGrid::CellTotals> expected;
+    for (const Reading& r : readings) {
+      auto& cell = expected[{FloorDiv(static_cast<std::int64_t>(std::floor(r.xM)), factor),
+                             FloorDiv(static_cast<std::int64_t>(std::floor(r.yM)), factor)}];
+      cell.sum += r.value;
+      ++cell.count;
+    }
+    std::size_t occupied = 0;
+    coarse.ForEachOccupiedCell(
+        [&](std::int64_t column, std::int64_t row, const SurveyGrid::CellTotals& totals) {
+          ++occupied;
+          SCOPED_TRACE(::testing::Message() << "coarse cell " << column << ", " << row);
+          const auto found = expected.find({column, row});
+          ASSERT_NE(found, expected.end());
+          EXPECT_EQ(totals.sum, found->second.sum);
+          EXPECT_EQ(totals.count, found->second.count);
+        });
+    EXPECT_EQ(occupied, expected.size());
+  }
+  // A few by hand: the two corners of one 2 m cell, and cells either side of the origin.
+  const SurveyGrid byTwo = fine.Coarsened(2);
+  EXPECT_EQ(byTwo.At(2, 35).sum, 4294967293.0);
+  EXPECT_EQ(byTwo.At(2, 35).count, 2u);
+  EXPECT_EQ(byTwo.At(32, 0).sum, 40);
+  EXPECT_EQ(byTwo.At(31, 0).sum, 20);
+  EXPECT_EQ(byTwo.At(-1, -1).sum, -1);
+  EXPECT_EQ(byTwo.At(100, -66).count, 2u);
 }
 
 TEST(FinishGrid, DefaultCellGrowsToFitTheBudget) {

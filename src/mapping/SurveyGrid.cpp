@@ -97,9 +97,31 @@ SurveyGrid SurveyGrid::Coarsened(std::int64_t factor) const {
   GridSettings coarseSettings = settings_;
   coarseSettings.cellM = settings_.cellM * static_cast<double>(factor);
   SurveyGrid coarse(coarseSettings);
-  ForEachOccupiedCell([&](std::int64_t column, std::int64_t row, const CellTotals& totals) {
-    coarse.AddTotals(FloorDiv(column, factor), FloorDiv(row, factor), totals);
-  });
+  if (kTileSide % factor == 0) {
+    // Tiles nest: a fine tile's cells all fall in one coarse tile, in a block of
+    // kTileSide / factor cells a side.
+    const auto perTile = static_cast<int>(kTileSide / factor);
+    const auto shift = static_cast<int>(factor);
+    for (const auto& [key, tile] : tiles_) {
+      Tile& into = coarse.TileAt(FloorDiv(key.column, factor), FloorDiv(key.row, factor));
+      const auto firstColumn = static_cast<int>((key.column * perTile) & (kTileSide - 1));
+      const auto firstRow = static_cast<int>((key.row * perTile) & (kTileSide - 1));
+      for (int r = 0; r < kTileSide; ++r) {
+        const int rowBase = ((firstRow + r / shift) << kTileShift) + firstColumn;
+        const int fineBase = r << kTileShift;
+        for (int c = 0; c < kTileSide; ++c) {
+          const std::uint32_t count = tile->count[fineBase + c];
+          if (count == 0) continue;
+          into.sum[rowBase + c / shift] += tile->sum[fineBase + c];
+          into.count[rowBase + c / shift] += count;
+        }
+      }
+    }
+  } else {
+    ForEachOccupiedCell([&](std::int64_t column, std::int64_t row, const CellTotals& totals) {
+      coarse.AddTotals(FloorDiv(column, factor), FloorDiv(row, factor), totals);
+    });
+  }
   coarse.readings_ = readings_;
   coarse.ignoredNonFinite_ = ignoredNonFinite_;
   coarse.ignoredOutOfReach_ = ignoredOutOfReach_;

@@ -7,6 +7,7 @@
 #include "mapping/ColourScale.h"
 #include "mapping/FinishGrid.h"
 #include "mapping/SurveyGrid.h"
+#include "render/ParallelJobs.h"
 
 namespace zelvane {
 
@@ -59,21 +60,30 @@ std::shared_ptr<const MapData> BuildMapData(MapReadings readings, QStringList no
                                             std::uint64_t cellBudget) {
   auto data = std::make_shared<MapData>();
   data->notes = std::move(notes);
-  GridSettings settings;
-  settings.cellM = WindowCellSize(readings, cellBudget);
-  SurveyGrid accumulated(settings);
-  for (std::size_t i = 0; i < readings.Size(); ++i)
-    accumulated.Add(readings.XM(i), readings.YM(i), readings.value[i]);
-  data->grid = FinishGrid(accumulated, cellBudget);
+  // The grid (with its index and colour range), the tracks and the profiles read the same
+  // readings and nothing of each other: they are built side by side.
+  RunJobs(3, JobThreads(), [&](std::size_t job) {
+    if (job == 0) {
+      GridSettings settings;
+      settings.cellM = WindowCellSize(readings, cellBudget);
+      SurveyGrid accumulated(settings);
+      for (std::size_t i = 0; i < readings.Size(); ++i)
+        accumulated.Add(readings.XM(i), readings.YM(i), readings.value[i]);
+      data->grid = FinishGrid(accumulated, cellBudget);
+      data->index = ReadingIndex(data->grid, readings);
+      const ValueRange range = RobustRange(data->grid.mean);
+      data->defaultPalette = range.hasData && range.low < 0 && range.high > 0
+                                 ? MapPalette::Diverging
+                                 : MapPalette::Sequential;
+    } else if (job == 1) {
+      // Sensors a few decimetres apart move a few decimetres between samples: a step of more
+      // than a few metres per reading is a turn or a jump, not the track.
+      data->tracks = SensorTracks(readings, kTrackVertices, std::max(5.0, 20 * readings.cellM));
+    } else {
+      data->profiles = BuildSensorProfiles(readings);
+    }
+  });
   for (const std::string& note : data->grid.notes) data->notes << QString::fromStdString(note);
-  data->index = ReadingIndex(data->grid, readings);
-  // Sensors a few decimetres apart move a few decimetres between samples: a step of more
-  // than a few metres per reading is a turn or a jump, not the track.
-  data->tracks = SensorTracks(readings, kTrackVertices, std::max(5.0, 20 * readings.cellM));
-  data->profiles = BuildSensorProfiles(readings);
-  const ValueRange range = RobustRange(data->grid.mean);
-  data->defaultPalette = range.hasData && range.low < 0 && range.high > 0 ? MapPalette::Diverging
-                                                                          : MapPalette::Sequential;
   data->readings = std::move(readings);
   return data;
 }

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "geo/Projection.h"
 #include "geo/TiledProjection.h"
 #include "geo/UtmZone.h"
 #include "mapping/GridOptions.h"
 #include "positioning/LevelledReading.h"
+#include "render/ParallelJobs.h"
 #include "survey/NumberParsing.h"
 
 namespace zelvane {
@@ -66,11 +68,19 @@ void ProjectGpsPositions(const TableSnapshot& snapshot, MapReadings& readings) {
   readings.originYM = RoundOrigin(first.north);
   readings.x.resize(n);
   readings.y.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const EastNorth at = projection.Forward({snapshot.longitude[i], snapshot.latitude[i]});
-    readings.x[i] = static_cast<float>(at.east - readings.originXM);
-    readings.y[i] = static_cast<float>(at.north - readings.originYM);
-  }
+  // Halves on both cores, the second through a projection of its own (PROJ's contexts are
+  // one per thread); a tile is fitted alike by either.
+  RunJobs(2, JobThreads(), [&](std::size_t half) {
+    std::optional<TiledProjection> own;
+    if (half == 1) own.emplace(projection.Exact().Clone());
+    TiledProjection& through = half == 0 ? projection : *own;
+    const std::size_t end = n * (half + 1) / 2;
+    for (std::size_t i = n * half / 2; i < end; ++i) {
+      const EastNorth at = through.Forward({snapshot.longitude[i], snapshot.latitude[i]});
+      readings.x[i] = static_cast<float>(at.east - readings.originXM);
+      readings.y[i] = static_cast<float>(at.north - readings.originYM);
+    }
+  });
 }
 
 void PlaceInEncoderFrame(const TableSnapshot& snapshot, MapReadings& readings) {
@@ -111,27 +121,44 @@ TableSnapshot SnapshotOfTable(const SurveySession& session, ArrangeMode mode, in
   snapshot.component = component;
   snapshot.logName = QString::fromStdString(session.currentLogName);
   const PointTableSet& tables = session.Tables(mode);
-  const auto copy = [](auto span, auto& into) { into.assign(span.begin(), span.end()); };
-  if (mode == ArrangeMode::Gps) {
-    copy(tables.Longitudes(), snapshot.longitude);
-    copy(tables.Latitudes(), snapshot.latitude);
-  } else {
-    copy(tables.EncoderCounts(), snapshot.encoderCount);
-    copy(tables.EncoderSensors(), snapshot.encoderSensor);
-    snapshot.frame = tables.Frame();
-  }
-  if (component >= 0 && component < tables.TableCount())
-    copy(tables.Values(component), snapshot.values);
-
   const SurveyTable& table = session.table;
   const int last = table.RowCount() - 1;
-  if (last >= 3) snapshot.completeSensors.resize(static_cast<std::size_t>(last - 2));
-  for (int r = 3; r <= last; ++r) {
-    std::uint16_t mask = 0;
-    for (int k = 0; k < kSensorCount; ++k)
-      if (ReadingComplete(table, session.variant, k, r)) mask |= static_cast<std::uint16_t>(1u << k);
-    snapshot.completeSensors[static_cast<std::size_t>(r - 3)] = mask;
-  }
+  const std::size_t samples = last >= 3 ? static_cast<std::size_t>(last - 2) : 0;
+  snapshot.completeSensors.resize(samples);
+
+  // The window waits for the copy, so it is shared out over the cores: the point tables in
+  // one job, the complete sensors of a part of the log's rows in each other.
+  constexpr std::size_t kRowParts = 4;
+  const auto copyTables = [&] {
+    const auto copy = [](auto span, auto& into) { into.assign(span.begin(), span.end()); };
+    if (mode == ArrangeMode::Gps) {
+      copy(tables.Longitudes(), snapshot.longitude);
+      copy(tables.Latitudes(), snapshot.latitude);
+    } else {
+      copy(tables.EncoderCounts(), snapshot.encoderCount);
+      copy(tables.EncoderSensors(), snapshot.encoderSensor);
+      snapshot.frame = tables.Frame();
+    }
+    if (component >= 0 && component < tables.TableCount())
+      copy(tables.Values(component), snapshot.values);
+  };
+  const auto markCompleteSensors = [&](std::size_t part) {
+    const std::size_t end = samples * (part + 1) / kRowParts;
+    for (std::size_t sample = samples * part / kRowParts; sample < end; ++sample) {
+      const int r = static_cast<int>(sample) + 3;
+      std::uint16_t mask = 0;
+      for (int k = 0; k < kSensorCount; ++k)
+        if (ReadingComplete(table, session.variant, k, r)) mask |= static_cast<std::uint16_t>(1u << k);
+      snapshot.completeSensors[sample] = mask;
+    }
+  };
+  RunJobs(1 + kRowParts, JobThreads(), [&](std::size_t job) {
+    if (job == 0) {
+      copyTables();
+    } else {
+      markCompleteSensors(job - 1);
+    }
+  });
   for (int k = 0; k < kSensorCount; ++k) snapshot.lateralOffsetsM[k] = session.header.Offsets[k].x;
   return snapshot;
 }
