@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/Platform.h"
 #include "survey/NumberParsing.h"
 
 namespace zelvane {
@@ -182,23 +183,24 @@ PointFileSummary ReadPointBytes(std::string_view bytes, const PointCallback& onP
 
 PointFileSummary ReadPointFile(const std::filesystem::path& path, const PointCallback& onPoint,
                                const PointCaptionsCallback& onCaptions) {
-  const auto fail = [&path](const char* what, int error) {
-    return PointFileError(std::string(what) + " " + path.string() + ": " +
-                          std::generic_category().message(error));
+  // The platform layer takes UTF-8 names on every system (wide names on Windows).
+  const std::u8string u8 = path.u8string();
+  const std::string name(u8.begin(), u8.end());
+  const auto fail = [&name](const char* what, int error) {
+    return PointFileError(std::string(what) + " " + name + ": " + platform::ErrorText(error));
   };
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                       &std::fclose);
-  if (!file) throw fail("cannot open", errno);
+  platform::File file;
+  if (const int error = platform::OpenFile(name, platform::OpenMode::Read, file); error != 0)
+    throw fail("cannot open", error);
 
   PointFileReader reader(onPoint, onCaptions);
   std::vector<char> block(kReadBlockBytes);
   while (true) {
-    const std::size_t got = std::fread(block.data(), 1, block.size(), file.get());
-    reader.Feed(std::string_view(block.data(), got));
-    if (got < block.size()) {
-      if (std::ferror(file.get())) throw fail("cannot read", errno);
-      break;
-    }
+    int error = 0;
+    const long long got = file.Read(block.data(), block.size(), error);
+    if (got < 0) throw fail("cannot read", error);
+    if (got == 0) break;
+    reader.Feed(std::string_view(block.data(), static_cast<std::size_t>(got)));
   }
   return reader.Finish();
 }
