@@ -4,6 +4,7 @@
 
 #include "survey/NumberFormat.h"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -100,12 +101,44 @@ bool DecomposeExtended(Extended v, bool& negative, std::uint64_t& m, int& s) {
   return true;
 }
 
-// Writes the decimal digits of v (v < 10^19) right-aligned ending at `end`; returns the start.
-char* WriteDigits(char* end, std::uint64_t v) {
-  do {
+// "00" "01" ... "99": two digits per division.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// Writes the last `count` decimal digits of v right-aligned ending at `end` (zeros where v
+// has fewer), leaves the rest in v and returns the start.
+char* WriteLastDigits(char* end, std::uint64_t& v, int count) {
+  for (; count >= 2; count -= 2) {
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[2 * (v % 100)], 2);
+    v /= 100;
+  }
+  if (count) {
     *--end = static_cast<char>('0' + v % 10);
     v /= 10;
-  } while (v);
+  }
+  return end;
+}
+
+// Writes the decimal digits of v (v < 10^19) right-aligned ending at `end`; returns the start.
+char* WriteDigits(char* end, std::uint64_t v) {
+  while (v >= 100) {
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[2 * (v % 100)], 2);
+    v /= 100;
+  }
+  if (v >= 10) {
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[2 * v], 2);
+    return end;
+  }
+  *--end = static_cast<char>('0' + v);
   return end;
 }
 
@@ -135,10 +168,7 @@ void AppendCoordinate(std::string& out, double value) {
   char* p = end;
   for (int i = decimals; i < 8; ++i) *--p = '0';
   std::uint64_t v = q;
-  for (int i = 0; i < decimals; ++i) {
-    *--p = static_cast<char>('0' + v % 10);
-    v /= 10;
-  }
+  p = WriteLastDigits(p, v, decimals);
   *--p = '.';
   p = WriteDigits(p, v);
   if (negative) *--p = '-';
@@ -180,10 +210,7 @@ void AppendGeneral(std::string& out, Extended value) {
       p = WriteDigits(p, q);
     } else {
       std::uint64_t v = q;
-      for (int i = 0; i < fraction; ++i) {
-        *--p = static_cast<char>('0' + v % 10);
-        v /= 10;
-      }
+      p = WriteLastDigits(p, v, fraction);
       *--p = '.';
       p = WriteDigits(p, v);
     }
