@@ -4,6 +4,25 @@
 
 namespace zelvane {
 
+namespace {
+
+// Nearly every reading cell is a few digits with an optional '-': those are read here, any
+// other text by the full rule of integer cells.
+std::optional<std::int32_t> ReadingOf(std::string_view text) {
+  const std::size_t negative = !text.empty() && text[0] == '-';
+  const std::size_t digits = text.size() - negative;
+  if (digits == 0 || digits > 9) return TryParseInteger(text);  // 9 digits never overflow
+  std::int32_t value = 0;
+  for (std::size_t i = negative; i < text.size(); ++i) {
+    const unsigned digit = static_cast<unsigned char>(text[i]) - '0';
+    if (digit > 9) return TryParseInteger(text);
+    value = value * 10 + static_cast<std::int32_t>(digit);
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace
+
 std::optional<ReadingColumns> ReadingColumns::Parse(const SurveyTable& table,
                                                     ConverterVariant variant) {
   const int last = table.RowCount() - 1;
@@ -23,7 +42,7 @@ std::optional<ReadingColumns> ReadingColumns::Parse(const SurveyTable& table,
           gap = true;
           continue;
         }
-        const auto reading = TryParseInteger(text);
+        const auto reading = ReadingOf(text);
         if (!reading) return std::nullopt;
         value[c] = *reading;
         if (!gap) ++*filled;
