@@ -46,17 +46,14 @@ inline void AppendCaptionLine(std::string& out, std::string_view x, std::string_
   out += ";\r\n";
 }
 inline void AppendGpsXY(std::string& out, double longitude, double latitude) {
-  AppendGpsCoordinate(out, longitude);
-  out += ';';
-  AppendGpsCoordinate(out, latitude);
-  out += ';';
+  AppendCoordinate(out, longitude, ';');
+  AppendCoordinate(out, latitude, ';');
 }
 inline void AppendEncoderXY(std::string& out, const EncoderFrame& frame, Extended count,
                             int sensor) {
   AppendEncoderX(out, frame, sensor);
   out += ';';
-  AppendEncoderY(out, frame, count, sensor);
-  out += ';';
+  AppendGeneral(out, frame.Y(count, sensor), ';');
 }
 inline void AppendValueAndLineEnd(std::string& out, std::int32_t value) {
   AppendValue(out, value);

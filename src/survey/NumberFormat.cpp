@@ -142,15 +142,15 @@ char* WriteDigits(char* end, std::uint64_t v) {
   return end;
 }
 
-}  // namespace
-
-void AppendCoordinate(std::string& out, double value) {
+// `separator` (0: none) follows the text in the same append.
+void AppendCoordinateThen(std::string& out, double value, char separator) {
   bool negative;
   std::uint64_t m, n;
   int s, e;
   if (!DecomposeDouble(value, negative, m, s) || !Digits18FromMantissa(m, s, n, e) ||
       e < -9 || e > 11) {
     AppendCoordinateExact(out, value);
+    if (separator) out += separator;
     return;
   }
   // 8 decimals or 12 significant digits, whichever keeps fewer; half away from zero.
@@ -161,11 +161,13 @@ void AppendCoordinate(std::string& out, double value) {
   if (rem >= 5 * kPow10[drop - 1]) ++q;
   if (q == 0) {
     out += "0.00000000";
+    if (separator) out += separator;
     return;
   }
   char buf[40];
-  char* end = buf + sizeof buf;
-  char* p = end;
+  char* end = buf + sizeof buf - 1;
+  if (separator) *end++ = separator;
+  char* p = buf + sizeof buf - 1;
   for (int i = decimals; i < 8; ++i) *--p = '0';
   std::uint64_t v = q;
   p = WriteLastDigits(p, v, decimals);
@@ -175,13 +177,14 @@ void AppendCoordinate(std::string& out, double value) {
   out.append(p, end);
 }
 
-void AppendGeneral(std::string& out, Extended value) {
+void AppendGeneralThen(std::string& out, Extended value, char separator) {
   bool negative;
   std::uint64_t m, n;
   int s, e;
   if (!DecomposeExtended(value, negative, m, s) || !Digits18FromMantissa(m, s, n, e) || e < -4 ||
       e > 14) {
     AppendGeneralExact(out, value);
+    if (separator) out += separator;
     return;
   }
   // 15 significant digits, half away from zero.
@@ -192,6 +195,7 @@ void AppendGeneral(std::string& out, Extended value) {
     ++e;
     if (e > 14) {
       AppendGeneralExact(out, value);
+      if (separator) out += separator;
       return;
     }
   }
@@ -201,8 +205,9 @@ void AppendGeneral(std::string& out, Extended value) {
     --digits;
   }
   char buf[40];
-  char* end = buf + sizeof buf;
-  char* p = end;
+  char* end = buf + sizeof buf - 1;
+  if (separator) *end++ = separator;
+  char* p = buf + sizeof buf - 1;
   if (e >= 0) {
     const int fraction = digits - (e + 1);
     if (fraction <= 0) {
@@ -222,6 +227,17 @@ void AppendGeneral(std::string& out, Extended value) {
   }
   if (negative) *--p = '-';
   out.append(p, end);
+}
+
+}  // namespace
+
+void AppendCoordinate(std::string& out, double value) { AppendCoordinateThen(out, value, 0); }
+void AppendCoordinate(std::string& out, double value, char separator) {
+  AppendCoordinateThen(out, value, separator);
+}
+void AppendGeneral(std::string& out, Extended value) { AppendGeneralThen(out, value, 0); }
+void AppendGeneral(std::string& out, Extended value, char separator) {
+  AppendGeneralThen(out, value, separator);
 }
 
 void AppendInteger(std::string& out, std::int64_t value) {
