@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "LogText.h"
 #include "RecordingConsumer.h"
 #include "positioning/ArrangeBothWays.h"
+#include "positioning/ReadingColumns.h"
 #include "survey/LoadSurveyLog.h"
 
 namespace zelvane {
@@ -114,6 +116,77 @@ TEST(ArrangeBothWays, EachArrangementAsItRunsAlone) {
       // the track densified in the table, as by the GPS arrangement alone
       for (int r = 3; r < both.table.RowCount(); ++r)
         EXPECT_EQ(both.table.Cell(0, r), gpsAlone.table.Cell(0, r)) << "row " << r;
+    }
+  }
+}
+
+// The readings parsed once and shared must place what the cells place, stop at the same cell
+// and give the same levels; a log with an unreadable reading cell is not parsed ahead at all.
+TEST(ArrangeBothWays, ParsedReadingsPlaceAsTheCells) {
+  constexpr int kCount = -1;  // the sensor of an edit of the count cell
+  struct ReadingEdit {
+    int sensor, component, row;
+    const char* text;
+  };
+  const struct {
+    const char* label;
+    std::vector<ReadingEdit> edits;
+    bool parsedAhead;
+    int stopRow;     // of both arrangements; -1 when they complete
+    int stopColumn;  // sensor 4, component 0 unless the count stops the encoder
+  } cases[] = {
+      {"as loaded", {}, true, -1, -1},
+      {"a gap at the last component", {{4, 1, 5, ""}}, true, -1, -1},
+      {"a gap at the first component", {{4, 0, 5, ""}}, true, -1, -1},
+      {"an unreadable text behind a gap", {{4, 0, 5, ""}, {4, 1, 5, "x12"}}, false, -1, -1},
+      {"a reading beyond 32 bits from its level",
+       {{4, 0, 4, "2147483647"}, {4, 0, 5, "-2147483648"}}, true, 5, 0},
+      {"an unreadable count", {{kCount, 0, 6, "x7"}}, true, 6, 2},
+  };
+  for (const auto& c : cases) {
+    for (ConverterVariant v : {k3C, kGrad}) {
+      SCOPED_TRACE(::testing::Message() << c.label << (v == k3C ? ", 3c" : ", gradiometer"));
+      std::vector<Edit> edits;
+      for (const ReadingEdit& e : c.edits)
+        edits.push_back({e.sensor == kCount ? 2 : ReadingColumn(v, e.sensor, e.component), e.row,
+                         e.text});
+      LoadedLog shared(v, edits), cells(v, edits);
+      const std::optional<ReadingColumns> parsed = ReadingColumns::Parse(shared.table, v);
+      EXPECT_EQ(parsed.has_value(), c.parsedAhead);
+      ArrangeOptions fromParsed{true, true};
+      fromParsed.readings = parsed ? &*parsed : nullptr;
+      const ArrangeOptions fromCells{true, true};
+
+      RecordingConsumer gps, enc, gpsReference, encReference;
+      ArrangeToGps(shared.table, shared.header, v, fromParsed, gps);
+      ArrangeToEnc(shared.table, shared.header, v, fromParsed, enc);
+      ArrangeToGps(cells.table, cells.header, v, fromCells, gpsReference);
+      ArrangeToEnc(cells.table, cells.header, v, fromCells, encReference);
+      ExpectSameCalls(gps, gpsReference);
+      ExpectSameCalls(enc, encReference);
+      EXPECT_GT(gps.readings.size(), 0u);
+
+      const int expectedColumn =
+          c.stopColumn == 2 ? 2 : ReadingColumn(v, 4, 0);
+      // The count is read by the encoder arrangement alone.
+      const std::optional<PlacementStop>& gpsStop = gps.finished->stop;
+      const std::optional<PlacementStop>& encStop = enc.finished->stop;
+      if (c.stopRow < 0) {
+        EXPECT_FALSE(gpsStop.has_value());
+        EXPECT_FALSE(encStop.has_value());
+        continue;
+      }
+      ASSERT_TRUE(encStop.has_value());
+      EXPECT_EQ(encStop->row, c.stopRow);
+      EXPECT_EQ(encStop->column, expectedColumn);
+      if (c.stopColumn == 2) {
+        EXPECT_FALSE(gpsStop.has_value());
+      } else {
+        ASSERT_TRUE(gpsStop.has_value());
+        EXPECT_EQ(gpsStop->row, c.stopRow);
+        EXPECT_EQ(gpsStop->column, expectedColumn);
+        EXPECT_EQ(gpsStop->cellText, "-2147483648");
+      }
     }
   }
 }

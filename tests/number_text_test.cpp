@@ -197,6 +197,9 @@ TEST(FormatCoordinate, FixedEightDecimalsRoundedOnce) {
     std::string appended = "x;";
     AppendCoordinate(appended, c.value);
     EXPECT_EQ(appended, std::string("x;") + c.text);
+    std::string separated = "x;";
+    AppendCoordinate(separated, c.value, ';');
+    EXPECT_EQ(separated, std::string("x;") + c.text + ";");
   }
 }
 
@@ -255,6 +258,9 @@ TEST(FormatGeneral, FifteenDigitsFixedOrScientific) {
     std::string appended = "y;";
     AppendGeneral(appended, c.value);
     EXPECT_EQ(appended, std::string("y;") + c.text);
+    std::string separated = "y;";
+    AppendGeneral(separated, c.value, ';');
+    EXPECT_EQ(separated, std::string("y;") + c.text + ";");
   }
 }
 

@@ -199,6 +199,32 @@ TEST(PointFileFormat, StreamedFilesEqualSavedTables) {
   }
 }
 
+// A data line written in one piece holds the bytes of the appended one, at the widest values.
+TEST(PointFileFormat, DataLineInOnePiece) {
+  const struct {
+    const char* xy;
+    std::int32_t value;
+    const char* line;
+  } cases[] = {
+      {"37.20000000;55.50000000;", 0, "37.20000000;55.50000000;0;\r\n"},
+      {"7.5;-120;", -1, "7.5;-120;-1;\r\n"},
+      {"0;0;", 2147483647, "0;0;2147483647;\r\n"},
+      {"-179.99999999;-89.99999999;", -2147483647 - 1, "-179.99999999;-89.99999999;-2147483648;\r\n"},
+      {"", 48623, "48623;\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    char line[64];
+    std::fill(std::begin(line), std::end(line), '#');
+    const char* end = WriteDataLine(line, c.xy, c.value);
+    EXPECT_EQ(std::string(static_cast<const char*>(line), end), c.line);
+    EXPECT_EQ(*end, '#');  // nothing written past the end it gives
+    std::string appended = c.xy;
+    AppendValueAndLineEnd(appended, c.value);
+    EXPECT_EQ(appended, c.line);
+  }
+}
+
 class WriteFault : public ::testing::Test {
  protected:
   void TearDown() override { SetWriteFaultAfterBytes(-1); }

@@ -6,7 +6,9 @@
 //   cells: GPS X and Y as coordinate text (degrees), encoder X and Y as general text (metres),
 //          the value as integer text.
 
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -44,22 +46,30 @@ inline void AppendCaptionLine(std::string& out, std::string_view x, std::string_
   out += ";\r\n";
 }
 inline void AppendGpsXY(std::string& out, double longitude, double latitude) {
-  AppendGpsCoordinate(out, longitude);
-  out += ';';
-  AppendGpsCoordinate(out, latitude);
-  out += ';';
+  AppendCoordinate(out, longitude, ';');
+  AppendCoordinate(out, latitude, ';');
 }
 inline void AppendEncoderXY(std::string& out, const EncoderFrame& frame, Extended count,
                             int sensor) {
   AppendEncoderX(out, frame, sensor);
   out += ';';
-  AppendEncoderY(out, frame, count, sensor);
-  out += ';';
+  AppendGeneral(out, frame.Y(count, sensor), ';');
 }
 inline void AppendValueAndLineEnd(std::string& out, std::int32_t value) {
   AppendValue(out, value);
   out += ";\r\n";
 }
+// The same data line as one piece: `xy` (the X;Y; part) then the value and the line end,
+// written at `line`, which holds at least xy.size() + kValueAndLineEndMost bytes; gives the
+// end of the line. Saves the writers three appends per line.
+constexpr std::size_t kValueAndLineEndMost = 11 + 3;  // "-2147483648" ";\r\n"
+inline char* WriteDataLine(char* line, std::string_view xy, std::int32_t value) {
+  std::memcpy(line, xy.data(), xy.size());
+  char* end = std::to_chars(line + xy.size(), line + xy.size() + 11, value).ptr;
+  std::memcpy(end, ";\r\n", 3);
+  return end + 3;
+}
+
 // A table row past the placed readings: three empty cells.
 inline void AppendEmptyLine(std::string& out) { out += ";;;\r\n"; }
 

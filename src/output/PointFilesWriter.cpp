@@ -35,10 +35,18 @@ void PointFilesWriter::Place(const PlacedReading& reading) {
   } else {
     AppendEncoderXY(xy_, frame_, reading.EncoderPosition(), reading.sensor);
   }
-  for (int t = 0; t < tables_; ++t) {
-    std::string& b = buffers_[t];
-    b += xy_;
-    AppendValueAndLineEnd(b, reading.values[t]);
+  char line[256];
+  if (xy_.size() + kValueAndLineEndMost <= sizeof line) {
+    for (int t = 0; t < tables_; ++t) {
+      const char* end = WriteDataLine(line, xy_, reading.values[t]);
+      buffers_[t].append(line, static_cast<std::size_t>(end - line));
+    }
+  } else {
+    // Far outside any survey area the coordinate texts grow long.
+    for (int t = 0; t < tables_; ++t) {
+      buffers_[t] += xy_;
+      AppendValueAndLineEnd(buffers_[t], reading.values[t]);
+    }
   }
   FlushIfFull();
 }

@@ -1,6 +1,9 @@
 #include "positioning/ArrangeBothWays.h"
 
+#include "positioning/ReadingColumns.h"
+
 #include <exception>
+#include <optional>
 #include <thread>
 
 namespace zelvane {
@@ -28,13 +31,23 @@ class JoiningThread {
 bool CanArrangeConcurrently(const SurveyTable& table) { return !table.HasWrittenCells(2, 3); }
 
 BothOutcomes ArrangeBothWays(SurveyTable& table, const LogHeader& header, ConverterVariant variant,
-                             const ArrangeOptions& options, PlacementConsumer& gps,
+                             const ArrangeOptions& givenOptions, PlacementConsumer& gps,
                              PlacementConsumer& enc, const std::function<void()>& afterGps) {
   BothOutcomes outcomes;
+  // The readings are parsed once for both arrangements (and their levels). The GPS
+  // arrangement rewrites only the coordinate cells, so they stay valid for the encoder
+  // running beside it.
+  ArrangeOptions options = givenOptions;
+  std::optional<ReadingColumns> readings;
+  if (!options.processing && !options.readings) {
+    readings = ReadingColumns::Parse(table, variant);
+    if (readings) options.readings = &*readings;
+  }
   if (!CanArrangeConcurrently(table)) {
     outcomes.gps = ArrangeToGps(table, header, variant, options, gps);
     if (afterGps) afterGps();
-    outcomes.enc = ArrangeToEnc(table, header, variant, options, enc);
+    // The table may have changed in between: the encoder reads its cells afresh.
+    outcomes.enc = ArrangeToEnc(table, header, variant, givenOptions, enc);
     return outcomes;
   }
   std::exception_ptr encFailure;

@@ -28,8 +28,11 @@ ArrangeOutcome ArrangeToEnc(const SurveyTable& table, const LogHeader& header,
   start.encoderFrame = frame ? &*frame : nullptr;
   enc.Begin(start);
   // Outside the guard: a failure while the levels are formed ends the command.
+  const LevelledReadings readings(table, variant, options.readings);
   const SignalLevels levels =
-      ComputeSignalLevels(table, variant, options.levelSignals, LevelForm::Truncated);
+      readings.Parsed()
+          ? ComputeSignalLevels(*readings.Parsed(), options.levelSignals, LevelForm::Truncated)
+          : ComputeSignalLevels(table, variant, options.levelSignals, LevelForm::Truncated);
 
   ArrangeOutcome outcome;
   PlacedReading reading;
@@ -37,13 +40,17 @@ ArrangeOutcome ArrangeToEnc(const SurveyTable& table, const LogHeader& header,
   reading.componentCount = ComponentCount(variant);
   try {
     for (int r = 3; r <= last; ++r) {
+      bool countRead = false;  // the count is read where the row's first reading is placed
       for (int k = 0; k < kSensorCount; ++k) {
-        if (!ReadingComplete(table, variant, k, r)) continue;
-        reading.encoderCount = IntegerCell(table, 2, r);
+        if (!readings.Complete(k, r)) continue;
+        if (!countRead) {
+          reading.encoderCount = IntegerCell(table, 2, r);
+          countRead = true;
+        }
         // The mirrored form's P + 1 is checked where the first reading is placed, as the
         // formula runs there.
         if (!frame) throw OverflowError(r);
-        ReadLevelledValues(table, variant, k, r, levels, reading.values.data());
+        readings.Read(k, r, levels, reading.values.data());
         reading.row = r;
         reading.sensor = k;
         enc.Place(reading);

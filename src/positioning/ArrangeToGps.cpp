@@ -31,8 +31,11 @@ ArrangeOutcome ArrangeToGps(SurveyTable& table, const LogHeader& header, Convert
     const double lastLat = NumberCell(table, 0, last), lastLon = NumberCell(table, 1, last);
     const double headingAll =
         HeadingOfTravel(header.LatitudeSign, firstLat, firstLon, lastLat, lastLon, last);
+    const LevelledReadings readings(table, variant, options.readings);
     const SignalLevels levels =
-        ComputeSignalLevels(table, variant, options.levelSignals, LevelForm::Rounded);
+        readings.Parsed()
+            ? ComputeSignalLevels(*readings.Parsed(), options.levelSignals, LevelForm::Rounded)
+            : ComputeSignalLevels(table, variant, options.levelSignals, LevelForm::Rounded);
 
     SensorGeolocation geolocation(header);
     double heading = headingAll;
@@ -58,8 +61,8 @@ ArrangeOutcome ArrangeToGps(SurveyTable& table, const LogHeader& header, Convert
       for (int k = 0; k < kSensorCount; ++k) {
         // The position is formed (and may fail) before the reading is looked at.
         const GeoPosition at = geolocation.Place(k);
-        if (!ReadingComplete(table, variant, k, p)) continue;
-        ReadLevelledValues(table, variant, k, p, levels, reading.values.data());
+        if (!readings.Complete(k, p)) continue;
+        readings.Read(k, p, levels, reading.values.data());
         reading.row = p;
         reading.sensor = k;
         reading.longitude = at.longitude;

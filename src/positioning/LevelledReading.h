@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "positioning/ReadingColumns.h"
 #include "positioning/SignalLevels.h"
 #include "survey/CheckedArithmetic.h"
 #include "survey/NumberParsing.h"
@@ -32,5 +33,46 @@ inline void ReadLevelledValues(const SurveyTable& table, ConverterVariant varian
     values[c] = CheckedSub(*reading, levels[sensor][c], row, column, text);
   }
 }
+
+// The readings an arrangement places, from the cells or, when the log's readings were parsed
+// beforehand, from those: the same readings, the same failures at the same cells.
+class LevelledReadings {
+ public:
+  // `parsed` may be null, and is not used when it was parsed from another shape of table.
+  LevelledReadings(const SurveyTable& table, ConverterVariant variant,
+                   const ReadingColumns* parsed)
+      : table_(table), variant_(variant), components_(ComponentCount(variant)) {
+    if (parsed && parsed->LastRow() == table.RowCount() - 1 &&
+        parsed->ComponentCount() == components_)
+      parsed_ = parsed;
+  }
+
+  const ReadingColumns* Parsed() const { return parsed_; }
+
+  bool Complete(int sensor, int row) const {
+    if (parsed_) return parsed_->FilledComponents(row, sensor) == components_;
+    return ReadingComplete(table_, variant_, sensor, row);
+  }
+
+  void Read(int sensor, int row, const SignalLevels& levels, std::int32_t* values) const {
+    if (!parsed_) {
+      ReadLevelledValues(table_, variant_, sensor, row, levels, values);
+      return;
+    }
+    const std::int32_t* readings = parsed_->Values(row, sensor);
+    for (int c = 0; c < components_; ++c) {
+      if (__builtin_sub_overflow(readings[c], levels[sensor][c], &values[c])) {
+        const int column = ReadingColumn(variant_, sensor, c);
+        CheckedSub(readings[c], levels[sensor][c], row, column, table_.Cell(column, row));
+      }
+    }
+  }
+
+ private:
+  const SurveyTable& table_;
+  ConverterVariant variant_;
+  int components_;
+  const ReadingColumns* parsed_ = nullptr;
+};
 
 }  // namespace zelvane

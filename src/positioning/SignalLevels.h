@@ -18,4 +18,8 @@ enum class LevelForm { Rounded, Truncated };  // GPS rounds the mean, encoder tr
 SignalLevels ComputeSignalLevels(const SurveyTable& table, ConverterVariant variant, bool enabled,
                                  LevelForm form);
 
+class ReadingColumns;
+// The same levels from readings parsed beforehand.
+SignalLevels ComputeSignalLevels(const ReadingColumns& readings, bool enabled, LevelForm form);
+
 }  // namespace zelvane

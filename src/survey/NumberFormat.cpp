@@ -4,6 +4,7 @@
 
 #include "survey/NumberFormat.h"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -100,24 +101,56 @@ bool DecomposeExtended(Extended v, bool& negative, std::uint64_t& m, int& s) {
   return true;
 }
 
-// Writes the decimal digits of v (v < 10^19) right-aligned ending at `end`; returns the start.
-char* WriteDigits(char* end, std::uint64_t v) {
-  do {
+// "00" "01" ... "99": two digits per division.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// Writes the last `count` decimal digits of v right-aligned ending at `end` (zeros where v
+// has fewer), leaves the rest in v and returns the start.
+char* WriteLastDigits(char* end, std::uint64_t& v, int count) {
+  for (; count >= 2; count -= 2) {
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[2 * (v % 100)], 2);
+    v /= 100;
+  }
+  if (count) {
     *--end = static_cast<char>('0' + v % 10);
     v /= 10;
-  } while (v);
+  }
   return end;
 }
 
-}  // namespace
+// Writes the decimal digits of v (v < 10^19) right-aligned ending at `end`; returns the start.
+char* WriteDigits(char* end, std::uint64_t v) {
+  while (v >= 100) {
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[2 * (v % 100)], 2);
+    v /= 100;
+  }
+  if (v >= 10) {
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[2 * v], 2);
+    return end;
+  }
+  *--end = static_cast<char>('0' + v);
+  return end;
+}
 
-void AppendCoordinate(std::string& out, double value) {
+// `separator` (0: none) follows the text in the same append.
+void AppendCoordinateThen(std::string& out, double value, char separator) {
   bool negative;
   std::uint64_t m, n;
   int s, e;
   if (!DecomposeDouble(value, negative, m, s) || !Digits18FromMantissa(m, s, n, e) ||
       e < -9 || e > 11) {
     AppendCoordinateExact(out, value);
+    if (separator) out += separator;
     return;
   }
   // 8 decimals or 12 significant digits, whichever keeps fewer; half away from zero.
@@ -128,30 +161,30 @@ void AppendCoordinate(std::string& out, double value) {
   if (rem >= 5 * kPow10[drop - 1]) ++q;
   if (q == 0) {
     out += "0.00000000";
+    if (separator) out += separator;
     return;
   }
   char buf[40];
-  char* end = buf + sizeof buf;
-  char* p = end;
+  char* end = buf + sizeof buf - 1;
+  if (separator) *end++ = separator;
+  char* p = buf + sizeof buf - 1;
   for (int i = decimals; i < 8; ++i) *--p = '0';
   std::uint64_t v = q;
-  for (int i = 0; i < decimals; ++i) {
-    *--p = static_cast<char>('0' + v % 10);
-    v /= 10;
-  }
+  p = WriteLastDigits(p, v, decimals);
   *--p = '.';
   p = WriteDigits(p, v);
   if (negative) *--p = '-';
   out.append(p, end);
 }
 
-void AppendGeneral(std::string& out, Extended value) {
+void AppendGeneralThen(std::string& out, Extended value, char separator) {
   bool negative;
   std::uint64_t m, n;
   int s, e;
   if (!DecomposeExtended(value, negative, m, s) || !Digits18FromMantissa(m, s, n, e) || e < -4 ||
       e > 14) {
     AppendGeneralExact(out, value);
+    if (separator) out += separator;
     return;
   }
   // 15 significant digits, half away from zero.
@@ -162,6 +195,7 @@ void AppendGeneral(std::string& out, Extended value) {
     ++e;
     if (e > 14) {
       AppendGeneralExact(out, value);
+      if (separator) out += separator;
       return;
     }
   }
@@ -171,8 +205,9 @@ void AppendGeneral(std::string& out, Extended value) {
     --digits;
   }
   char buf[40];
-  char* end = buf + sizeof buf;
-  char* p = end;
+  char* end = buf + sizeof buf - 1;
+  if (separator) *end++ = separator;
+  char* p = buf + sizeof buf - 1;
   if (e >= 0) {
     const int fraction = digits - (e + 1);
     if (fraction <= 0) {
@@ -180,10 +215,7 @@ void AppendGeneral(std::string& out, Extended value) {
       p = WriteDigits(p, q);
     } else {
       std::uint64_t v = q;
-      for (int i = 0; i < fraction; ++i) {
-        *--p = static_cast<char>('0' + v % 10);
-        v /= 10;
-      }
+      p = WriteLastDigits(p, v, fraction);
       *--p = '.';
       p = WriteDigits(p, v);
     }
@@ -195,6 +227,17 @@ void AppendGeneral(std::string& out, Extended value) {
   }
   if (negative) *--p = '-';
   out.append(p, end);
+}
+
+}  // namespace
+
+void AppendCoordinate(std::string& out, double value) { AppendCoordinateThen(out, value, 0); }
+void AppendCoordinate(std::string& out, double value, char separator) {
+  AppendCoordinateThen(out, value, separator);
+}
+void AppendGeneral(std::string& out, Extended value) { AppendGeneralThen(out, value, 0); }
+void AppendGeneral(std::string& out, Extended value, char separator) {
+  AppendGeneralThen(out, value, separator);
 }
 
 void AppendInteger(std::string& out, std::int64_t value) {

@@ -26,5 +26,8 @@ std::string FormatInteger(std::int64_t value);
 void AppendCoordinate(std::string& out, double value);
 void AppendGeneral(std::string& out, Extended value);
 void AppendInteger(std::string& out, std::int64_t value);
+// The same followed by `separator`, in one append.
+void AppendCoordinate(std::string& out, double value, char separator);
+void AppendGeneral(std::string& out, Extended value, char separator);
 
 }  // namespace zelvane

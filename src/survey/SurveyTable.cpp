@@ -13,17 +13,6 @@ void SurveyTable::SetRowCount(int rows) {
   rowCount_ = rows < 1 ? 1 : rows;
 }
 
-std::string_view SurveyTable::Cell(int column, int row) const {
-  if (column < 0 || column >= columns_ || row < 0) return {};
-  const std::size_t index = static_cast<std::size_t>(row) * columns_ + column;
-  if (index >= cells_.size()) return {};
-  const CellRef& ref = cells_[index];
-  const std::uint32_t length = ref.length & ~kArenaBit;
-  if (length == 0) return {};
-  const std::string& store = (ref.length & kArenaBit) ? arena_ : source_;
-  return std::string_view(store.data() + ref.offset, length);
-}
-
 void SurveyTable::EnsureRows(int rows) {
   const std::size_t need = static_cast<std::size_t>(rows) * columns_;
   if (cells_.size() < need) cells_.resize(need);

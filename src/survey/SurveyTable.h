@@ -77,4 +77,16 @@ class SurveyTable {
   std::size_t arenaAfterCompaction_ = 0;
 };
 
+// Inline: every step reads cells, millions of them on a long log.
+inline std::string_view SurveyTable::Cell(int column, int row) const {
+  if (column < 0 || column >= columns_ || row < 0) return {};
+  const std::size_t index = static_cast<std::size_t>(row) * columns_ + column;
+  if (index >= cells_.size()) return {};
+  const CellRef& ref = cells_[index];
+  const std::uint32_t length = ref.length & ~kArenaBit;
+  if (length == 0) return {};
+  const std::string& store = (ref.length & kArenaBit) ? arena_ : source_;
+  return std::string_view(store.data() + ref.offset, length);
+}
+
 }  // namespace zelvane
