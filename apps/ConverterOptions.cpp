@@ -16,8 +16,8 @@
 #include "export/EncoderFrameCrs.h"
 #include "export/ExportError.h"
 #endif
-#include "survey/LoadSurveyLog.h"
 #include "platform/Platform.h"
+#include "survey/LoadSurveyLog.h"
 #include "survey/PathNames.h"
 
 namespace zelvane {
@@ -153,24 +153,24 @@ struct ConverterParser {
     app.allow_extras();
     app.allow_config_extras(CLI::config_extras_mode::error);
 
-    variant = app.add_option("--variant", values.variant,
-                             "the cart: three-component or gradiometer")
-                  ->option_text("3c|gradiometer")
-                  ->group(kConversion);
+    variant =
+        app.add_option("--variant", values.variant, "the cart: three-component or gradiometer")
+            ->option_text("3c|gradiometer")
+            ->group(kConversion);
     app.add_flag("--avg-heading,!--no-avg-heading", values.averageHeading,
                  "one heading for the whole log (AVERAGE THE HEADING)")
         ->group(kConversion);
     app.add_flag("--level-signals,!--no-level-signals", values.levelSignals,
                  "subtract each sensor's mean (ARRANGE SIGNAL LEVELS)")
         ->group(kConversion);
-    folder = app.add_option("--folder", values.folder,
-                            "convert every *.csv log of SRC_DIR in one run")
-                 ->option_text("SRC_DIR")
-                 ->group(kConversion);
-    combined = app.add_option("--combined", values.combined,
-                              "name of the combined files (made .txt)")
-                   ->option_text("NAME")
-                   ->group(kConversion);
+    folder =
+        app.add_option("--folder", values.folder, "convert every *.csv log of SRC_DIR in one run")
+            ->option_text("SRC_DIR")
+            ->group(kConversion);
+    combined =
+        app.add_option("--combined", values.combined, "name of the combined files (made .txt)")
+            ->option_text("NAME")
+            ->group(kConversion);
     config = app.set_config("--config", "", "read these options from a settings file")
                  ->option_text("FILE")
                  ->group(kConversion);
@@ -183,8 +183,9 @@ struct ConverterParser {
         ->group(kOutput);
     app.add_flag("--verbose", values.verbose, "say how many files were written and where")
         ->group(kOutput);
-    app.add_flag("--sync", values.sync,
-                 "each file reaches the disk before it replaces the old one (survives a power loss)")
+    app.add_flag(
+           "--sync", values.sync,
+           "each file reaches the disk before it replaces the old one (survives a power loss)")
         ->group(kOutput);
 
     despike = app.add_option("--despike", values.despike,
@@ -222,10 +223,10 @@ struct ConverterParser {
                           "grid cell in metres (default: a quarter of the sensor spacing)")
                ->option_text("M")
                ->group(kMaps);
-    blank = app.add_option("--blank", values.blankM,
-                           "blanking distance in metres (default: two cells)")
-                ->option_text("M")
-                ->group(kMaps);
+    blank =
+        app.add_option("--blank", values.blankM, "blanking distance in metres (default: two cells)")
+            ->option_text("M")
+            ->group(kMaps);
     crs = app.add_option("--crs", values.crs,
                          "projected CRS of the maps (default utm: the first log's zone)")
               ->option_text("utm|EPSG:N")
@@ -257,8 +258,7 @@ struct ConverterParser {
 
     // Added last so that their group closes the usage text.
     app.set_help_flag("-h,--help", "this text")->group(kInformation);
-    app.set_version_flag("--version", std::string(kProgram) + " " + ZELVANE_VERSION,
-                         "the version")
+    app.set_version_flag("--version", std::string(kProgram) + " " + ZELVANE_VERSION, "the version")
         ->group(kInformation);
   }
 
@@ -345,10 +345,9 @@ std::optional<std::string> CheckMapOptions(const ConverterArguments& args,
 // The GIS options: available in this build, and values the GIS layer accepts.
 std::optional<std::string> CheckGisOptions(const ConverterArguments& args) {
 #if !ZELVANE_HAVE_EXPORT
-  for (const auto& [given, name] : {std::pair{args.haveGrid, "--grid"},
-                                    std::pair{args.haveGpkg, "--gpkg"},
-                                    std::pair{args.utm, "--utm"},
-                                    std::pair{args.haveEncoderOrigin, "--enc-origin"}})
+  for (const auto& [given, name] :
+       {std::pair{args.haveGrid, "--grid"}, std::pair{args.haveGpkg, "--gpkg"},
+        std::pair{args.utm, "--utm"}, std::pair{args.haveEncoderOrigin, "--enc-origin"}})
     if (given) return std::string(name) + " is not available in this build";
 #endif
   if (args.haveGrid && args.gridDir.empty()) return std::string("--grid is empty");

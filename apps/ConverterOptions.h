@@ -26,10 +26,10 @@ struct ConverterArguments {
   std::string combined;
   bool haveCombined = false;
   std::vector<std::string> logs;
-  bool quiet = false;  // no progress, no warnings; errors are still reported
-  bool verbose = false;  // a summary line per run: how many files went where
-  bool sync = false;  // written files reach the disk before they replace the old ones
-  ProcessingOptions processing;  // field processing; all off by default
+  bool quiet = false;              // no progress, no warnings; errors are still reported
+  bool verbose = false;            // a summary line per run: how many files went where
+  bool sync = false;               // written files reach the disk before they replace the old ones
+  ProcessingOptions processing;    // field processing; all off by default
   std::vector<std::string> given;  // the command line as given, for the report
 
   // Maps: a PNG per table into previewDir; the grid's cell and blanking distance (metres,

@@ -86,9 +86,9 @@ void GisOutputs::LogLoaded(const SurveyTable& table, const LogHeader& header,
       gpkg.metadata = settings_.metadata;
       if (settings_.encoderOrigin) {
         if (!epsg_)
-          throw ExportError(*settings_.geoPackage +
-                            ": no projected CRS to place the encoder frame in: " +
-                            grids_->ProjectionError());
+          throw ExportError(
+              *settings_.geoPackage +
+              ": no projected CRS to place the encoder frame in: " + grids_->ProjectionError());
         gpkg.projectedEpsg = epsg_;
         gpkg.encoderOrigin = settings_.encoderOrigin;
       }

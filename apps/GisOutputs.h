@@ -24,12 +24,12 @@
 namespace zelvane {
 
 struct GisSettings {
-  std::optional<std::string> gridFolder;  // --grid (already created)
-  std::optional<std::string> geoPackage;  // --gpkg
-  bool projectedFiles = false;            // --utm
+  std::optional<std::string> gridFolder;       // --grid (already created)
+  std::optional<std::string> geoPackage;       // --gpkg
+  bool projectedFiles = false;                 // --utm
   std::optional<EncoderOrigin> encoderOrigin;  // --enc-origin
-  SurveyGridRunOptions grid;              // --cell, --blank, --crs
-  ExportMetadata metadata;                // the options of the run, stored in every file
+  SurveyGridRunOptions grid;                   // --cell, --blank, --crs
+  ExportMetadata metadata;                     // the options of the run, stored in every file
   bool quiet = false;
 };
 

@@ -34,8 +34,8 @@ QSize PictureSize(const Grid& grid) {
   const double aspect = static_cast<double>(grid.rows) / static_cast<double>(grid.columns);
   const double height =
       (kPictureWidthPx - kDecorationWidthPx) * aspect + static_cast<double>(kDecorationHeightPx);
-  return QSize(kPictureWidthPx, static_cast<int>(std::clamp<double>(
-                                    height, kMinPictureHeightPx, kMaxPictureHeightPx)));
+  return QSize(kPictureWidthPx, static_cast<int>(std::clamp<double>(height, kMinPictureHeightPx,
+                                                                    kMaxPictureHeightPx)));
 }
 
 std::string PictureName(ConverterVariant variant, ArrangeMode mode, int table,

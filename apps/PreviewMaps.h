@@ -14,10 +14,10 @@
 namespace zelvane {
 
 struct PreviewSettings {
-  std::string folder;        // where the pictures go (already created)
-  SurveyGridRunOptions grid; // cell, blanking, CRS
-  bool diverging = false;    // levelled readings: blue-white-red around 0
-  bool quiet = false;        // no warnings
+  std::string folder;         // where the pictures go (already created)
+  SurveyGridRunOptions grid;  // cell, blanking, CRS
+  bool diverging = false;     // levelled readings: blue-white-red around 0
+  bool quiet = false;         // no warnings
 };
 
 class PreviewMaps {

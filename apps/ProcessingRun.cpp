@@ -8,8 +8,8 @@ namespace zelvane {
 
 std::unique_ptr<FieldProcessing> StartProcessing(const ConverterArguments& args) {
   if (!args.processing.AnyStep()) return nullptr;
-  auto processing =
-      std::make_unique<FieldProcessing>(args.processing, args.variant, args.quiet ? nullptr : &std::cerr);
+  auto processing = std::make_unique<FieldProcessing>(args.processing, args.variant,
+                                                      args.quiet ? nullptr : &std::cerr);
   processing->Report().arguments = args.given;
   return processing;
 }

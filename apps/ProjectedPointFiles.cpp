@@ -26,8 +26,7 @@ void AppendMetres(std::string& out, double metres) {
 }
 
 ProjectedPointFiles::ProjectedPointFiles(ConverterVariant variant, int epsg,
-                                         const std::string& folder,
-                                         std::string_view currentLogName)
+                                         const std::string& folder, std::string_view currentLogName)
     : variant_(variant), projection_(epsg), tables_(ComponentCount(variant)) {
   const std::string prefix = ProjectedFilePrefix(epsg);
   buffers_.resize(static_cast<std::size_t>(tables_));

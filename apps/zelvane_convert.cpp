@@ -147,8 +147,7 @@ std::vector<StoppedPlacement> ArrangeAndWrite(SurveySession& session, const std:
   encFiles.Commit();
 #if ZELVANE_HAVE_RENDER
   if (previews != nullptr &&
-      previews->WritePictures(session.currentLogName, session.currentLogName, std::cerr) !=
-          kExitOk)
+      previews->WritePictures(session.currentLogName, session.currentLogName, std::cerr) != kExitOk)
     pictureStatus = kExitWriteFailed;
 #endif
 #if ZELVANE_HAVE_EXPORT
@@ -190,8 +189,7 @@ int ConvertLogs(const Arguments& args) {
       processing->Prepare(session.table, session.header, session.currentLogName, load.counters);
     const std::string folder = args.haveOutputDir ? args.outputDir : FolderOfPath(log);
     for (const StoppedPlacement& stopped :
-         ArrangeAndWrite(session, log, options, folder, previews.get(), gis.get(),
-                         pictureStatus)) {
+         ArrangeAndWrite(session, log, options, folder, previews.get(), gis.get(), pictureStatus)) {
       Warn(args, PlacementStopText(stopped));
       status = FirstExitStatus(status, kExitPlacementStopped);
     }
@@ -211,8 +209,8 @@ int ConvertLogs(const Arguments& args) {
 // variant, and the combined map grids beside the combined tables.
 class ProgressReporter : public FolderRunObserver {
  public:
-  ProgressReporter(const Arguments& args, bool enabled, SurveySession& session,
-                   Previews* previews, Gis* gis, const std::string& combinedName)
+  ProgressReporter(const Arguments& args, bool enabled, SurveySession& session, Previews* previews,
+                   Gis* gis, const std::string& combinedName)
       : args_(args),
         enabled_(enabled),
         session_(session),
@@ -235,8 +233,7 @@ class ProgressReporter : public FolderRunObserver {
       if (gis_ != nullptr) {
         gis_->LogLoaded(session_.table, session_.header, session_.currentLogName);
         if (!projectedFilesStarted_)
-          gis_->StartProjectedFiles(args_.outputDir.empty() ? "." : args_.outputDir,
-                                    combinedName_);
+          gis_->StartProjectedFiles(args_.outputDir.empty() ? "." : args_.outputDir, combinedName_);
         projectedFilesStarted_ = true;
       }
 #endif
@@ -259,8 +256,8 @@ class ProgressReporter : public FolderRunObserver {
     if (gis_ != nullptr) gis = gis_->Consumer(mode);
 #endif
     if (grids == nullptr && gis == nullptr) return nullptr;
-    extra_[mode == ArrangeMode::Gps ? 0 : 1] = std::make_unique<PlacementTee>(
-        std::vector<PlacementConsumer*>{grids, gis});
+    extra_[mode == ArrangeMode::Gps ? 0 : 1] =
+        std::make_unique<PlacementTee>(std::vector<PlacementConsumer*>{grids, gis});
     return extra_[mode == ArrangeMode::Gps ? 0 : 1].get();
   }
 
@@ -297,8 +294,9 @@ int ConvertFolder(const Arguments& args) {
                               previews.get(), gis.get(), base);
     std::optional<PreparingObserver> preparing;
     if (processing) preparing.emplace(*processing, session, progress);
-    result = ArrangeAllInFolder(session, args.folder, args.outputDir, base, options,
-                                preparing ? static_cast<FolderRunObserver*>(&*preparing) : &progress);
+    result =
+        ArrangeAllInFolder(session, args.folder, args.outputDir, base, options,
+                           preparing ? static_cast<FolderRunObserver*>(&*preparing) : &progress);
   }
   FinishProcessing(processing.get(), args);
   int status = kExitOk;

@@ -58,8 +58,9 @@ void BM_GeoPackage(benchmark::State& state) {
     writer.Commit();
   }
   std::remove(path.c_str());
-  state.counters["features/s"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kSamples * kSensorCount, benchmark::Counter::kIsRate);
+  state.counters["features/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kSamples * kSensorCount,
+                         benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_GeoPackage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 

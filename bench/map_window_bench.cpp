@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
   } else {
     form.Button3Click();
   }
-  std::printf("placed readings: %zu\n", form.Session().Tables(gps ? ArrangeMode::Gps : ArrangeMode::Enc).PlacedCount());
+  std::printf("placed readings: %zu\n",
+              form.Session().Tables(gps ? ArrangeMode::Gps : ArrangeMode::Enc).PlacedCount());
 
   QElapsedTimer clock;
   clock.start();
@@ -109,8 +110,10 @@ int main(int argc, char** argv) {
     view->repaint();
     exact.push_back(clock.nsecsElapsed() / 1e6);
   }
-  std::printf("redraw after a wheel notch or drag: median %.1f ms (max %.1f); exact cells: median %.1f ms (max %.1f)\n",
-              Median(redraw), *std::max_element(redraw.begin(), redraw.end()), Median(exact),
-              *std::max_element(exact.begin(), exact.end()));
+  std::printf(
+      "redraw after a wheel notch or drag: median %.1f ms (max %.1f); exact cells: median %.1f ms "
+      "(max %.1f)\n",
+      Median(redraw), *std::max_element(redraw.begin(), redraw.end()), Median(exact),
+      *std::max_element(exact.begin(), exact.end()));
   return 0;
 }

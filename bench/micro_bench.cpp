@@ -9,8 +9,8 @@
 #include "output/PointFiles.h"
 #include "positioning/Arrange.h"
 #include "positioning/DensifyGpsTrack.h"
-#include "survey/LoadSurveyLog.h"
 #include "survey/Extended.h"
+#include "survey/LoadSurveyLog.h"
 #include "survey/NumberFormat.h"
 #include "survey/NumberFormatExact.h"
 #include "survey/NumberParsing.h"
@@ -125,7 +125,8 @@ std::string SyntheticLog(int samples, ConverterVariant variant) {
 }
 
 void BM_LoadSurveyBytes(benchmark::State& state) {
-  const std::string log = SyntheticLog(static_cast<int>(state.range(0)), ConverterVariant::ThreeComponent);
+  const std::string log =
+      SyntheticLog(static_cast<int>(state.range(0)), ConverterVariant::ThreeComponent);
   SurveyTable table(CellsPerLine(ConverterVariant::ThreeComponent));
   LogHeader header;
   for (auto _ : state) {
@@ -137,7 +138,8 @@ void BM_LoadSurveyBytes(benchmark::State& state) {
 BENCHMARK(BM_LoadSurveyBytes)->Arg(10000);
 
 void BM_DensifyGpsTrack(benchmark::State& state) {
-  const std::string log = SyntheticLog(static_cast<int>(state.range(0)), ConverterVariant::Gradiometer);
+  const std::string log =
+      SyntheticLog(static_cast<int>(state.range(0)), ConverterVariant::Gradiometer);
   SurveyTable table(CellsPerLine(ConverterVariant::Gradiometer));
   LogHeader header;
   for (auto _ : state) {

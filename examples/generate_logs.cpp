@@ -44,14 +44,14 @@ using namespace synthetic_log;
 enum class Heading { North, East };
 
 struct RunOptions {
-    Variant variant = Variant::ThreeComponent;
-    long long samples = 0;
-    std::uint64_t seed = 0;
-    int profile = 1;
-    int direction = 0;
-    bool southWest = false;
-    Heading heading = Heading::North;
-    std::string title;  // line 1; a default is made from the other options when empty
+  Variant variant = Variant::ThreeComponent;
+  long long samples = 0;
+  std::uint64_t seed = 0;
+  int profile = 1;
+  int direction = 0;
+  bool southWest = false;
+  Heading heading = Heading::North;
+  std::string title;  // line 1; a default is made from the other options when empty
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -63,268 +63,270 @@ struct RunOptions {
 // towards -v. Sensor k sits x_k to the right of travel and y_k behind the antenna.
 
 struct Source {
-    double u, v;    // position in the profile frame, metres
-    double depth;   // below ground, metres
-    double moment;  // nT * m^3
+  double u, v;    // position in the profile frame, metres
+  double depth;   // below ground, metres
+  double moment;  // nT * m^3
 };
 
 // Buried objects, repeated every kTile metres along the profiles so that any length of run
 // crosses some of them.
 constexpr double kTile = 12.0;
 constexpr Source kSources[] = {
-    {5.0, 4.0, 0.80, 300.0},   {10.5, 9.0, 0.60, -150.0}, {12.6, 2.0, 0.90, 220.0},
-    {16.0, 2.5, 1.10, 600.0},  {20.5, 7.0, 0.70, 250.0},  {24.0, 10.5, 0.90, 400.0},
-    {1.8, 6.5, 0.70, 180.0},   {8.2, 1.0, 1.30, 500.0},
+    {5.0, 4.0, 0.80, 300.0},  {10.5, 9.0, 0.60, -150.0}, {12.6, 2.0, 0.90, 220.0},
+    {16.0, 2.5, 1.10, 600.0}, {20.5, 7.0, 0.70, 250.0},  {24.0, 10.5, 0.90, 400.0},
+    {1.8, 6.5, 0.70, 180.0},  {8.2, 1.0, 1.30, 500.0},
 };
 constexpr double kSensorHeight = 0.35;    // above ground
 constexpr double kGradiometerBase = 0.5;  // vertical distance of the two gradiometer probes
 
 struct Field {
-    double bu, bv, bz;
+  double bu, bv, bz;
 };
 
 // Field of vertical dipoles at a point `height` metres above ground.
 Field anomalyAt(double u, double v, double height) {
-    Field f{0.0, 0.0, 0.0};
-    for (const Source& s : kSources) {
-        const double du = u - s.u;
-        double dv = v - s.v;
-        dv -= kTile * std::floor(dv / kTile + 0.5);
-        const double h = s.depth + height;
-        const double r2 = du * du + dv * dv + h * h;
-        if (r2 > 64.0) continue;
-        const double r = std::sqrt(r2);
-        const double inv3 = 1.0 / (r2 * r);
-        const double inv5 = inv3 / r2;
-        f.bz += s.moment * (3.0 * h * h * inv5 - inv3);
-        f.bu += s.moment * 3.0 * h * du * inv5;
-        f.bv += s.moment * 3.0 * h * dv * inv5;
-    }
-    return f;
+  Field f{0.0, 0.0, 0.0};
+  for (const Source& s : kSources) {
+    const double du = u - s.u;
+    double dv = v - s.v;
+    dv -= kTile * std::floor(dv / kTile + 0.5);
+    const double h = s.depth + height;
+    const double r2 = du * du + dv * dv + h * h;
+    if (r2 > 64.0) continue;
+    const double r = std::sqrt(r2);
+    const double inv3 = 1.0 / (r2 * r);
+    const double inv5 = inv3 / r2;
+    f.bz += s.moment * (3.0 * h * h * inv5 - inv3);
+    f.bu += s.moment * 3.0 * h * du * inv5;
+    f.bv += s.moment * 3.0 * h * dv * inv5;
+  }
+  return f;
 }
 
 // Per-sensor constants of one instrument; the same for every log of a variant.
 struct Calibration {
-    double a[kSensors];  // Hx base (3c) or H bias (gradiometer)
-    double b[kSensors];  // Hy base (3c) or grad(H) bias (gradiometer)
-    double c[kSensors];  // Hz bias (3c)
+  double a[kSensors];  // Hx base (3c) or H bias (gradiometer)
+  double b[kSensors];  // Hy base (3c) or grad(H) bias (gradiometer)
+  double c[kSensors];  // Hz bias (3c)
 };
 
 Calibration calibrationOf(Variant variant) {
-    Random rng(variant == Variant::ThreeComponent ? 0x3C0012u : 0x6AD0012u);
-    Calibration cal{};
-    for (int k = 0; k < kSensors; ++k) {
-        if (variant == Variant::ThreeComponent) {
-            cal.a[k] = 2600.0 + 600.0 * rng.gauss();
-            cal.b[k] = 1900.0 + 600.0 * rng.gauss();
-            cal.c[k] = 110.0 * rng.gauss();
-        } else {
-            cal.a[k] = 14.0 * rng.gauss();
-            cal.b[k] = 12.0 + 10.0 * rng.gauss();
-            cal.c[k] = 0.0;
-        }
+  Random rng(variant == Variant::ThreeComponent ? 0x3C0012u : 0x6AD0012u);
+  Calibration cal{};
+  for (int k = 0; k < kSensors; ++k) {
+    if (variant == Variant::ThreeComponent) {
+      cal.a[k] = 2600.0 + 600.0 * rng.gauss();
+      cal.b[k] = 1900.0 + 600.0 * rng.gauss();
+      cal.c[k] = 110.0 * rng.gauss();
+    } else {
+      cal.a[k] = 14.0 * rng.gauss();
+      cal.b[k] = 12.0 + 10.0 * rng.gauss();
+      cal.c[k] = 0.0;
     }
-    return cal;
+  }
+  return cal;
 }
 
 // ---------------------------------------------------------------------------------------------
 
 void generateLog(const RunOptions& opt, const std::string& path) {
-    const bool three = opt.variant == Variant::ThreeComponent;
-    const Cart cart = cartOf(opt.variant);
-    const Calibration cal = calibrationOf(opt.variant);
-    Random rng(opt.seed);
+  const bool three = opt.variant == Variant::ThreeComponent;
+  const Cart cart = cartOf(opt.variant);
+  const Calibration cal = calibrationOf(opt.variant);
+  Random rng(opt.seed);
 
-    OutFile out(path);
-    LogHeaderText header;
-    header.variant = opt.variant;
-    header.profile = opt.profile;
-    header.direction = opt.direction;
-    header.southWest = opt.southWest;
-    header.title = opt.title;
-    writeLogHeader(out, header, cart);
+  OutFile out(path);
+  LogHeaderText header;
+  header.variant = opt.variant;
+  header.profile = opt.profile;
+  header.direction = opt.direction;
+  header.southWest = opt.southWest;
+  header.title = opt.title;
+  writeLogHeader(out, header, cart);
 
-    // Geometry of this run.
-    const double spacing = cart.offsetXcm[kSensors - 1] / 100.0;
-    const bool reversed = opt.direction == 1 && opt.profile % 2 != 0;
-    const double s = reversed ? -1.0 : 1.0;
-    const double originU = spacing * (reversed ? opt.profile + 1.0 : static_cast<double>(opt.profile));
-    const double nominalStep = 0.15;  // metres per sample
-    const double runLength = nominalStep * static_cast<double>(opt.samples);
+  // Geometry of this run.
+  const double spacing = cart.offsetXcm[kSensors - 1] / 100.0;
+  const bool reversed = opt.direction == 1 && opt.profile % 2 != 0;
+  const double s = reversed ? -1.0 : 1.0;
+  const double originU =
+      spacing * (reversed ? opt.profile + 1.0 : static_cast<double>(opt.profile));
+  const double nominalStep = 0.15;  // metres per sample
+  const double runLength = nominalStep * static_cast<double>(opt.samples);
 
-    // Profile frame to east/north: the nominal direction (north or east) turned by a small
-    // constant angle, the cross direction to its right.
-    const double skew = 0.03 * rng.gauss();
-    const double tc = 1.0 - skew * skew / 2.0;
-    const double norm = std::sqrt(tc * tc + skew * skew);
-    const double ca = tc / norm;
-    const double sa = skew / norm;
-    double alongE, alongN;
-    if (opt.heading == Heading::North) {
-        alongE = sa;
-        alongN = ca;
+  // Profile frame to east/north: the nominal direction (north or east) turned by a small
+  // constant angle, the cross direction to its right.
+  const double skew = 0.03 * rng.gauss();
+  const double tc = 1.0 - skew * skew / 2.0;
+  const double norm = std::sqrt(tc * tc + skew * skew);
+  const double ca = tc / norm;
+  const double sa = skew / norm;
+  double alongE, alongN;
+  if (opt.heading == Heading::North) {
+    alongE = sa;
+    alongN = ca;
+  } else {
+    alongE = ca;
+    alongN = -sa;
+  }
+  const double crossE = alongN;  // right of the along direction
+  const double crossN = -alongE;
+
+  // Reference point of the area, and metres per degree.
+  const double baseLat = opt.southWest ? -33.84021 : 55.50187;
+  const double baseLon = opt.southWest ? -70.51245 : 37.20342;
+  const double metresPerDegree = 6371000.0 * 3.14159265358979323846 / 180.0;
+  const double metresPerDegreeLon =
+      metresPerDegree * seriesCos(baseLat * 3.14159265358979323846 / 180.0);
+
+  double sensorU[kSensors];
+  double sensorV[kSensors];
+  double xm[kSensors];
+  double ym[kSensors];
+  for (int k = 0; k < kSensors; ++k) {
+    xm[k] = cart.offsetXcm[k] / 100.0;
+    ym[k] = cart.offsetYcm[k] / 100.0;
+  }
+
+  // Motion and instrument state.
+  double dist = 0.0;
+  double speed = nominalStep * (1.0 + 0.1 * rng.gauss());
+  double lateral = 0.15 * rng.gauss();
+  double roll = 0.0, pitch = 0.0;
+  double drift = 0.0;
+  const double wheelFactor = 1.0 + 0.015 * rng.gauss();  // encoder calibration error
+  const double encoderScaleMm = 2.5;
+  const long long encoderStart = rng.between(0, 40);
+
+  // GPS state.
+  long long leadingNoFix = rng.chance(0.5) ? rng.between(1, 4) : 0;
+  long long untilFix = 0;
+  long long dropout = 0;
+  double noiseE = 0.0, noiseN = 0.0;
+  char fixText[40];
+  std::size_t fixLen = 0;
+
+  int missing[kSensors] = {};
+
+  for (long long i = 0; i < opt.samples; ++i) {
+    // Cart motion.
+    if (i > 0) {
+      speed += 0.004 * rng.gauss() + 0.05 * (nominalStep - speed);
+      if (speed < 0.08) speed = 0.08;
+      if (speed > 0.22) speed = 0.22;
+      dist += speed;
+    }
+    lateral = 0.97 * lateral + 0.012 * rng.gauss();
+    roll = 0.9 * roll + 0.0004 * rng.gauss();
+    pitch = 0.9 * pitch + 0.0004 * rng.gauss();
+    drift += 0.04 * rng.gauss();
+
+    const double antU = originU + s * lateral;
+    const double antV = reversed ? runLength - dist : dist;
+
+    // GPS.
+    bool fix = true;
+    if (leadingNoFix > 0) {
+      --leadingNoFix;
+      fix = false;
+    } else if (dropout > 0) {
+      --dropout;
+      fix = false;
+      if (dropout == 0) untilFix = 0;
+    } else if (untilFix <= 0 && fixLen != 0 && rng.chance(0.05)) {
+      dropout = rng.between(1, 4) - 1;
+      fix = false;
+      if (dropout == 0) untilFix = 0;
+    } else if (untilFix <= 0) {
+      noiseE = 0.6 * noiseE + 0.25 * rng.gauss();
+      noiseN = 0.6 * noiseN + 0.25 * rng.gauss();
+      const double east = antU * crossE + antV * alongE + noiseE;
+      const double north = antU * crossN + antV * alongN + noiseN;
+      const double lat = baseLat + north / metresPerDegree;
+      const double lon = baseLon + east / metresPerDegreeLon;
+      // Formatted once; the text is repeated until the next fix.
+      char* p = fixText;
+      putDdmm(p, lat, 2);
+      *p++ = ';';
+      putDdmm(p, lon, 3);
+      fixLen = static_cast<std::size_t>(p - fixText);
+      untilFix = rng.between(5, 10);
+    }
+    --untilFix;
+    if (fix) {
+      out.put(std::string_view(fixText, fixLen));
     } else {
-        alongE = ca;
-        alongN = -sa;
+      out.put("0;0");
     }
-    const double crossE = alongN;  // right of the along direction
-    const double crossN = -alongE;
 
-    // Reference point of the area, and metres per degree.
-    const double baseLat = opt.southWest ? -33.84021 : 55.50187;
-    const double baseLon = opt.southWest ? -70.51245 : 37.20342;
-    const double metresPerDegree = 6371000.0 * 3.14159265358979323846 / 180.0;
-    const double metresPerDegreeLon = metresPerDegree * seriesCos(baseLat * 3.14159265358979323846 / 180.0);
+    // Encoder.
+    out.put(';');
+    const double wheelMm = dist * wheelFactor * 1000.0;
+    out.putInt(encoderStart + static_cast<long long>(std::floor(wheelMm / encoderScaleMm)));
 
-    double sensorU[kSensors];
-    double sensorV[kSensors];
-    double xm[kSensors];
-    double ym[kSensors];
+    // Sensors.
     for (int k = 0; k < kSensors; ++k) {
-        xm[k] = cart.offsetXcm[k] / 100.0;
-        ym[k] = cart.offsetYcm[k] / 100.0;
+      sensorU[k] = antU + s * xm[k];
+      sensorV[k] = antV - s * ym[k];
     }
-
-    // Motion and instrument state.
-    double dist = 0.0;
-    double speed = nominalStep * (1.0 + 0.1 * rng.gauss());
-    double lateral = 0.15 * rng.gauss();
-    double roll = 0.0, pitch = 0.0;
-    double drift = 0.0;
-    const double wheelFactor = 1.0 + 0.015 * rng.gauss();  // encoder calibration error
-    const double encoderScaleMm = 2.5;
-    const long long encoderStart = rng.between(0, 40);
-
-    // GPS state.
-    long long leadingNoFix = rng.chance(0.5) ? rng.between(1, 4) : 0;
-    long long untilFix = 0;
-    long long dropout = 0;
-    double noiseE = 0.0, noiseN = 0.0;
-    char fixText[40];
-    std::size_t fixLen = 0;
-
-    int missing[kSensors] = {};
-
-    for (long long i = 0; i < opt.samples; ++i) {
-        // Cart motion.
-        if (i > 0) {
-            speed += 0.004 * rng.gauss() + 0.05 * (nominalStep - speed);
-            if (speed < 0.08) speed = 0.08;
-            if (speed > 0.22) speed = 0.22;
-            dist += speed;
-        }
-        lateral = 0.97 * lateral + 0.012 * rng.gauss();
-        roll = 0.9 * roll + 0.0004 * rng.gauss();
-        pitch = 0.9 * pitch + 0.0004 * rng.gauss();
-        drift += 0.04 * rng.gauss();
-
-        const double antU = originU + s * lateral;
-        const double antV = reversed ? runLength - dist : dist;
-
-        // GPS.
-        bool fix = true;
-        if (leadingNoFix > 0) {
-            --leadingNoFix;
-            fix = false;
-        } else if (dropout > 0) {
-            --dropout;
-            fix = false;
-            if (dropout == 0) untilFix = 0;
-        } else if (untilFix <= 0 && fixLen != 0 && rng.chance(0.05)) {
-            dropout = rng.between(1, 4) - 1;
-            fix = false;
-            if (dropout == 0) untilFix = 0;
-        } else if (untilFix <= 0) {
-            noiseE = 0.6 * noiseE + 0.25 * rng.gauss();
-            noiseN = 0.6 * noiseN + 0.25 * rng.gauss();
-            const double east = antU * crossE + antV * alongE + noiseE;
-            const double north = antU * crossN + antV * alongN + noiseN;
-            const double lat = baseLat + north / metresPerDegree;
-            const double lon = baseLon + east / metresPerDegreeLon;
-            // Formatted once; the text is repeated until the next fix.
-            char* p = fixText;
-            putDdmm(p, lat, 2);
-            *p++ = ';';
-            putDdmm(p, lon, 3);
-            fixLen = static_cast<std::size_t>(p - fixText);
-            untilFix = rng.between(5, 10);
-        }
-        --untilFix;
-        if (fix) {
-            out.put(std::string_view(fixText, fixLen));
-        } else {
-            out.put("0;0");
-        }
-
-        // Encoder.
+    for (int k = 0; k < kSensors; ++k) {
+      bool absent = false;
+      if (missing[k] > 0) {
+        --missing[k];
+        absent = true;
+      } else if (rng.chance(0.003)) {
+        missing[k] = rng.chance(0.25) ? 1 : 0;
+        absent = true;
+      }
+      if (absent) {
+        out.put(three ? ";0;0;0" : ";0;0");
+        continue;
+      }
+      const double regional = 0.35 * sensorV[k] - 0.2 * sensorU[k];
+      const Field f = anomalyAt(sensorU[k], sensorV[k], kSensorHeight);
+      if (three) {
+        const double hz = 48600.0 + cal.c[k] + f.bz + regional + drift + 1.5 * rng.gauss();
+        const double hx = cal.a[k] + s * f.bu + roll * 48600.0 + 2.0 * rng.gauss();
+        const double hy = cal.b[k] + s * f.bv + pitch * 48600.0 + 2.0 * rng.gauss();
         out.put(';');
-        const double wheelMm = dist * wheelFactor * 1000.0;
-        out.putInt(encoderStart + static_cast<long long>(std::floor(wheelMm / encoderScaleMm)));
-
-        // Sensors.
-        for (int k = 0; k < kSensors; ++k) {
-            sensorU[k] = antU + s * xm[k];
-            sensorV[k] = antV - s * ym[k];
-        }
-        for (int k = 0; k < kSensors; ++k) {
-            bool absent = false;
-            if (missing[k] > 0) {
-                --missing[k];
-                absent = true;
-            } else if (rng.chance(0.003)) {
-                missing[k] = rng.chance(0.25) ? 1 : 0;
-                absent = true;
-            }
-            if (absent) {
-                out.put(three ? ";0;0;0" : ";0;0");
-                continue;
-            }
-            const double regional = 0.35 * sensorV[k] - 0.2 * sensorU[k];
-            const Field f = anomalyAt(sensorU[k], sensorV[k], kSensorHeight);
-            if (three) {
-                const double hz = 48600.0 + cal.c[k] + f.bz + regional + drift + 1.5 * rng.gauss();
-                const double hx = cal.a[k] + s * f.bu + roll * 48600.0 + 2.0 * rng.gauss();
-                const double hy = cal.b[k] + s * f.bv + pitch * 48600.0 + 2.0 * rng.gauss();
-                out.put(';');
-                out.putInt(roundToInt(hx));
-                out.put(';');
-                out.putInt(roundToInt(hy));
-                out.put(';');
-                out.putInt(roundToInt(hz));
-            } else {
-                // Total-field anomaly: the dipole field projected on the normal field
-                // (inclination about 71 degrees; north is along v or against u).
-                auto total = [&](const Field& g) {
-                    const double bn = opt.heading == Heading::North ? g.bv : -g.bu;
-                    return 0.945 * g.bz + 0.326 * bn;
-                };
-                const Field upper = anomalyAt(sensorU[k], sensorV[k], kSensorHeight + kGradiometerBase);
-                const double t = total(f);
-                const double h = 50000.0 + cal.a[k] + t + regional + drift + 0.6 * rng.gauss();
-                const double g = cal.b[k] + (t - total(upper)) / kGradiometerBase + 1.5 * rng.gauss();
-                out.put(';');
-                out.putInt(roundToInt(h));
-                out.put(';');
-                out.putInt(roundToInt(g));
-            }
-        }
-        out.endLine();
+        out.putInt(roundToInt(hx));
+        out.put(';');
+        out.putInt(roundToInt(hy));
+        out.put(';');
+        out.putInt(roundToInt(hz));
+      } else {
+        // Total-field anomaly: the dipole field projected on the normal field
+        // (inclination about 71 degrees; north is along v or against u).
+        auto total = [&](const Field& g) {
+          const double bn = opt.heading == Heading::North ? g.bv : -g.bu;
+          return 0.945 * g.bz + 0.326 * bn;
+        };
+        const Field upper = anomalyAt(sensorU[k], sensorV[k], kSensorHeight + kGradiometerBase);
+        const double t = total(f);
+        const double h = 50000.0 + cal.a[k] + t + regional + drift + 0.6 * rng.gauss();
+        const double g = cal.b[k] + (t - total(upper)) / kGradiometerBase + 1.5 * rng.gauss();
+        out.put(';');
+        out.putInt(roundToInt(h));
+        out.put(';');
+        out.putInt(roundToInt(g));
+      }
     }
-    out.close();
+    out.endLine();
+  }
+  out.close();
 }
 
 // ---------------------------------------------------------------------------------------------
 
 struct Example {
-    const char* file;
-    Variant variant;
-    long long samples;
-    std::uint64_t seed;
-    int profile;
-    int direction;
-    bool southWest;
-    Heading heading;
-    const char* title;
+  const char* file;
+  Variant variant;
+  long long samples;
+  std::uint64_t seed;
+  int profile;
+  int direction;
+  bool southWest;
+  Heading heading;
+  const char* title;
 };
 
 constexpr Example kExamples[] = {
@@ -344,9 +346,9 @@ constexpr Example kExamples[] = {
 
 // The surveys of one field, one log per profile, driven up and back.
 struct SurveyExample {
-    const char* folder;
-    Variant variant;
-    std::uint64_t seed;
+  const char* folder;
+  Variant variant;
+  std::uint64_t seed;
 };
 
 constexpr SurveyExample kSurveyExamples[] = {
@@ -355,26 +357,26 @@ constexpr SurveyExample kSurveyExamples[] = {
 };
 
 void writeExamples(const std::filesystem::path& dir) {
-    for (const Example& e : kExamples) {
-        const std::filesystem::path path = dir / e.file;
-        std::filesystem::create_directories(path.parent_path());
-        RunOptions opt;
-        opt.variant = e.variant;
-        opt.samples = e.samples;
-        opt.seed = e.seed;
-        opt.profile = e.profile;
-        opt.direction = e.direction;
-        opt.southWest = e.southWest;
-        opt.heading = e.heading;
-        opt.title = e.title;
-        generateLog(opt, path.string());
-        std::printf("%s\n", path.string().c_str());
+  for (const Example& e : kExamples) {
+    const std::filesystem::path path = dir / e.file;
+    std::filesystem::create_directories(path.parent_path());
+    RunOptions opt;
+    opt.variant = e.variant;
+    opt.samples = e.samples;
+    opt.seed = e.seed;
+    opt.profile = e.profile;
+    opt.direction = e.direction;
+    opt.southWest = e.southWest;
+    opt.heading = e.heading;
+    opt.title = e.title;
+    generateLog(opt, path.string());
+    std::printf("%s\n", path.string().c_str());
+  }
+  for (const SurveyExample& e : kSurveyExamples) {
+    for (const std::filesystem::path& path : writeSurvey(dir / e.folder, e.variant, e.seed)) {
+      std::printf("%s\n", path.string().c_str());
     }
-    for (const SurveyExample& e : kSurveyExamples) {
-        for (const std::filesystem::path& path : writeSurvey(dir / e.folder, e.variant, e.seed)) {
-            std::printf("%s\n", path.string().c_str());
-        }
-    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -388,134 +390,136 @@ constexpr const char* kUsage =
     "       generate_logs --examples DIR\n";
 
 struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+  using std::runtime_error::runtime_error;
 };
 
 template <typename T>
 T parseNumber(std::string_view option, std::string_view text) {
-    T value{};
-    const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (res.ec != std::errc{} || res.ptr != text.data() + text.size()) {
-        throw UsageError(std::string(option) + ": not a valid number: " + std::string(text));
-    }
-    return value;
+  T value{};
+  const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (res.ec != std::errc{} || res.ptr != text.data() + text.size()) {
+    throw UsageError(std::string(option) + ": not a valid number: " + std::string(text));
+  }
+  return value;
 }
 
 int run(int argc, char** argv) {
-    RunOptions opt;
-    std::string out;
-    std::string examples;
-    std::string survey;
-    int profiles = 0;
-    long long samplesPerProfile = 0;
-    bool haveVariant = false, haveSamples = false, haveSeed = false, haveProfile = false,
-         haveDirection = false, haveHeading = false;
+  RunOptions opt;
+  std::string out;
+  std::string examples;
+  std::string survey;
+  int profiles = 0;
+  long long samplesPerProfile = 0;
+  bool haveVariant = false, haveSamples = false, haveSeed = false, haveProfile = false,
+       haveDirection = false, haveHeading = false;
 
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (arg == "--south-west") {
-            opt.southWest = true;
-            continue;
-        }
-        if (i + 1 >= argc) throw UsageError(std::string(arg) + ": missing value");
-        const std::string_view value = argv[++i];
-        if (arg == "--variant") {
-            if (value == "3c") {
-                opt.variant = Variant::ThreeComponent;
-            } else if (value == "gradiometer") {
-                opt.variant = Variant::Gradiometer;
-            } else {
-                throw UsageError("--variant: expected 3c or gradiometer");
-            }
-            haveVariant = true;
-        } else if (arg == "--samples") {
-            opt.samples = parseNumber<long long>(arg, value);
-            if (opt.samples < 2 || opt.samples > 20000000) {
-                throw UsageError("--samples: expected 2 to 20000000");
-            }
-            haveSamples = true;
-        } else if (arg == "--seed") {
-            opt.seed = parseNumber<std::uint64_t>(arg, value);
-            haveSeed = true;
-        } else if (arg == "--profile") {
-            opt.profile = parseNumber<int>(arg, value);
-            if (opt.profile < -100000 || opt.profile > 100000) {
-                throw UsageError("--profile: expected -100000 to 100000");
-            }
-            haveProfile = true;
-        } else if (arg == "--direction") {
-            opt.direction = parseNumber<int>(arg, value);
-            if (opt.direction != 0 && opt.direction != 1) throw UsageError("--direction: expected 0 or 1");
-            haveDirection = true;
-        } else if (arg == "--heading") {
-            if (value == "north") {
-                opt.heading = Heading::North;
-            } else if (value == "east") {
-                opt.heading = Heading::East;
-            } else {
-                throw UsageError("--heading: expected north or east");
-            }
-            haveHeading = true;
-        } else if (arg == "--out") {
-            out = value;
-        } else if (arg == "--examples") {
-            examples = value;
-        } else if (arg == "--survey") {
-            survey = value;
-        } else if (arg == "--profiles") {
-            profiles = parseNumber<int>(arg, value);
-            if (profiles < 1 || profiles > 10000) throw UsageError("--profiles: expected 1 to 10000");
-        } else if (arg == "--samples-per-profile") {
-            samplesPerProfile = parseNumber<long long>(arg, value);
-            if (samplesPerProfile < 2 || samplesPerProfile > 20000000) {
-                throw UsageError("--samples-per-profile: expected 2 to 20000000");
-            }
-        } else {
-            throw UsageError("unknown option " + std::string(arg));
-        }
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
     }
+    if (arg == "--south-west") {
+      opt.southWest = true;
+      continue;
+    }
+    if (i + 1 >= argc) throw UsageError(std::string(arg) + ": missing value");
+    const std::string_view value = argv[++i];
+    if (arg == "--variant") {
+      if (value == "3c") {
+        opt.variant = Variant::ThreeComponent;
+      } else if (value == "gradiometer") {
+        opt.variant = Variant::Gradiometer;
+      } else {
+        throw UsageError("--variant: expected 3c or gradiometer");
+      }
+      haveVariant = true;
+    } else if (arg == "--samples") {
+      opt.samples = parseNumber<long long>(arg, value);
+      if (opt.samples < 2 || opt.samples > 20000000) {
+        throw UsageError("--samples: expected 2 to 20000000");
+      }
+      haveSamples = true;
+    } else if (arg == "--seed") {
+      opt.seed = parseNumber<std::uint64_t>(arg, value);
+      haveSeed = true;
+    } else if (arg == "--profile") {
+      opt.profile = parseNumber<int>(arg, value);
+      if (opt.profile < -100000 || opt.profile > 100000) {
+        throw UsageError("--profile: expected -100000 to 100000");
+      }
+      haveProfile = true;
+    } else if (arg == "--direction") {
+      opt.direction = parseNumber<int>(arg, value);
+      if (opt.direction != 0 && opt.direction != 1)
+        throw UsageError("--direction: expected 0 or 1");
+      haveDirection = true;
+    } else if (arg == "--heading") {
+      if (value == "north") {
+        opt.heading = Heading::North;
+      } else if (value == "east") {
+        opt.heading = Heading::East;
+      } else {
+        throw UsageError("--heading: expected north or east");
+      }
+      haveHeading = true;
+    } else if (arg == "--out") {
+      out = value;
+    } else if (arg == "--examples") {
+      examples = value;
+    } else if (arg == "--survey") {
+      survey = value;
+    } else if (arg == "--profiles") {
+      profiles = parseNumber<int>(arg, value);
+      if (profiles < 1 || profiles > 10000) throw UsageError("--profiles: expected 1 to 10000");
+    } else if (arg == "--samples-per-profile") {
+      samplesPerProfile = parseNumber<long long>(arg, value);
+      if (samplesPerProfile < 2 || samplesPerProfile > 20000000) {
+        throw UsageError("--samples-per-profile: expected 2 to 20000000");
+      }
+    } else {
+      throw UsageError("unknown option " + std::string(arg));
+    }
+  }
 
-    if (!examples.empty()) {
-        writeExamples(examples);
-        return 0;
-    }
-    if (!survey.empty()) {
-        if (haveSamples || haveProfile || haveDirection || haveHeading || opt.southWest || !out.empty()) {
-            throw UsageError("--survey takes only --variant and --seed");
-        }
-        if (!haveVariant || !haveSeed) throw UsageError("--survey needs --variant and --seed");
-        if ((profiles > 0) != (samplesPerProfile > 0)) {
-            throw UsageError("--profiles and --samples-per-profile go together");
-        }
-        const SurveySize size =
-            profiles > 0 ? surveySizeOf(profiles, samplesPerProfile) : SurveySize{};
-        for (const std::filesystem::path& path : writeSurvey(survey, opt.variant, opt.seed, size)) {
-            std::printf("%s\n", path.string().c_str());
-        }
-        return 0;
-    }
-    if (!haveVariant || !haveSamples || !haveSeed || !haveProfile || !haveDirection || out.empty()) {
-        throw UsageError(
-            "missing option: --variant, --samples, --seed, --profile, --direction and --out are required");
-    }
-    generateLog(opt, out);
+  if (!examples.empty()) {
+    writeExamples(examples);
     return 0;
+  }
+  if (!survey.empty()) {
+    if (haveSamples || haveProfile || haveDirection || haveHeading || opt.southWest ||
+        !out.empty()) {
+      throw UsageError("--survey takes only --variant and --seed");
+    }
+    if (!haveVariant || !haveSeed) throw UsageError("--survey needs --variant and --seed");
+    if ((profiles > 0) != (samplesPerProfile > 0)) {
+      throw UsageError("--profiles and --samples-per-profile go together");
+    }
+    const SurveySize size = profiles > 0 ? surveySizeOf(profiles, samplesPerProfile) : SurveySize{};
+    for (const std::filesystem::path& path : writeSurvey(survey, opt.variant, opt.seed, size)) {
+      std::printf("%s\n", path.string().c_str());
+    }
+    return 0;
+  }
+  if (!haveVariant || !haveSamples || !haveSeed || !haveProfile || !haveDirection || out.empty()) {
+    throw UsageError(
+        "missing option: --variant, --samples, --seed, --profile, --direction and --out are "
+        "required");
+  }
+  generateLog(opt, out);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    try {
-        return run(argc, argv);
-    } catch (const UsageError& e) {
-        std::fprintf(stderr, "generate_logs: %s\n%s", e.what(), kUsage);
-        return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "generate_logs: %s\n", e.what());
-        return 2;
-    }
+  try {
+    return run(argc, argv);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "generate_logs: %s\n%s", e.what(), kUsage);
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "generate_logs: %s\n", e.what());
+    return 2;
+  }
 }

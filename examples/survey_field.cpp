@@ -32,7 +32,8 @@ constexpr double kEncoderScaleMm = 2.5;  // millimetres per count, as the header
 // The field's corner (X = 0, Y = 0) and the direction of +Y: an angle north of east, radians.
 constexpr double kCornerLatitude = 55.49563;   // degrees north
 constexpr double kCornerLongitude = 37.21208;  // degrees east
-constexpr double kFieldSkew = 0.05;  // about 2.9 degrees: the latitude text changes every few metres
+constexpr double kFieldSkew =
+    0.05;  // about 2.9 degrees: the latitude text changes every few metres
 
 constexpr double kSensorHeight = 0.35;    // metres above ground
 constexpr double kGradiometerBase = 0.5;  // metres between the two gradiometer probes
@@ -46,313 +47,319 @@ constexpr double kNormalTotal = 50000.0;     // nT
 
 // Buried objects, vertical dipoles, in the field frame.
 struct BuriedObject {
-    double x, y;    // metres
-    double depth;   // metres below ground
-    double moment;  // nT * m^3; negative for a reversed magnetisation
+  double x, y;    // metres
+  double depth;   // metres below ground
+  double moment;  // nT * m^3; negative for a reversed magnetisation
 };
 
 constexpr BuriedObject kBuriedObjects[] = {
     {18.2, 34.5, 1.1, 2500.0},  // a large iron object, the strongest anomaly
     {7.9, 12.0, 0.6, 250.0},    // small and shallow
-    {29.5, 47.0, 1.5, 900.0},
-    {33.0, 15.5, 0.9, -300.0},  // remanent, reversed
-    {11.0, 52.0, 2.0, 1200.0},  // deep and broad
+    {29.5, 47.0, 1.5, 900.0},  {33.0, 15.5, 0.9, -300.0},  // remanent, reversed
+    {11.0, 52.0, 2.0, 1200.0},                             // deep and broad
 };
 
 struct Vec2 {
-    double x, y;
+  double x, y;
 };
 
 struct Anomaly {
-    double bx, by, bz;  // nT: along +X, along +Y, down
+  double bx, by, bz;  // nT: along +X, along +Y, down
 };
 
 // Field of the buried objects at (x, y), `height` metres above ground.
 Anomaly anomalyAt(double x, double y, double height) {
-    Anomaly a{0.0, 0.0, 0.0};
-    for (const BuriedObject& o : kBuriedObjects) {
-        const double dx = x - o.x;
-        const double dy = y - o.y;
-        const double h = o.depth + height;
-        const double r2 = dx * dx + dy * dy + h * h;
-        const double r = std::sqrt(r2);
-        const double inv3 = 1.0 / (r2 * r);
-        const double inv5 = inv3 / r2;
-        a.bz += o.moment * (3.0 * h * h * inv5 - inv3);
-        a.bx += o.moment * 3.0 * h * dx * inv5;
-        a.by += o.moment * 3.0 * h * dy * inv5;
-    }
-    return a;
+  Anomaly a{0.0, 0.0, 0.0};
+  for (const BuriedObject& o : kBuriedObjects) {
+    const double dx = x - o.x;
+    const double dy = y - o.y;
+    const double h = o.depth + height;
+    const double r2 = dx * dx + dy * dy + h * h;
+    const double r = std::sqrt(r2);
+    const double inv3 = 1.0 / (r2 * r);
+    const double inv5 = inv3 / r2;
+    a.bz += o.moment * (3.0 * h * h * inv5 - inv3);
+    a.bx += o.moment * 3.0 * h * dx * inv5;
+    a.by += o.moment * 3.0 * h * dy * inv5;
+  }
+  return a;
 }
 
 // Geology, nT: a gradient across the field and a broad low along a filled channel that crosses
 // it diagonally, from (0, 40) to (39.6, 18).
 double geologyAt(double x, double y) {
-    constexpr double kChannelAx = 0.0, kChannelAy = 40.0, kChannelBx = 39.6, kChannelBy = 18.0;
-    const double ux = kChannelBx - kChannelAx;
-    const double uy = kChannelBy - kChannelAy;
-    const double distance = ((x - kChannelAx) * uy - (y - kChannelAy) * ux) / std::sqrt(ux * ux + uy * uy);
-    const double w = distance / 3.0;
-    return 0.8 * x - 0.3 * y - 14.0 / (1.0 + w * w);
+  constexpr double kChannelAx = 0.0, kChannelAy = 40.0, kChannelBx = 39.6, kChannelBy = 18.0;
+  const double ux = kChannelBx - kChannelAx;
+  const double uy = kChannelBy - kChannelAy;
+  const double distance =
+      ((x - kChannelAx) * uy - (y - kChannelAy) * ux) / std::sqrt(ux * ux + uy * uy);
+  const double w = distance / 3.0;
+  return 0.8 * x - 0.3 * y - 14.0 / (1.0 + w * w);
 }
 
 // Per-sensor constant offsets of the instrument.
 struct SensorOffsets {
-    double a[kSensors];  // Hx (3c) or H (gradiometer), nT
-    double b[kSensors];  // Hy (3c), nT, or grad(H) (gradiometer), nT/m
-    double c[kSensors];  // Hz (3c), nT
+  double a[kSensors];  // Hx (3c) or H (gradiometer), nT
+  double b[kSensors];  // Hy (3c), nT, or grad(H) (gradiometer), nT/m
+  double c[kSensors];  // Hz (3c), nT
 };
 
 SensorOffsets sensorOffsetsOf(Variant variant, Random& rng) {
-    SensorOffsets o{};
-    for (int k = 0; k < kSensors; ++k) {
-        if (variant == Variant::ThreeComponent) {
-            o.a[k] = 140.0 + 15.0 * rng.gauss();
-            o.b[k] = -60.0 + 15.0 * rng.gauss();
-            o.c[k] = 9.0 * rng.gauss();
-        } else {
-            o.a[k] = 6.0 * rng.gauss();
-            o.b[k] = 1.5 * rng.gauss();
-        }
+  SensorOffsets o{};
+  for (int k = 0; k < kSensors; ++k) {
+    if (variant == Variant::ThreeComponent) {
+      o.a[k] = 140.0 + 15.0 * rng.gauss();
+      o.b[k] = -60.0 + 15.0 * rng.gauss();
+      o.c[k] = 9.0 * rng.gauss();
+    } else {
+      o.a[k] = 6.0 * rng.gauss();
+      o.b[k] = 1.5 * rng.gauss();
     }
-    return o;
+  }
+  return o;
 }
 
 // Field frame to degrees of the true track.
 class FieldToGeographic {
-public:
-    FieldToGeographic() {
-        const double c = seriesCos(kFieldSkew);
-        const double s = seriesSin(kFieldSkew);
-        alongEast_ = c;
-        alongNorth_ = s;
-        acrossEast_ = s;  // +X: to the right of +Y
-        acrossNorth_ = -c;
-        metresPerDegree_ = kEarthRadius * kPi / 180.0;
-        metresPerDegreeLon_ = metresPerDegree_ * seriesCos(kCornerLatitude * kPi / 180.0);
-    }
+ public:
+  FieldToGeographic() {
+    const double c = seriesCos(kFieldSkew);
+    const double s = seriesSin(kFieldSkew);
+    alongEast_ = c;
+    alongNorth_ = s;
+    acrossEast_ = s;  // +X: to the right of +Y
+    acrossNorth_ = -c;
+    metresPerDegree_ = kEarthRadius * kPi / 180.0;
+    metresPerDegreeLon_ = metresPerDegree_ * seriesCos(kCornerLatitude * kPi / 180.0);
+  }
 
-    double east(Vec2 p) const { return p.x * acrossEast_ + p.y * alongEast_; }
-    double north(Vec2 p) const { return p.x * acrossNorth_ + p.y * alongNorth_; }
-    double latitude(double northMetres) const { return kCornerLatitude + northMetres / metresPerDegree_; }
-    double longitude(double eastMetres) const { return kCornerLongitude + eastMetres / metresPerDegreeLon_; }
+  double east(Vec2 p) const { return p.x * acrossEast_ + p.y * alongEast_; }
+  double north(Vec2 p) const { return p.x * acrossNorth_ + p.y * alongNorth_; }
+  double latitude(double northMetres) const {
+    return kCornerLatitude + northMetres / metresPerDegree_;
+  }
+  double longitude(double eastMetres) const {
+    return kCornerLongitude + eastMetres / metresPerDegreeLon_;
+  }
 
-    // North component of a horizontal field-frame vector.
-    double northOf(double vx, double vy) const { return vx * acrossNorth_ + vy * alongNorth_; }
+  // North component of a horizontal field-frame vector.
+  double northOf(double vx, double vy) const { return vx * acrossNorth_ + vy * alongNorth_; }
 
-private:
-    double alongEast_, alongNorth_, acrossEast_, acrossNorth_;
-    double metresPerDegree_, metresPerDegreeLon_;
+ private:
+  double alongEast_, alongNorth_, acrossEast_, acrossNorth_;
+  double metresPerDegree_, metresPerDegreeLon_;
 };
 
 // State that lasts through the survey: the instrument, the wheel, the slow drift of the field.
 struct SurveyState {
-    Variant variant;
-    Cart cart;
-    SensorOffsets offsets;
-    FieldToGeographic geo;
-    double wheelFactor;  // encoder calibration error
-    double drift = 0.0;  // nT, diurnal variation since the start
+  Variant variant;
+  Cart cart;
+  SensorOffsets offsets;
+  FieldToGeographic geo;
+  double wheelFactor;  // encoder calibration error
+  double drift = 0.0;  // nT, diurnal variation since the start
 };
 
 // GPS receiver: a fix every few samples, now and then none.
 class GpsReceiver {
-public:
-    // Returns the text "ddmm.mmmm;dddmm.mmmm" of the sample, or "0;0" without a fix.
-    std::string_view sample(Random& rng, const FieldToGeographic& geo, Vec2 antenna) {
-        if (leadingNoFix_ > 0) {
-            --leadingNoFix_;
-            return "0;0";
-        }
-        if (dropout_ > 0) {
-            --dropout_;
-            untilFix_ = 0;
-            return "0;0";
-        }
-        if (untilFix_ <= 0 && length_ != 0 && rng.chance(0.015)) {
-            dropout_ = rng.between(0, 3);
-            untilFix_ = 0;
-            return "0;0";
-        }
-        if (untilFix_ <= 0) {
-            noiseEast_ = 0.85 * noiseEast_ + 0.007 * rng.gauss();
-            noiseNorth_ = 0.85 * noiseNorth_ + 0.007 * rng.gauss();
-            const double lat = geo.latitude(geo.north(antenna) + noiseNorth_);
-            const double lon = geo.longitude(geo.east(antenna) + noiseEast_);
-            char* p = text_;
-            putDdmm(p, lat, 2);
-            *p++ = ';';
-            putDdmm(p, lon, 3);
-            length_ = static_cast<std::size_t>(p - text_);
-            untilFix_ = rng.between(2, 4);
-        }
-        --untilFix_;
-        return std::string_view(text_, length_);
+ public:
+  // Returns the text "ddmm.mmmm;dddmm.mmmm" of the sample, or "0;0" without a fix.
+  std::string_view sample(Random& rng, const FieldToGeographic& geo, Vec2 antenna) {
+    if (leadingNoFix_ > 0) {
+      --leadingNoFix_;
+      return "0;0";
     }
-
-    void startProfile(Random& rng) {
-        leadingNoFix_ = rng.chance(0.35) ? rng.between(1, 3) : 0;
-        untilFix_ = 0;
-        dropout_ = 0;
-        length_ = 0;
+    if (dropout_ > 0) {
+      --dropout_;
+      untilFix_ = 0;
+      return "0;0";
     }
+    if (untilFix_ <= 0 && length_ != 0 && rng.chance(0.015)) {
+      dropout_ = rng.between(0, 3);
+      untilFix_ = 0;
+      return "0;0";
+    }
+    if (untilFix_ <= 0) {
+      noiseEast_ = 0.85 * noiseEast_ + 0.007 * rng.gauss();
+      noiseNorth_ = 0.85 * noiseNorth_ + 0.007 * rng.gauss();
+      const double lat = geo.latitude(geo.north(antenna) + noiseNorth_);
+      const double lon = geo.longitude(geo.east(antenna) + noiseEast_);
+      char* p = text_;
+      putDdmm(p, lat, 2);
+      *p++ = ';';
+      putDdmm(p, lon, 3);
+      length_ = static_cast<std::size_t>(p - text_);
+      untilFix_ = rng.between(2, 4);
+    }
+    --untilFix_;
+    return std::string_view(text_, length_);
+  }
 
-private:
-    long long leadingNoFix_ = 0;
-    long long untilFix_ = 0;
-    long long dropout_ = 0;
-    double noiseEast_ = 0.0, noiseNorth_ = 0.0;  // metres
-    char text_[40] = {};
-    std::size_t length_ = 0;
+  void startProfile(Random& rng) {
+    leadingNoFix_ = rng.chance(0.35) ? rng.between(1, 3) : 0;
+    untilFix_ = 0;
+    dropout_ = 0;
+    length_ = 0;
+  }
+
+ private:
+  long long leadingNoFix_ = 0;
+  long long untilFix_ = 0;
+  long long dropout_ = 0;
+  double noiseEast_ = 0.0, noiseNorth_ = 0.0;  // metres
+  char text_[40] = {};
+  std::size_t length_ = 0;
 };
 
 void writeProfile(SurveyState& survey, Random& rng, int profile, const SurveySize& size,
                   const std::filesystem::path& path) {
-    const double profileLength = size.profileLength;  // metres along Y, baseline to end line
-    const bool three = survey.variant == Variant::ThreeComponent;
-    const Cart& cart = survey.cart;
-    double xm[kSensors];
-    double ym[kSensors];
+  const double profileLength = size.profileLength;  // metres along Y, baseline to end line
+  const bool three = survey.variant == Variant::ThreeComponent;
+  const Cart& cart = survey.cart;
+  double xm[kSensors];
+  double ym[kSensors];
+  for (int k = 0; k < kSensors; ++k) {
+    xm[k] = cart.offsetXcm[k] / 100.0;
+    ym[k] = cart.offsetYcm[k] / 100.0;
+  }
+  const double spacing = xm[kSensors - 1];
+  const double rowBehind = ym[kSensors - 1];  // the encoder's row: sensor 11, behind the antenna
+
+  const bool up = profile % 2 == 0;
+  const double travel = up ? 1.0 : -1.0;  // sign of Y along the direction of travel
+  const double lineX = spacing * (up ? profile : profile + 1);
+  const double baselineY = up ? 0.0 : profileLength;
+
+  OutFile out(path.string());
+  LogHeaderText header;
+  header.variant = survey.variant;
+  header.profile = profile;
+  header.direction = 1;
+  char title[160];
+  std::snprintf(title, sizeof title, "Magnetometer cart, 12 sensors, %s. Field A, profile %02d, %s",
+                three ? "three-component" : "gradiometer", profile,
+                up ? "up the field" : "back down the field");
+  header.title = title;
+  writeLogHeader(out, header, cart);
+
+  // The cart starts with its sensor-11 row on the baseline, within a few centimetres.
+  Vec2 antenna{lineX + 0.03 * rng.gauss(), baselineY + travel * rowBehind + 0.03 * rng.gauss()};
+  double slope = 0.0;  // lateral drift of the antenna, metres of X per metre travelled
+  double speed = 0.17 * (1.0 + 0.08 * rng.gauss());  // metres per sample
+  double travelled = 0.0;
+  GpsReceiver gps;
+  gps.startProfile(rng);
+  int missing[kSensors] = {};
+
+  for (long long i = 0;; ++i) {
+    if (i > 0) {
+      speed += 0.003 * rng.gauss() + 0.06 * (0.17 - speed);
+      if (speed < 0.14) speed = 0.14;
+      if (speed > 0.21) speed = 0.21;
+      slope = 0.9 * slope - 0.02 * (antenna.x - lineX) + 0.004 * rng.gauss();
+    }
+    // Direction of travel T and its right R in the field frame; the cart is yawed along T.
+    const double norm = std::sqrt(1.0 + slope * slope);
+    const Vec2 t{slope / norm, travel / norm};
+    const Vec2 r{t.y, -t.x};
+    if (i > 0) {
+      antenna.x += speed * t.x;
+      antenna.y += speed * t.y;
+      travelled += speed;
+    }
+    Vec2 sensor[kSensors];
     for (int k = 0; k < kSensors; ++k) {
-        xm[k] = cart.offsetXcm[k] / 100.0;
-        ym[k] = cart.offsetYcm[k] / 100.0;
+      sensor[k] =
+          Vec2{antenna.x + xm[k] * r.x - ym[k] * t.x, antenna.y + xm[k] * r.y - ym[k] * t.y};
     }
-    const double spacing = xm[kSensors - 1];
-    const double rowBehind = ym[kSensors - 1];  // the encoder's row: sensor 11, behind the antenna
+    const double rowY = sensor[kSensors - 1].y;
+    if (i > 0 && (up ? rowY > profileLength : rowY < 0.0)) break;
+    if (size.maxSamples > 0 && i >= size.maxSamples) break;
 
-    const bool up = profile % 2 == 0;
-    const double travel = up ? 1.0 : -1.0;  // sign of Y along the direction of travel
-    const double lineX = spacing * (up ? profile : profile + 1);
-    const double baselineY = up ? 0.0 : profileLength;
+    survey.drift += 0.0015 + 0.01 * rng.gauss();
 
-    OutFile out(path.string());
-    LogHeaderText header;
-    header.variant = survey.variant;
-    header.profile = profile;
-    header.direction = 1;
-    char title[160];
-    std::snprintf(title, sizeof title, "Magnetometer cart, 12 sensors, %s. Field A, profile %02d, %s",
-                  three ? "three-component" : "gradiometer", profile,
-                  up ? "up the field" : "back down the field");
-    header.title = title;
-    writeLogHeader(out, header, cart);
+    out.put(gps.sample(rng, survey.geo, antenna));
 
-    // The cart starts with its sensor-11 row on the baseline, within a few centimetres.
-    Vec2 antenna{lineX + 0.03 * rng.gauss(), baselineY + travel * rowBehind + 0.03 * rng.gauss()};
-    double slope = 0.0;  // lateral drift of the antenna, metres of X per metre travelled
-    double speed = 0.17 * (1.0 + 0.08 * rng.gauss());  // metres per sample
-    double travelled = 0.0;
-    GpsReceiver gps;
-    gps.startProfile(rng);
-    int missing[kSensors] = {};
+    // Encoder: the wheel's travel, from the baseline value set at the start.
+    const double encoderY = baselineY + travel * survey.wheelFactor * travelled;
+    out.put(';');
+    out.putInt(static_cast<long long>(std::floor(encoderY * 1000.0 / kEncoderScaleMm)));
 
-    for (long long i = 0;; ++i) {
-        if (i > 0) {
-            speed += 0.003 * rng.gauss() + 0.06 * (0.17 - speed);
-            if (speed < 0.14) speed = 0.14;
-            if (speed > 0.21) speed = 0.21;
-            slope = 0.9 * slope - 0.02 * (antenna.x - lineX) + 0.004 * rng.gauss();
-        }
-        // Direction of travel T and its right R in the field frame; the cart is yawed along T.
-        const double norm = std::sqrt(1.0 + slope * slope);
-        const Vec2 t{slope / norm, travel / norm};
-        const Vec2 r{t.y, -t.x};
-        if (i > 0) {
-            antenna.x += speed * t.x;
-            antenna.y += speed * t.y;
-            travelled += speed;
-        }
-        Vec2 sensor[kSensors];
-        for (int k = 0; k < kSensors; ++k) {
-            sensor[k] = Vec2{antenna.x + xm[k] * r.x - ym[k] * t.x, antenna.y + xm[k] * r.y - ym[k] * t.y};
-        }
-        const double rowY = sensor[kSensors - 1].y;
-        if (i > 0 && (up ? rowY > profileLength : rowY < 0.0)) break;
-        if (size.maxSamples > 0 && i >= size.maxSamples) break;
-
-        survey.drift += 0.0015 + 0.01 * rng.gauss();
-
-        out.put(gps.sample(rng, survey.geo, antenna));
-
-        // Encoder: the wheel's travel, from the baseline value set at the start.
-        const double encoderY = baselineY + travel * survey.wheelFactor * travelled;
+    for (int k = 0; k < kSensors; ++k) {
+      bool absent = false;
+      if (missing[k] > 0) {
+        --missing[k];
+        absent = true;
+      } else if (rng.chance(0.0008)) {
+        missing[k] = rng.chance(0.2) ? 1 : 0;
+        absent = true;
+      }
+      if (absent) {
+        out.put(three ? ";0;0;0" : ";0;0");
+        continue;
+      }
+      const Vec2 p = sensor[k];
+      const Anomaly f = anomalyAt(p.x, p.y, kSensorHeight);
+      const double geology = geologyAt(p.x, p.y);
+      const SensorOffsets& o = survey.offsets;
+      if (three) {
+        // Hx along the cart's right, Hy along its travel, Hz down.
+        const double hx = o.a[k] + f.bx * r.x + f.by * r.y + 2.0 * rng.gauss();
+        const double hy = o.b[k] + f.bx * t.x + f.by * t.y + 2.0 * rng.gauss();
+        const double hz =
+            kNormalVertical + o.c[k] + f.bz + geology + survey.drift + 1.5 * rng.gauss();
         out.put(';');
-        out.putInt(static_cast<long long>(std::floor(encoderY * 1000.0 / kEncoderScaleMm)));
-
-        for (int k = 0; k < kSensors; ++k) {
-            bool absent = false;
-            if (missing[k] > 0) {
-                --missing[k];
-                absent = true;
-            } else if (rng.chance(0.0008)) {
-                missing[k] = rng.chance(0.2) ? 1 : 0;
-                absent = true;
-            }
-            if (absent) {
-                out.put(three ? ";0;0;0" : ";0;0");
-                continue;
-            }
-            const Vec2 p = sensor[k];
-            const Anomaly f = anomalyAt(p.x, p.y, kSensorHeight);
-            const double geology = geologyAt(p.x, p.y);
-            const SensorOffsets& o = survey.offsets;
-            if (three) {
-                // Hx along the cart's right, Hy along its travel, Hz down.
-                const double hx = o.a[k] + f.bx * r.x + f.by * r.y + 2.0 * rng.gauss();
-                const double hy = o.b[k] + f.bx * t.x + f.by * t.y + 2.0 * rng.gauss();
-                const double hz = kNormalVertical + o.c[k] + f.bz + geology + survey.drift + 1.5 * rng.gauss();
-                out.put(';');
-                out.putInt(roundToInt(hx));
-                out.put(';');
-                out.putInt(roundToInt(hy));
-                out.put(';');
-                out.putInt(roundToInt(hz));
-            } else {
-                const FieldToGeographic& geo = survey.geo;
-                auto total = [&geo](const Anomaly& g) {
-                    return kNormalDown * g.bz + kNormalNorth * geo.northOf(g.bx, g.by);
-                };
-                const Anomaly upper = anomalyAt(p.x, p.y, kSensorHeight + kGradiometerBase);
-                const double lower = total(f);
-                const double h = kNormalTotal + o.a[k] + lower + geology + survey.drift + 0.6 * rng.gauss();
-                const double g = o.b[k] + (lower - total(upper)) / kGradiometerBase + 1.5 * rng.gauss();
-                out.put(';');
-                out.putInt(roundToInt(h));
-                out.put(';');
-                out.putInt(roundToInt(g));
-            }
-        }
-        out.endLine();
+        out.putInt(roundToInt(hx));
+        out.put(';');
+        out.putInt(roundToInt(hy));
+        out.put(';');
+        out.putInt(roundToInt(hz));
+      } else {
+        const FieldToGeographic& geo = survey.geo;
+        auto total = [&geo](const Anomaly& g) {
+          return kNormalDown * g.bz + kNormalNorth * geo.northOf(g.bx, g.by);
+        };
+        const Anomaly upper = anomalyAt(p.x, p.y, kSensorHeight + kGradiometerBase);
+        const double lower = total(f);
+        const double h = kNormalTotal + o.a[k] + lower + geology + survey.drift + 0.6 * rng.gauss();
+        const double g = o.b[k] + (lower - total(upper)) / kGradiometerBase + 1.5 * rng.gauss();
+        out.put(';');
+        out.putInt(roundToInt(h));
+        out.put(';');
+        out.putInt(roundToInt(g));
+      }
     }
-    out.close();
+    out.endLine();
+  }
+  out.close();
 }
 
 }  // namespace
 
 SurveySize surveySizeOf(int profiles, long long samples) {
-    SurveySize size;
-    size.profiles = profiles;
-    size.profileLength = static_cast<double>(samples) * 0.22;  // faster than the cart ever goes
-    size.maxSamples = samples;
-    return size;
+  SurveySize size;
+  size.profiles = profiles;
+  size.profileLength = static_cast<double>(samples) * 0.22;  // faster than the cart ever goes
+  size.maxSamples = samples;
+  return size;
 }
 
 std::vector<std::filesystem::path> writeSurvey(const std::filesystem::path& dir, Variant variant,
                                                std::uint64_t seed, const SurveySize& size) {
-    std::filesystem::create_directories(dir);
-    Random rng(seed);
-    SurveyState survey{variant, cartOf(variant), sensorOffsetsOf(variant, rng), FieldToGeographic{},
-                       1.0 + 0.002 * rng.gauss()};
-    std::vector<std::filesystem::path> written;
-    for (int profile = 0; profile < size.profiles; ++profile) {
-        char name[32];
-        std::snprintf(name, sizeof name, size.profiles > 100 ? "line_%04d.csv" : "line_%02d.csv",
-                      profile);
-        const std::filesystem::path path = dir / name;
-        writeProfile(survey, rng, profile, size, path);
-        written.push_back(path);
-    }
-    return written;
+  std::filesystem::create_directories(dir);
+  Random rng(seed);
+  SurveyState survey{variant, cartOf(variant), sensorOffsetsOf(variant, rng), FieldToGeographic{},
+                     1.0 + 0.002 * rng.gauss()};
+  std::vector<std::filesystem::path> written;
+  for (int profile = 0; profile < size.profiles; ++profile) {
+    char name[32];
+    std::snprintf(name, sizeof name, size.profiles > 100 ? "line_%04d.csv" : "line_%02d.csv",
+                  profile);
+    const std::filesystem::path path = dir / name;
+    writeProfile(survey, rng, profile, size, path);
+    written.push_back(path);
+  }
+  return written;
 }
 
 }  // namespace synthetic_log

@@ -13,9 +13,9 @@ namespace synthetic_log {
 
 // How large a survey is: the example field by default; larger ones for benchmarks.
 struct SurveySize {
-    int profiles = 11;
-    double profileLength = 60.0;  // metres along Y
-    long long maxSamples = 0;     // samples per profile at most; 0: until the end line
+  int profiles = 11;
+  double profileLength = 60.0;  // metres along Y
+  long long maxSamples = 0;     // samples per profile at most; 0: until the end line
 };
 
 // The size of a survey of `profiles` logs of `samples` samples each (the cart moves about

@@ -31,8 +31,7 @@ Reading Read(std::string_view bytes, std::size_t chunk) {
     Check(std::isfinite(x) && std::isfinite(y) && std::isfinite(value));
     reading.numbers.insert(reading.numbers.end(), {x, y, value});
   });
-  for (std::size_t at = 0; at < bytes.size(); at += chunk)
-    reader.Feed(bytes.substr(at, chunk));
+  for (std::size_t at = 0; at < bytes.size(); at += chunk) reader.Feed(bytes.substr(at, chunk));
   reading.summary = reader.Finish();
   return reading;
 }

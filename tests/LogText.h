@@ -20,15 +20,15 @@ inline std::string JoinCells(const std::vector<std::string>& cells) {
 // Header row 1: profile, scale, direction mode, then the 24 offset cells in centimetres
 // (all "0" unless given).
 inline std::string RunValuesLine(const std::string& profile, const std::string& scale,
-                                 const std::string& mode,
-                                 std::vector<std::string> offsets = {}) {
+                                 const std::string& mode, std::vector<std::string> offsets = {}) {
   offsets.resize(24, "0");
   std::vector<std::string> cells{profile, scale, mode};
   cells.insert(cells.end(), offsets.begin(), offsets.end());
   return JoinCells(cells);
 }
 
-inline std::string CaptionLine(ConverterVariant variant, const std::string& latCaption = "Latitude,N",
+inline std::string CaptionLine(ConverterVariant variant,
+                               const std::string& latCaption = "Latitude,N",
                                const std::string& lonCaption = "Longitude,E") {
   std::vector<std::string> cells{latCaption, lonCaption, "Encoder"};
   for (int k = 1; k <= kSensorCount; ++k) {
@@ -43,8 +43,9 @@ inline std::string CaptionLine(ConverterVariant variant, const std::string& latC
 }
 
 // A data row whose every reading cell holds `reading`.
-inline std::string DataLine(ConverterVariant variant, const std::string& lat, const std::string& lon,
-                            const std::string& count, const std::string& reading) {
+inline std::string DataLine(ConverterVariant variant, const std::string& lat,
+                            const std::string& lon, const std::string& count,
+                            const std::string& reading) {
   std::vector<std::string> cells{lat, lon, count};
   cells.resize(static_cast<std::size_t>(CellsPerLine(variant)), reading);
   return JoinCells(cells);
@@ -52,7 +53,8 @@ inline std::string DataLine(ConverterVariant variant, const std::string& lat, co
 
 // A data row with its reading cells given one by one (missing ones stay absent).
 inline std::string DataLineCells(const std::string& lat, const std::string& lon,
-                                 const std::string& count, const std::vector<std::string>& readings) {
+                                 const std::string& count,
+                                 const std::vector<std::string>& readings) {
   std::vector<std::string> cells{lat, lon, count};
   cells.insert(cells.end(), readings.begin(), readings.end());
   return JoinCells(cells);

@@ -32,8 +32,9 @@ class RecordingConsumer : public PlacementConsumer {
     ++begins;
     std::optional<EncoderFrame> frame;
     if (start.encoderFrame) frame = *start.encoderFrame;
-    this->start = Start{start.variant, start.mode, std::string(start.xCaption),
-                        std::string(start.yCaption), start.capacity, frame};
+    this->start =
+        Start{start.variant,  start.mode, std::string(start.xCaption), std::string(start.yCaption),
+              start.capacity, frame};
   }
   void Place(const PlacedReading& reading) override { readings.push_back(reading); }
   void Finish(const ArrangeOutcome& outcome) override {

@@ -26,13 +26,13 @@ class TempDir {
   TempDir() {
     static std::atomic<int> counter{0};
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string label = info ? std::string(info->test_suite_name()) + "_" + info->name() : "zelvane";
-    std::replace_if(label.begin(), label.end(),
-                    [](char c) { return !(std::isalnum(static_cast<unsigned char>(c)) || c == '_'); },
-                    '_');
-    path_ = fs::temp_directory_path() /
-            ("zelvane-" + label + "-" + std::to_string(::getpid()) + "-" +
-             std::to_string(counter++));
+    std::string label =
+        info ? std::string(info->test_suite_name()) + "_" + info->name() : "zelvane";
+    std::replace_if(
+        label.begin(), label.end(),
+        [](char c) { return !(std::isalnum(static_cast<unsigned char>(c)) || c == '_'); }, '_');
+    path_ = fs::temp_directory_path() / ("zelvane-" + label + "-" + std::to_string(::getpid()) +
+                                         "-" + std::to_string(counter++));
     fs::remove_all(path_);
     fs::create_directories(path_);
   }

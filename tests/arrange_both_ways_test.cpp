@@ -27,7 +27,8 @@ constexpr ConverterVariant kGrad = ConverterVariant::Gradiometer;
 // out; the last line lies past the counted rows.
 std::string TrackLog(ConverterVariant v) {
   std::vector<std::string> lines;
-  const char* lat[] = {"5530.0000", "5530.0000", "5530.0000", "5530.3000", "5530.3600", "5530.4200"};
+  const char* lat[] = {"5530.0000", "5530.0000", "5530.0000",
+                       "5530.3000", "5530.3600", "5530.4200"};
   for (int i = 0; i < 6; ++i)
     lines.push_back(DataLine(v, lat[i], "3712.0000", std::to_string(40 * i - 70),
                              std::to_string(48000 + 17 * i)));
@@ -140,7 +141,10 @@ TEST(ArrangeBothWays, ParsedReadingsPlaceAsTheCells) {
       {"a gap at the first component", {{4, 0, 5, ""}}, true, -1, -1},
       {"an unreadable text behind a gap", {{4, 0, 5, ""}, {4, 1, 5, "x12"}}, false, -1, -1},
       {"a reading beyond 32 bits from its level",
-       {{4, 0, 4, "2147483647"}, {4, 0, 5, "-2147483648"}}, true, 5, 0},
+       {{4, 0, 4, "2147483647"}, {4, 0, 5, "-2147483648"}},
+       true,
+       5,
+       0},
       {"an unreadable count", {{kCount, 0, 6, "x7"}}, true, 6, 2},
   };
   for (const auto& c : cases) {
@@ -148,8 +152,8 @@ TEST(ArrangeBothWays, ParsedReadingsPlaceAsTheCells) {
       SCOPED_TRACE(::testing::Message() << c.label << (v == k3C ? ", 3c" : ", gradiometer"));
       std::vector<Edit> edits;
       for (const ReadingEdit& e : c.edits)
-        edits.push_back({e.sensor == kCount ? 2 : ReadingColumn(v, e.sensor, e.component), e.row,
-                         e.text});
+        edits.push_back(
+            {e.sensor == kCount ? 2 : ReadingColumn(v, e.sensor, e.component), e.row, e.text});
       LoadedLog shared(v, edits), cells(v, edits);
       const std::optional<ReadingColumns> parsed = ReadingColumns::Parse(shared.table, v);
       EXPECT_EQ(parsed.has_value(), c.parsedAhead);
@@ -166,8 +170,7 @@ TEST(ArrangeBothWays, ParsedReadingsPlaceAsTheCells) {
       ExpectSameCalls(enc, encReference);
       EXPECT_GT(gps.readings.size(), 0u);
 
-      const int expectedColumn =
-          c.stopColumn == 2 ? 2 : ReadingColumn(v, 4, 0);
+      const int expectedColumn = c.stopColumn == 2 ? 2 : ReadingColumn(v, 4, 0);
       // The count is read by the encoder arrangement alone.
       const std::optional<PlacementStop>& gpsStop = gps.finished->stop;
       const std::optional<PlacementStop>& encStop = enc.finished->stop;
@@ -202,8 +205,9 @@ class FailingConsumer : public RecordingConsumer {
 TEST(ArrangeBothWays, AFailingConsumerReachesTheCaller) {
   for (bool concurrent : {true, false}) {
     for (bool gpsFails : {true, false}) {
-      SCOPED_TRACE(::testing::Message() << (concurrent ? "concurrent" : "one after the other")
-                                        << (gpsFails ? ", GPS output fails" : ", encoder output fails"));
+      SCOPED_TRACE(::testing::Message()
+                   << (concurrent ? "concurrent" : "one after the other")
+                   << (gpsFails ? ", GPS output fails" : ", encoder output fails"));
       LoadedLog log(k3C, concurrent ? std::vector<Edit>{} : std::vector<Edit>{{7, 5, "48100"}});
       ASSERT_EQ(CanArrangeConcurrently(log.table), concurrent);
       FailingConsumer failing;

@@ -45,7 +45,8 @@ SurveyTable GpsTable(ConverterVariant v, const std::vector<XY>& latLon, int sens
     t.SetCell(2, r, "0");
     if (static_cast<int>(i) >= rowsWithReadings) continue;
     for (int k = 0; k < sensors; ++k)
-      for (int c = 0; c < ComponentCount(v); ++c) t.SetCell(ReadingColumn(v, k, c), r, Reading(r, k, c));
+      for (int c = 0; c < ComponentCount(v); ++c)
+        t.SetCell(ReadingColumn(v, k, c), r, Reading(r, k, c));
   }
   t.SetRowCount(static_cast<int>(latLon.size()) + 3);
   return t;
@@ -70,46 +71,107 @@ TEST(ArrangeToGps, PlacesSensorsByHeadingAndOffset) {
       {"55.00000000", "37.00000000"}, {"55.0", "37.00001000"}, {"55.00001000", "37.00001"}};
   const GpsCase cases[] = {
       {"next row due east",
-       east, 1, 1, false, four, 1,
-       {{"37.00000000", "55.00000000"}, {"36.99996977", "55.00000000"},
-        {"37.00000000", "54.99998588"}, {"36.99996977", "54.99998588"}}},
+       east,
+       1,
+       1,
+       false,
+       four,
+       1,
+       {{"37.00000000", "55.00000000"},
+        {"36.99996977", "55.00000000"},
+        {"37.00000000", "54.99998588"},
+        {"36.99996977", "54.99998588"}}},
       {"next row due north",
-       north, 1, 1, false, four, 1,
-       {{"37.00000000", "55.00000000"}, {"37.00000000", "55.00001412"},
-        {"36.99996977", "55.00000000"}, {"36.99996977", "55.00001412"}}},
+       north,
+       1,
+       1,
+       false,
+       four,
+       1,
+       {{"37.00000000", "55.00000000"},
+        {"37.00000000", "55.00001412"},
+        {"36.99996977", "55.00000000"},
+        {"36.99996977", "55.00001412"}}},
       {"southern latitude, next row due east",
-       east, -1, 1, false, four, 1,
-       {{"37.00000000", "-55.00000000"}, {"36.99996977", "-55.00000000"},
-        {"37.00000000", "-54.99998588"}, {"36.99996977", "-54.99998588"}}},
+       east,
+       -1,
+       1,
+       false,
+       four,
+       1,
+       {{"37.00000000", "-55.00000000"},
+        {"36.99996977", "-55.00000000"},
+        {"37.00000000", "-54.99998588"},
+        {"36.99996977", "-54.99998588"}}},
       {"southern latitude, next row due north: the heading turns",
-       north, -1, 1, false, four, 1,
-       {{"37.00000000", "-55.00000000"}, {"37.00000000", "-54.99998588"},
-        {"37.00003023", "-55.00000000"}, {"37.00003023", "-54.99998588"}}},
+       north,
+       -1,
+       1,
+       false,
+       four,
+       1,
+       {{"37.00000000", "-55.00000000"},
+        {"37.00000000", "-54.99998588"},
+        {"37.00003023", "-55.00000000"},
+        {"37.00003023", "-54.99998588"}}},
       {"western longitude, next row due north: the heading stays",
-       north, 1, -1, false, four, 1,
-       {{"-37.00000000", "55.00000000"}, {"-37.00000000", "55.00001412"},
-        {"-36.99996977", "55.00000000"}, {"-36.99996977", "55.00001412"}}},
+       north,
+       1,
+       -1,
+       false,
+       four,
+       1,
+       {{"-37.00000000", "55.00000000"},
+        {"-37.00000000", "55.00001412"},
+        {"-36.99996977", "55.00000000"},
+        {"-36.99996977", "55.00001412"}}},
       {"equal positions: heading 0",
-       {{"55.00000000", "37.00000000"}, {"55.0", "37.0"}}, 1, 1, false, {{1, 0}}, 1,
+       {{"55.00000000", "37.00000000"}, {"55.0", "37.0"}},
+       1,
+       1,
+       false,
+       {{1, 0}},
+       1,
        {{"37.00000000", "54.99998588"}}},
       {"one data row: heading 0",
-       {{"55.00000000", "37.00000000"}}, 1, 1, false, {{1, 0}, {0, 1}}, 1,
+       {{"55.00000000", "37.00000000"}},
+       1,
+       1,
+       false,
+       {{1, 0}, {0, 1}},
+       1,
        {{"37.00000000", "54.99998588"}, {"36.99996977", "55.00000000"}}},
       {"heading per row; the last row keeps the one before",
-       corner, 1, 1, false, {{0, 0}, {0, 0}, {1, 0}}, 3,
-       {{"37.00000000", "55.00000000"}, {"37.00000000", "55.00000000"},
+       corner,
+       1,
+       1,
+       false,
+       {{0, 0}, {0, 0}, {1, 0}},
+       3,
+       {{"37.00000000", "55.00000000"},
+        {"37.00000000", "55.00000000"},
         {"37.00000000", "54.99998588"},
-        {"37.00001000", "55.00000000"}, {"37.00001000", "55.00000000"},
+        {"37.00001000", "55.00000000"},
+        {"37.00001000", "55.00000000"},
         {"36.99997977", "55.00000000"},
-        {"37.00001000", "55.00001000"}, {"37.00001000", "55.00001000"},
+        {"37.00001000", "55.00001000"},
+        {"37.00001000", "55.00001000"},
         {"36.99997977", "55.00001000"}}},
       {"average heading: first to last row",
-       corner, 1, 1, true, {{0, 0}, {0, 0}, {1, 0}}, 3,
-       {{"37.00000000", "55.00000000"}, {"37.00000000", "55.00000000"},
+       corner,
+       1,
+       1,
+       true,
+       {{0, 0}, {0, 0}, {1, 0}},
+       3,
+       {{"37.00000000", "55.00000000"},
+        {"37.00000000", "55.00000000"},
         {"36.99997863", "54.99999001"},
-        {"37.00001000", "55.00000000"}, {"37.00001000", "55.00000000"},
+        {"37.00001000", "55.00000000"},
+        {"37.00001000", "55.00000000"},
         {"36.99998863", "54.99999001"},
-        {"37.00001000", "55.00001000"}, {"37.00001000", "55.00001000"},
+        {"37.00001000", "55.00001000"},
+        {"37.00001000", "55.00001000"},
         {"36.99998863", "55.00000001"}}},
   };
   for (const GpsCase& c : cases) {
@@ -117,8 +179,8 @@ TEST(ArrangeToGps, PlacesSensorsByHeadingAndOffset) {
       SCOPED_TRACE(::testing::Message() << c.label << (v == k3C ? ", 3c" : ", gradiometer"));
       const char* latCaption = c.latSign < 0 ? "Latitude,S" : "Latitude,N";
       const char* lonCaption = c.lonSign < 0 ? "Longitude,W" : "Longitude,E";
-      SurveyTable t = GpsTable(v, c.latLon, static_cast<int>(c.offsets.size()),
-                               c.rowsWithReadings, latCaption, lonCaption);
+      SurveyTable t = GpsTable(v, c.latLon, static_cast<int>(c.offsets.size()), c.rowsWithReadings,
+                               latCaption, lonCaption);
       LogHeader h;
       h.LatitudeSign = static_cast<std::int8_t>(c.latSign);
       h.LongitudeSign = static_cast<std::int8_t>(c.lonSign);
@@ -159,24 +221,39 @@ TEST(ArrangeToGps, SkipsIncompleteReadingsAndStopsOnFailures) {
   const StopCase cases[] = {
       {"an empty reading cell leaves the sensor out",
        {{3, {ReadingColumn(k3C, 1, 2), ""}}},
-       {"55.00000000", "55.00001000"}, true, {0, 2, 3}, 7},
+       {"55.00000000", "55.00001000"},
+       true,
+       {0, 2, 3},
+       7},
       {"a non-integer reading stops the placement there",
        {{3, {ReadingColumn(k3C, 2, 1), "1.5"}}},
-       {"55.00000000", "55.00001000"}, false, {0, 1}, 2},
+       {"55.00000000", "55.00001000"},
+       false,
+       {0, 1},
+       2},
       {"a reading with a blank after it stops it too",
        {{4, {ReadingColumn(k3C, 1, 0), "12 "}}},
-       {"55.00000000", "55.00001000"}, false, {0, 1, 2, 3}, 5},
+       {"55.00000000", "55.00001000"},
+       false,
+       {0, 1, 2, 3},
+       5},
       {"arccosine out of range stops at the row",
        {},
-       {"55.00000000", "120.00000000"}, false, {0, 1, 2, 3}, 4},
+       {"55.00000000", "120.00000000"},
+       false,
+       {0, 1, 2, 3},
+       4},
       {"an unreadable latitude stops before any placement",
        {},
-       {"55.00000000", "55,00001000"}, false, {}, 0},
+       {"55.00000000", "55,00001000"},
+       false,
+       {},
+       0},
   };
   for (const StopCase& c : cases) {
     SCOPED_TRACE(c.label);
-    SurveyTable t = GpsTable(k3C, {{c.latitudes[0], "37.00000000"}, {c.latitudes[1], "37.00001000"}},
-                             4, 2);
+    SurveyTable t =
+        GpsTable(k3C, {{c.latitudes[0], "37.00000000"}, {c.latitudes[1], "37.00001000"}}, 4, 2);
     for (const auto& [row, cell] : c.edits) t.SetCell(cell.first, row, cell.second);
     LogHeader h;
     h.Offsets[1] = {0, 1};
@@ -234,9 +311,21 @@ TEST(ArrangeToEnc, WorkedTable) {
     XY sensor0, sensor11;
   } cases[] = {
       {"one direction, P 3", 3, DirectionMode::OneDir, {"9.9", "2.1"}, {"13.2", "2.5"}},
-      {"reversive, P 3 (odd: mirrored)", 3, DirectionMode::Reversive, {"13.2", "2.9"}, {"9.9", "2.5"}},
-      {"reversive, P 2 (even: straight)", 2, DirectionMode::Reversive, {"6.6", "2.1"}, {"9.9", "2.5"}},
-      {"reversive, P -1 (odd: mirrored)", -1, DirectionMode::Reversive, {"0", "2.9"}, {"-3.3", "2.5"}},
+      {"reversive, P 3 (odd: mirrored)",
+       3,
+       DirectionMode::Reversive,
+       {"13.2", "2.9"},
+       {"9.9", "2.5"}},
+      {"reversive, P 2 (even: straight)",
+       2,
+       DirectionMode::Reversive,
+       {"6.6", "2.1"},
+       {"9.9", "2.5"}},
+      {"reversive, P -1 (odd: mirrored)",
+       -1,
+       DirectionMode::Reversive,
+       {"0", "2.9"},
+       {"-3.3", "2.5"}},
       {"reversive, P 0 (straight)", 0, DirectionMode::Reversive, {"0", "2.1"}, {"3.3", "2.5"}},
       {"one direction, P -1", -1, DirectionMode::OneDir, {"-3.3", "2.1"}, {"0", "2.5"}},
   };
@@ -245,7 +334,8 @@ TEST(ArrangeToEnc, WorkedTable) {
       SCOPED_TRACE(::testing::Message() << c.label << (v == k3C ? ", 3c" : ", gradiometer"));
       const SurveyTable t = EncTable(v, {"1000"});
       PointTableSet enc(v, ArrangeMode::Enc);
-      EXPECT_TRUE(ArrangeToEnc(t, WorkedHeader(c.profile, c.mode), v, ArrangeOptions{}, enc).Completed());
+      EXPECT_TRUE(
+          ArrangeToEnc(t, WorkedHeader(c.profile, c.mode), v, ArrangeOptions{}, enc).Completed());
       ASSERT_EQ(enc.RowCount(), 3u);
       for (int table = 0; table < enc.TableCount(); ++table) {
         EXPECT_EQ(enc.CellText(table, 0, 0), "X,m");
@@ -268,7 +358,8 @@ TEST(ArrangeToEnc, CountsScaleAndReadings) {
     LogHeader h = WorkedHeader(3, DirectionMode::OneDir);
     h.EncoderScale = 0;
     PointTableSet enc(k3C, ArrangeMode::Enc);
-    EXPECT_TRUE(ArrangeToEnc(EncTable(k3C, {"1000", "-77"}), h, k3C, ArrangeOptions{}, enc).Completed());
+    EXPECT_TRUE(
+        ArrangeToEnc(EncTable(k3C, {"1000", "-77"}), h, k3C, ArrangeOptions{}, enc).Completed());
     ASSERT_EQ(enc.RowCount(), 5u);
     for (std::size_t row : {1u, 3u}) EXPECT_EQ(enc.CellText(0, 1, row), "-0.4");
     for (std::size_t row : {2u, 4u}) EXPECT_EQ(enc.CellText(0, 1, row), "0");
@@ -295,12 +386,12 @@ TEST(ArrangeToEnc, CountsScaleAndReadings) {
   {
     SCOPED_TRACE("readings rewritten as integer text");
     PointTableSet enc(k3C, ArrangeMode::Enc);
-    EXPECT_TRUE(ArrangeToEnc(EncTable(k3C, {"1000"}, "+007"), WorkedHeader(3, DirectionMode::OneDir),
-                             k3C, ArrangeOptions{}, enc)
+    EXPECT_TRUE(ArrangeToEnc(EncTable(k3C, {"1000"}, "+007"),
+                             WorkedHeader(3, DirectionMode::OneDir), k3C, ArrangeOptions{}, enc)
                     .Completed());
     for (int table = 0; table < 3; ++table) EXPECT_EQ(enc.CellText(table, 2, 1), "7");
-    EXPECT_TRUE(ArrangeToEnc(EncTable(k3C, {"1000"}, " -0012"), WorkedHeader(3, DirectionMode::OneDir),
-                             k3C, ArrangeOptions{}, enc)
+    EXPECT_TRUE(ArrangeToEnc(EncTable(k3C, {"1000"}, " -0012"),
+                             WorkedHeader(3, DirectionMode::OneDir), k3C, ArrangeOptions{}, enc)
                     .Completed());
     EXPECT_EQ(enc.CellText(2, 2, 2), "-12");
   }
@@ -315,7 +406,8 @@ TEST(ArrangeToEnc, EveryCompleteReadingOfAFullLog) {
   t.SetCell(ReadingColumn(k3C, 5, 1), 4, "");  // the Hy cell of sensor 5 in row 4
   t.SetRowCount(8);
   PointTableSet enc(k3C, ArrangeMode::Enc);
-  EXPECT_TRUE(ArrangeToEnc(t, WorkedHeader(1, DirectionMode::OneDir), k3C, ArrangeOptions{}, enc).Completed());
+  EXPECT_TRUE(ArrangeToEnc(t, WorkedHeader(1, DirectionMode::OneDir), k3C, ArrangeOptions{}, enc)
+                  .Completed());
   EXPECT_EQ(enc.PlacedCount(), 12u * 5 - 1);
   // row 4's readings: sensors 0..4, then 6.. (row 17 is sensor 6 of row 4)
   EXPECT_EQ(enc.CellText(0, 2, 12 + 5), FormatInteger(ReadingColumn(k3C, 4, 0)));
@@ -332,19 +424,27 @@ TEST(ArrangeToEnc, FailuresEndThePlacementSilently) {
     std::size_t placed;
   } cases[] = {
       {"an empty count cell stops at the row's first complete reading",
-       {"1000", "", "1200"}, 3, DirectionMode::OneDir, "", 2},
+       {"1000", "", "1200"},
+       3,
+       DirectionMode::OneDir,
+       "",
+       2},
       {"a count with a blank after it", {"1000", "1100 ", "1200"}, 3, DirectionMode::OneDir, "", 2},
       {"a count beyond 32 bits", {"2147483648", "1"}, 3, DirectionMode::OneDir, "", 0},
       {"a reading that is not an integer", {"1", "2"}, 3, DirectionMode::OneDir, "12.0", 0},
-      {"P + 1 overflows in the mirrored form", {"1", "2"}, 2147483647, DirectionMode::Reversive,
-       "", 0},
+      {"P + 1 overflows in the mirrored form",
+       {"1", "2"},
+       2147483647,
+       DirectionMode::Reversive,
+       "",
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     PointTableSet enc(k3C, ArrangeMode::Enc);
-    const ArrangeOutcome outcome = ArrangeToEnc(EncTable(k3C, c.counts, c.reading),
-                                                WorkedHeader(c.profile, c.mode), k3C,
-                                                ArrangeOptions{}, enc);
+    const ArrangeOutcome outcome =
+        ArrangeToEnc(EncTable(k3C, c.counts, c.reading), WorkedHeader(c.profile, c.mode), k3C,
+                     ArrangeOptions{}, enc);
     EXPECT_FALSE(outcome.Completed());
     EXPECT_EQ(outcome.placed, c.placed);
     EXPECT_EQ(enc.PlacedCount(), c.placed);
@@ -370,13 +470,13 @@ TEST(ArrangeToEnc, FailuresEndThePlacementSilently) {
     }
     t.SetRowCount(6);
     PointTableSet enc(kGrad, ArrangeMode::Enc);
-    EXPECT_FALSE(
-        ArrangeToEnc(t, WorkedHeader(3, DirectionMode::OneDir), kGrad, ArrangeOptions{false, true}, enc)
-            .Completed());
+    EXPECT_FALSE(ArrangeToEnc(t, WorkedHeader(3, DirectionMode::OneDir), kGrad,
+                              ArrangeOptions{false, true}, enc)
+                     .Completed());
     EXPECT_EQ(enc.PlacedCount(), 0u);
-    EXPECT_TRUE(
-        ArrangeToEnc(t, WorkedHeader(3, DirectionMode::OneDir), kGrad, ArrangeOptions{false, false}, enc)
-            .Completed());
+    EXPECT_TRUE(ArrangeToEnc(t, WorkedHeader(3, DirectionMode::OneDir), kGrad,
+                             ArrangeOptions{false, false}, enc)
+                    .Completed());
     EXPECT_EQ(enc.PlacedCount(), 3u);
   }
 }
@@ -389,14 +489,14 @@ TEST(ComputeSignalLevels, RoundedAndTruncatedMeans) {
     std::vector<std::string> readings;  // sensor 0, first component, one per data row
     std::int32_t rounded, truncated;
   } cases[] = {
-      {{"3", "4"}, 4, 3},                     // 7 / 2
-      {{"-3", "-4"}, -4, -3},                 // -7 / 2
-      {{"2", "3"}, 2, 2},                     // 5 / 2: the even neighbour
-      {{"1", "2"}, 2, 1},                     // 3 / 2
-      {{"10", "11", "", "12"}, 8, 8},         // 33 / 4: the empty cell counts in D
-      {{"-10", "-11", "", "-12"}, -8, -8},    // -33 / 4
-      {{"-2", "-3"}, -2, -2},                 // -5 / 2
-      {{"x", "7", "+7", " 7"}, 5, 5},         // 21 / 4
+      {{"3", "4"}, 4, 3},                   // 7 / 2
+      {{"-3", "-4"}, -4, -3},               // -7 / 2
+      {{"2", "3"}, 2, 2},                   // 5 / 2: the even neighbour
+      {{"1", "2"}, 2, 1},                   // 3 / 2
+      {{"10", "11", "", "12"}, 8, 8},       // 33 / 4: the empty cell counts in D
+      {{"-10", "-11", "", "-12"}, -8, -8},  // -33 / 4
+      {{"-2", "-3"}, -2, -2},               // -5 / 2
+      {{"x", "7", "+7", " 7"}, 5, 5},       // 21 / 4
       {{"30000", "20000", "5"}, 16668, 16668},
   };
   for (const auto& c : cases) {
@@ -422,8 +522,8 @@ TEST(ComputeSignalLevels, RoundedAndTruncatedMeans) {
 TEST(ComputeSignalLevels, RowAdditionsStopAtTheFirstUnreadableCell) {
   SurveyTable t(39);
   const std::array<std::array<const char*, 3>, 3> sensor0{{
-      {"", "50", "60"},    // nothing added
-      {"10", "x", "70"},   // Hx only
+      {"", "50", "60"},   // nothing added
+      {"10", "x", "70"},  // Hx only
       {"20", "30", "40"},
   }};
   for (int i = 0; i < 3; ++i)

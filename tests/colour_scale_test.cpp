@@ -62,8 +62,8 @@ TEST(SymmetricRange, HoldsBothEndsAroundZero) {
     ValueRange in;
     double m;
   } cases[] = {
-      {{-3, 5, true}, 5}, {{2, 4, true}, 4}, {{-7, -1, true}, 7}, {{0, 0, true}, 1},
-      {{-0.5, 0.25, true}, 0.5},
+      {{-3, 5, true}, 5}, {{2, 4, true}, 4},         {{-7, -1, true}, 7},
+      {{0, 0, true}, 1},  {{-0.5, 0.25, true}, 0.5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.in.low << " .. " << c.in.high);
@@ -78,8 +78,8 @@ TEST(Viridis, TableRunsFromDarkPurpleToYellowWithRisingLightness) {
     std::size_t entry;
     int r, g, b;
   } entries[] = {
-      {0, 68, 1, 84}, {1, 68, 2, 86}, {64, 59, 82, 139}, {128, 33, 145, 140},
-      {192, 94, 201, 98}, {255, 253, 231, 37},
+      {0, 68, 1, 84},      {1, 68, 2, 86},     {64, 59, 82, 139},
+      {128, 33, 145, 140}, {192, 94, 201, 98}, {255, 253, 231, 37},
   };
   for (const auto& e : entries) {
     SCOPED_TRACE(e.entry);

@@ -26,8 +26,8 @@ namespace {
 
 using namespace zelvane::testing;
 
-const char* const kCommaLocales[] = {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "de_DE@euro",
-                                     "fr_FR.UTF-8", "fr_FR.utf8", "ru_RU.UTF-8", "ru_RU.utf8",
+const char* const kCommaLocales[] = {"de_DE.UTF-8", "de_DE.utf8",  "de_DE",       "de_DE@euro",
+                                     "fr_FR.UTF-8", "fr_FR.utf8",  "ru_RU.UTF-8", "ru_RU.utf8",
                                      "nl_NL.UTF-8", "es_ES.UTF-8", "it_IT.UTF-8", "pl_PL.UTF-8"};
 
 // Puts the process into the first comma-decimal locale found; returns its name or "".

@@ -42,7 +42,6 @@ class ConverterCli : public ::testing::Test {
     WriteLog(log_, 200);
   }
 
-
   static void WriteLog(const fs::path& path, int samples) {
     std::ofstream f(path, std::ios::binary);
     f << "header\r\n3;2.5;1";
@@ -165,9 +164,10 @@ TEST_F(ConverterCli, BadLogsAreReportedAndTheOthersConverted) {
   const fs::path empty = dir_ / "empty.csv", bad = dir_ / "bad.csv";
   std::ofstream(empty, std::ios::binary) << "one\ntwo\n";
   std::ofstream(bad, std::ios::binary) << "1\n2\n3\n4\n5\n";
-  const RunResult r = RunConverter({"--variant", "3c", "--output-dir", (dir_ / "out").string(),
-                           empty.string(), log_.string(), bad.string(), (dir_ / "missing.csv").string()},
-                          dir_);
+  const RunResult r =
+      RunConverter({"--variant", "3c", "--output-dir", (dir_ / "out").string(), empty.string(),
+                    log_.string(), bad.string(), (dir_ / "missing.csv").string()},
+                   dir_);
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find(empty.string() + ": Пустой файл!"), std::string::npos);
   EXPECT_NE(r.err.find(bad.string() + ": Неправильный формат файла!"), std::string::npos);
@@ -231,7 +231,8 @@ TEST_F(ConverterCli, FullDiskKeepsEarlierFilesIntactAndLeavesNoTemporaries) {
   EXPECT_EQ(Files(out), std::vector<std::string>{"GPS_HX_run01.txt"});
 
   // With room enough the same run replaces the file.
-  const RunResult again = RunConverter({"--variant", "3c", "--output-dir", out.string(), log_.string()}, dir_);
+  const RunResult again =
+      RunConverter({"--variant", "3c", "--output-dir", out.string(), log_.string()}, dir_);
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(ReadFile(out / "GPS_HX_run01.txt").rfind("Longitude,E;Latitude,N;Hx,nT;\r\n", 0), 0u);
   EXPECT_EQ(Files(out).size(), 6u);
@@ -275,9 +276,9 @@ std::map<std::string, std::string> Contents(const fs::path& folder) {
   return files;
 }
 
-const std::vector<std::string> kThreeComponentFiles = {
-    "ENC_HX_run01.txt", "ENC_HY_run01.txt", "ENC_HZ_run01.txt",
-    "GPS_HX_run01.txt", "GPS_HY_run01.txt", "GPS_HZ_run01.txt"};
+const std::vector<std::string> kThreeComponentFiles = {"ENC_HX_run01.txt", "ENC_HY_run01.txt",
+                                                       "ENC_HZ_run01.txt", "GPS_HX_run01.txt",
+                                                       "GPS_HY_run01.txt", "GPS_HZ_run01.txt"};
 const std::vector<std::string> kGradiometerFiles = {"ENC_ABS_run01.txt", "ENC_DIFF_run01.txt",
                                                     "GPS_ABS_run01.txt", "GPS_DIFF_run01.txt"};
 const std::vector<std::string> kCombinedFiles = {
@@ -342,7 +343,8 @@ TEST_F(ConverterCli, SettingsFileGivesOptionsAndTheCommandLineOverridesThem) {
 TEST_F(ConverterCli, SettingsFileFlagsAndTheirNegations) {
   const fs::path plainFolder = dir_ / "plain", averagedFolder = dir_ / "averaged",
                  leveledFolder = dir_ / "leveled", got = dir_ / "got";
-  for (const auto& [folder, flag] : {std::pair{plainFolder, ""}, {averagedFolder, "--avg-heading"},
+  for (const auto& [folder, flag] : {std::pair{plainFolder, ""},
+                                     {averagedFolder, "--avg-heading"},
                                      {leveledFolder, "--level-signals"}}) {
     std::vector<std::string> args = {"--variant", "3c", "--output-dir", folder.string(),
                                      log_.string()};
@@ -365,12 +367,18 @@ TEST_F(ConverterCli, SettingsFileFlagsAndTheirNegations) {
   } cases[] = {
       {"heading averaged by the file", "avg-heading = true\n", {}, &averaged},
       {"signals leveled by the file", "level-signals = true\n", {}, &leveled},
-      {"averaging turned off on the command line", "avg-heading = true\n",
-       {"--no-avg-heading"}, &plain},
-      {"leveling turned off on the command line", "level-signals = true\n",
-       {"--no-level-signals"}, &plain},
-      {"off in the file, on by the command line", "avg-heading = false\nlevel-signals = false\n",
-       {"--level-signals"}, &leveled},
+      {"averaging turned off on the command line",
+       "avg-heading = true\n",
+       {"--no-avg-heading"},
+       &plain},
+      {"leveling turned off on the command line",
+       "level-signals = true\n",
+       {"--no-level-signals"},
+       &plain},
+      {"off in the file, on by the command line",
+       "avg-heading = false\nlevel-signals = false\n",
+       {"--level-signals"},
+       &leveled},
       {"off in the file", "avg-heading = false\nlevel-signals = false\n", {}, &plain},
   };
   for (const Case& c : cases) {
@@ -400,15 +408,15 @@ TEST_F(ConverterCli, BadSettingsFilesAreUsageErrors) {
        "team.toml: LOG: This option is not allowed in a configuration file"},
       {"a settings file cannot name another", "variant = \"3c\"\nconfig = \"other.toml\"\n",
        "team.toml: config: This option is not allowed in a configuration file"},
-      {"missing file", nullptr, "--config: " },
+      {"missing file", nullptr, "--config: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(settings);
     if (c.settings) std::ofstream(settings) << c.settings;
-    const RunResult r = RunConverter({"--config", settings.string(), "--output-dir",
-                                      (dir_ / "out").string(), log_.string()},
-                                     dir_);
+    const RunResult r = RunConverter(
+        {"--config", settings.string(), "--output-dir", (dir_ / "out").string(), log_.string()},
+        dir_);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("\n\nUsage:\n"), std::string::npos) << r.err;
@@ -451,9 +459,9 @@ TEST_F(ConverterCli, ProgressOnlyOnATerminalAndNeverWhenQuiet) {
   const fs::path empty = dir_ / "empty.csv", quietSettings = dir_ / "quiet.toml";
   std::ofstream(empty, std::ios::binary) << "one\ntwo\n";
   std::ofstream(quietSettings) << "quiet = true\n";
-  const std::vector<std::string> folderRun = {"--variant", "3c", "--folder",
-                                              (dir_ / "logs").string(), "--combined", "day",
-                                              "--output-dir", (dir_ / "out").string()};
+  const std::vector<std::string> folderRun = {
+      "--variant",  "3c",  "--folder",     (dir_ / "logs").string(),
+      "--combined", "day", "--output-dir", (dir_ / "out").string()};
   auto with = [](std::vector<std::string> args, std::initializer_list<std::string> more) {
     args.insert(args.end(), more);
     return args;
@@ -470,16 +478,26 @@ TEST_F(ConverterCli, ProgressOnlyOnATerminalAndNeverWhenQuiet) {
       {"folder run on a terminal", folderRun, true, 0, {"[1/2] " + a, "[2/2] " + b}, false},
       {"folder run, standard error a file", folderRun, false, 0, {}, true},
       {"--quiet on a terminal", with(folderRun, {"--quiet"}), true, 0, {}, true},
-      {"quiet from the settings file", with(folderRun, {"--config", quietSettings.string()}),
-       true, 0, {}, true},
+      {"quiet from the settings file",
+       with(folderRun, {"--config", quietSettings.string()}),
+       true,
+       0,
+       {},
+       true},
       {"--quiet still reports a bad log",
        {"--variant", "3c", "--quiet", "--output-dir", (dir_ / "out").string(), empty.string(),
         log_.string()},
-       true, 2, {empty.string() + ": Пустой файл!"}, false},
+       true,
+       2,
+       {empty.string() + ": Пустой файл!"},
+       false},
       {"--quiet still reports a write failure",
        {"--variant", "3c", "--quiet", "--output-dir", (dir_ / "out" / "GPS_HX_run01.txt").string(),
         log_.string()},
-       false, 3, {"Not a directory"}, false},
+       false,
+       3,
+       {"Not a directory"},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -565,43 +583,65 @@ TEST_F(ConverterCli, EveryLogIsReportedWithItsFileAndCause) {
     std::vector<std::string> absent = {};
   } cases[] = {
       {"good log", logs("3c", {run}), 0, {}},
-      {"good log, --verbose", logs("3c", {run, "--verbose"}), 0,
+      {"good log, --verbose",
+       logs("3c", {run, "--verbose"}),
+       0,
        {run + ": wrote 6 files into " + out.string() + "\n"}},
-      {"a reading stops both arrangements", logs("3c", {stopsGps.string()}), 4,
+      {"a reading stops both arrangements",
+       logs("3c", {stopsGps.string()}),
+       4,
        {"zelvane-convert: warning: " + stopsGps.string() +
             ": GPS arrangement stopped at line 7, field 10 (table row 5, column 9): 'x12' is "
             "not a valid integer; 26 of 2388 readings placed\n",
         stopsGps.string() +
             ": encoder arrangement stopped at line 7, field 10 (table row 5, column 9): 'x12' "
             "is not a valid integer; 26 of 2388 readings placed\n"}},
-      {"the count stops the encoder arrangement only", logs("3c", {stopsEnc.string()}), 4,
+      {"the count stops the encoder arrangement only",
+       logs("3c", {stopsEnc.string()}),
+       4,
        {stopsEnc.string() +
         ": encoder arrangement stopped at line 7, field 3 (table row 5, column 2): 'x12' is not "
         "a valid integer; 24 of 2388 readings placed\n"},
        {"GPS arrangement stopped"}},
-      {"--quiet keeps the status and drops the warning", logs("3c", {stopsGps.string(), "--quiet"}),
-       4, {}},
-      {"a bad log comes first in the exit status", logs("3c", {stopsGps.string(), empty.string()}),
-       2, {"GPS arrangement stopped", empty.string() + ": Пустой файл! -- fewer than 5 lines"}},
-      {"three-component log in the gradiometer converter", logs("gradiometer", {run}), 0,
+      {"--quiet keeps the status and drops the warning",
+       logs("3c", {stopsGps.string(), "--quiet"}),
+       4,
+       {}},
+      {"a bad log comes first in the exit status",
+       logs("3c", {stopsGps.string(), empty.string()}),
+       2,
+       {"GPS arrangement stopped", empty.string() + ": Пустой файл! -- fewer than 5 lines"}},
+      {"three-component log in the gradiometer converter",
+       logs("gradiometer", {run}),
+       0,
        {"zelvane-convert: warning: " + run +
         ": this log has 39 columns: it looks like a three-component log\n"}},
-      {"gradiometer log in the three-component converter", logs("3c", {grad.string()}), 0,
+      {"gradiometer log in the three-component converter",
+       logs("3c", {grad.string()}),
+       0,
        {grad.string() + ": this log has 27 columns: it looks like a gradiometer log\n"}},
-      {"empty log", logs("3c", {empty.string()}), 2,
-       {empty.string() +
-        ": Пустой файл! -- fewer than 5 lines: no data line after the header\n"}},
-      {"coordinate that is not a number", logs("3c", {badCoordinate.string()}), 2,
+      {"empty log",
+       logs("3c", {empty.string()}),
+       2,
+       {empty.string() + ": Пустой файл! -- fewer than 5 lines: no data line after the header\n"}},
+      {"coordinate that is not a number",
+       logs("3c", {badCoordinate.string()}),
+       2,
        {badCoordinate.string() +
         ": Неправильный формат файла! -- line 8, field 1 (table row 6, column 0): 'abc' is not "
         "a valid number\n"}},
-      {"a folder given as a log", logs("3c", {folderLog.string()}), 2,
+      {"a folder given as a log",
+       logs("3c", {folderLog.string()}),
+       2,
        {folderLog.string() + ": Неправильный формат файла! -- cannot be opened: Is a directory\n"}},
-      {"missing log", logs("3c", {(dir_ / "missing.csv").string()}), 2,
+      {"missing log",
+       logs("3c", {(dir_ / "missing.csv").string()}),
+       2,
        {"missing.csv: Неправильный формат файла! -- cannot be opened: No such file or "
         "directory\n"}},
       {"folder run stopped by an empty log after a stopped placement",
-       logs("3c", {"--folder", (dir_ / "day").string(), "--combined", "day"}), 2,
+       logs("3c", {"--folder", (dir_ / "day").string(), "--combined", "day"}),
+       2,
        {(dir_ / "day" / "b.csv").string() + ": GPS arrangement stopped at line 7",
         (dir_ / "day" / "c.csv").string() + ": Пустой файл! -- fewer than 5 lines",
         "zelvane-convert: folder run stopped at c.csv (Пустой файл! -- fewer than 5 lines: no "

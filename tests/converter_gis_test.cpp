@@ -54,8 +54,8 @@ std::vector<std::string> GoldenArgs(const std::string& name, const fs::path& out
     if (end == std::string::npos) end = text.size();
     std::string arg = text.substr(start, end - start);
     if (!arg.empty() && arg.back() == '\r') arg.pop_back();
-    for (const auto& [key, value] : {std::pair<std::string, std::string>{"{in}", in},
-                                     {"{out}", out.string()}})
+    for (const auto& [key, value] :
+         {std::pair<std::string, std::string>{"{in}", in}, {"{out}", out.string()}})
       for (std::size_t p = arg.find(key); p != std::string::npos; p = arg.find(key))
         arg.replace(p, key.size(), value);
     if (!arg.empty()) args.push_back(arg);
@@ -127,12 +127,12 @@ TEST(ConverterGis, MetresTextRoundsTheBinaryValueToMillimetres) {
     double metres;
     const char* text;
   } cases[] = {
-      {0.0005, "0.001"},             // stored a little above the tie
-      {1.0005, "1.000"},             // stored a little below it
+      {0.0005, "0.001"},  // stored a little above the tie
+      {1.0005, "1.000"},  // stored a little below it
       {2.0005, "2.001"},
       {1234567.0625, "1234567.062"},  // exactly halfway: to even
       {1234567.1875, "1234567.188"},
-      {-0.0004, "0.000"},            // a zero carries no sign
+      {-0.0004, "0.000"},  // a zero carries no sign
       {-12.3456, "-12.346"},
       {500000, "500000.000"},
       {6543210.98765, "6543210.988"},
@@ -151,9 +151,9 @@ TEST(ConverterGis, ProjectedFilesArePrefixedByTheirCrs) {
     int epsg;
     const char* prefix;
   } cases[] = {
-      {32601, "UTM_"}, {32637, "UTM_"}, {32660, "UTM_"}, {32701, "UTM_"}, {32760, "UTM_"},
-      {32600, "EPSG32600_"}, {32661, "EPSG32661_"}, {32700, "EPSG32700_"},
-      {32761, "EPSG32761_"}, {3857, "EPSG3857_"}, {25832, "EPSG25832_"},
+      {32601, "UTM_"},       {32637, "UTM_"},       {32660, "UTM_"},       {32701, "UTM_"},
+      {32760, "UTM_"},       {32600, "EPSG32600_"}, {32661, "EPSG32661_"}, {32700, "EPSG32700_"},
+      {32761, "EPSG32761_"}, {3857, "EPSG3857_"},   {25832, "EPSG25832_"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.epsg);
@@ -221,10 +221,10 @@ TEST(ConverterGis, GridInTheRunsProjectionCoveringItsReadings) {
                     dir),
             0)
       << ReadFile(dir / "stderr.txt");
-  EXPECT_EQ(ListNames(dir.Path() / "grids"),
-            (std::vector<std::string>{"ENC_HX_run101.tif", "ENC_HY_run101.tif", "ENC_HZ_run101.tif",
-                                      "GPS_HX_run101.tif", "GPS_HY_run101.tif",
-                                      "GPS_HZ_run101.tif"}));
+  EXPECT_EQ(
+      ListNames(dir.Path() / "grids"),
+      (std::vector<std::string>{"ENC_HX_run101.tif", "ENC_HY_run101.tif", "ENC_HZ_run101.tif",
+                                "GPS_HX_run101.tif", "GPS_HY_run101.tif", "GPS_HZ_run101.tif"}));
   const Dataset tiff = Open(dir.Path() / "grids" / "GPS_HZ_run101.tif", GDAL_OF_RASTER);
   ASSERT_TRUE(tiff);
   EXPECT_EQ(EpsgOf(tiff->GetSpatialRef()), kRun101Epsg);
@@ -255,9 +255,8 @@ TEST(ConverterGis, GridInTheRunsProjectionCoveringItsReadings) {
 // The projected file's lines are the GPS file's positions through PROJ, to the millimetre.
 TEST(ConverterGis, ProjectedLinesAgreeWithProj) {
   TempDir dir;
-  ASSERT_EQ(Convert({"--variant", "3c", "--output-dir", dir / "out", "--utm", kRun101.string()},
-                    dir),
-            0)
+  ASSERT_EQ(
+      Convert({"--variant", "3c", "--output-dir", dir / "out", "--utm", kRun101.string()}, dir), 0)
       << ReadFile(dir / "stderr.txt");
   const std::vector<std::string> degrees = Lines(dir.Path() / "out" / "GPS_HY_run101.txt");
   const std::vector<std::string> metres = Lines(dir.Path() / "out" / "UTM_GPS_HY_run101.txt");
@@ -293,9 +292,8 @@ TEST(ConverterGis, EncoderOriginPlacesTheEncoderLayer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.origin);
     TempDir dir;
-    ASSERT_EQ(Convert({"--variant", "3c", "--output-dir", dir / "out", "--gpkg",
-                       dir / "run.gpkg", "--grid", dir / "grids", "--enc-origin", c.origin,
-                       kRun101.string()},
+    ASSERT_EQ(Convert({"--variant", "3c", "--output-dir", dir / "out", "--gpkg", dir / "run.gpkg",
+                       "--grid", dir / "grids", "--enc-origin", c.origin, kRun101.string()},
                       dir),
               0)
         << ReadFile(dir / "stderr.txt");

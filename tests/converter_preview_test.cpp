@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "LogText.h"
 #include "ConverterRun.h"
+#include "LogText.h"
 #include "TestFiles.h"
 
 namespace zelvane {
@@ -34,8 +34,8 @@ std::vector<std::string> GoldenArgs(const std::string& name, const fs::path& out
     if (end == std::string::npos) end = text.size();
     std::string arg = text.substr(start, end - start);
     if (!arg.empty() && arg.back() == '\r') arg.pop_back();
-    for (const auto& [key, value] : {std::pair<std::string, std::string>{"{in}", in},
-                                     {"{out}", out.string()}})
+    for (const auto& [key, value] :
+         {std::pair<std::string, std::string>{"{in}", in}, {"{out}", out.string()}})
       for (std::size_t p = arg.find(key); p != std::string::npos; p = arg.find(key))
         arg.replace(p, key.size(), value);
     if (!arg.empty()) args.push_back(arg);
@@ -86,24 +86,23 @@ void ExpectDrawnPictures(const fs::path& folder, const std::vector<std::string>&
 
 TEST(ConverterPreview, OnePicturePerTableNamedLikeItsPointFile) {
   TempDir dir;
-  const RunResult single = Convert({"--variant", "3c", "--output-dir", dir / "out", "--preview",
-                                    dir / "maps", (kGolden / "3c-plain" / "input" / "run101.csv").string()},
-                                   dir);
+  const RunResult single =
+      Convert({"--variant", "3c", "--output-dir", dir / "out", "--preview", dir / "maps",
+               (kGolden / "3c-plain" / "input" / "run101.csv").string()},
+              dir);
   EXPECT_EQ(single.status, 0) << single.err;
   ExpectDrawnPictures(dir.Path() / "maps",
                       {"ENC_HX_run101.png", "ENC_HY_run101.png", "ENC_HZ_run101.png",
                        "GPS_HX_run101.png", "GPS_HY_run101.png", "GPS_HZ_run101.png"});
 
   const fs::path examples = fs::path(ZELVANE_TEST_DATA) / ".." / ".." / "examples" / "gradiometer";
-  const RunResult folder = Convert({"--variant", "gradiometer", "--folder", examples.string(),
-                                    "--combined",
-                                    "day2", "--output-dir", dir / "combined", "--preview",
-                                    dir / "combined-maps", "--level-signals"},
-                                   dir);
+  const RunResult folder = Convert(
+      {"--variant", "gradiometer", "--folder", examples.string(), "--combined", "day2",
+       "--output-dir", dir / "combined", "--preview", dir / "combined-maps", "--level-signals"},
+      dir);
   EXPECT_EQ(folder.status, 0) << folder.err;
-  ExpectDrawnPictures(dir.Path() / "combined-maps",
-                      {"ENC_ABS_day2.png", "ENC_DIFF_day2.png", "GPS_ABS_day2.png",
-                       "GPS_DIFF_day2.png"});
+  ExpectDrawnPictures(dir.Path() / "combined-maps", {"ENC_ABS_day2.png", "ENC_DIFF_day2.png",
+                                                     "GPS_ABS_day2.png", "GPS_DIFF_day2.png"});
 }
 
 // Logs that give a grid little or nothing to show: a picture that says so, never a crash.
@@ -136,9 +135,8 @@ TEST(ConverterPreview, ThinLogsStillGiveAPictureAndANote) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     WriteFile(dir.Path() / "thin.csv", LogText(v, runValues, c.lines));
-    const RunResult r = Convert({"--variant", "gradiometer", "--preview", dir / "maps",
-                                 dir / "thin.csv"},
-                                dir);
+    const RunResult r =
+        Convert({"--variant", "gradiometer", "--preview", dir / "maps", dir / "thin.csv"}, dir);
     EXPECT_EQ(r.status, 0) << r.err;
     if (*c.note != '\0') {
       EXPECT_NE(r.err.find(c.note), std::string::npos) << r.err;
@@ -157,11 +155,15 @@ TEST(ConverterPreview, RefusedMapOptions) {
     bool pointFilesWritten;
   } cases[] = {
       {{"--cell", "0"}, 1, "--cell: grid cell must be a positive number of metres, not 0", false},
-      {{"--cell", "-0.5"}, 1, "--cell: grid cell must be a positive number of metres, not -0.5",
+      {{"--cell", "-0.5"},
+       1,
+       "--cell: grid cell must be a positive number of metres, not -0.5",
        false},
       {{"--blank", "-1"}, 1, "--blank: blanking distance must be zero or a positive number", false},
       {{"--crs", "EPSG:4326"}, 1, "--crs: EPSG:4326 is not a projected CRS", false},
-      {{"--crs", "EPSG:99999"}, 1, "--crs: EPSG:99999 is not a known coordinate reference system",
+      {{"--crs", "EPSG:99999"},
+       1,
+       "--crs: EPSG:99999 is not a known coordinate reference system",
        false},
       {{"--crs", "mercator"}, 1, "--crs: 'mercator' is not a CRS choice", false},
       // Found only once the readings are gridded: the point files stand, the pictures not.
@@ -170,8 +172,8 @@ TEST(ConverterPreview, RefusedMapOptions) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options.front() + " " + c.options.back());
     TempDir dir;
-    std::vector<std::string> args{"--variant", "3c", "--output-dir", dir / "out", "--preview",
-                                  dir / "maps"};
+    std::vector<std::string> args{"--variant", "3c",        "--output-dir",
+                                  dir / "out", "--preview", dir / "maps"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.push_back(log);
     const RunResult r = Convert(args, dir);

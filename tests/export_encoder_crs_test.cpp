@@ -50,8 +50,8 @@ TEST(EncoderPlacement, ShiftsAndTurnsTheFrameClockwise) {
   } cases[] = {
       {0, 3, 4, 3, 4},
       {0, -2, 0, -2, 0},
-      {90, 0, 10, 10, 0},    // profile running east
-      {90, 3, 0, 0, -3},     // across it: south
+      {90, 0, 10, 10, 0},  // profile running east
+      {90, 3, 0, 0, -3},   // across it: south
       {180, 3, 4, -3, -4},
       {270, 0, 10, -10, 0},
       {-90, 0, 10, -10, 0},

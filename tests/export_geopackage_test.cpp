@@ -46,7 +46,7 @@ std::string SmallLog(ConverterVariant v, const std::string& profile = "3") {
   std::vector<std::string> offsets;
   for (int k = 0; k < kSensorCount; ++k) {
     offsets.push_back(std::to_string(10 * k - 55));  // across, cm
-    offsets.push_back(k % 2 == 0 ? "20" : "-20");     // along, cm
+    offsets.push_back(k % 2 == 0 ? "20" : "-20");    // along, cm
   }
   const char* lat[] = {"5530.0000", "5530.0010", "5530.0020", "5530.0030"};
   const char* lon[] = {"3712.0000", "3712.0010", "3712.0020", "3712.0030"};
@@ -181,8 +181,12 @@ TEST(GeoPackageWriter, HoldsEveryPlacedReadingInBothLayers) {
     const OGRSpatialReference* gpsSrs = gps->GetSpatialRef();
     ASSERT_NE(gpsSrs, nullptr);
     EXPECT_STREQ(gpsSrs->GetAuthorityCode(nullptr), "4326");
-    ExpectFeaturesAre(*gps, placed.gps.readings, v, "run07.csv", 3,
-                      [](const PlacedReading& r) { return std::pair{r.longitude, r.latitude}; }, 0);
+    ExpectFeaturesAre(
+        *gps, placed.gps.readings, v, "run07.csv", 3,
+        [](const PlacedReading& r) {
+          return std::pair{r.longitude, r.latitude};
+        },
+        0);
     OGREnvelope extent;
     ASSERT_EQ(gps->GetExtent(&extent), OGRERR_NONE);
     EXPECT_GT(extent.MinX, 37.19);
@@ -199,8 +203,9 @@ TEST(GeoPackageWriter, HoldsEveryPlacedReadingInBothLayers) {
     EXPECT_STREQ(encSrs->GetName(), "Zelvane encoder frame: run07.csv");
     EXPECT_EQ(encSrs->GetLinearUnits(nullptr), 1.0);
     const EncoderFrame frame = *placed.enc.start->frame;
-    ExpectFeaturesAre(*enc, placed.enc.readings, v, "run07.csv", 3,
-                      [&](const PlacedReading& r) { return EncoderXY(frame, r); }, 0);
+    ExpectFeaturesAre(
+        *enc, placed.enc.readings, v, "run07.csv", 3,
+        [&](const PlacedReading& r) { return EncoderXY(frame, r); }, 0);
     // Profile 3 with the outermost sensor 0.55 m across: X from 1.10 to 2.20 m; Y from
     // 100 * 2.5 mm - 0.4 m to 220 * 2.5 mm.
     ASSERT_EQ(enc->GetExtent(&extent), OGRERR_NONE);
@@ -218,7 +223,8 @@ TEST(GeoPackageWriter, ArrangementsTakingTurnsKeepTheirLayersAndLaggedPositions)
   Placed recorded;
   {
     TempDir scratch;
-    GeoPackageWriter first(scratch / "first.gpkg", GeoPackageSettings{"run07.csv", {}, {}, {}, 100000});
+    GeoPackageWriter first(scratch / "first.gpkg",
+                           GeoPackageSettings{"run07.csv", {}, {}, {}, 100000});
     recorded = ArrangeInto(first, v, "run07.csv", SmallLog(v));
   }
   ASSERT_TRUE(recorded.enc.start && recorded.enc.start->frame);
@@ -228,7 +234,8 @@ TEST(GeoPackageWriter, ArrangementsTakingTurnsKeepTheirLayersAndLaggedPositions)
     Extended countShift;  // counts added to the logged count
   } lags[] = {{0, 0.5L}, {1, -0.25L}, {17, 13.75L}, {47, -40.0L}};
   for (const auto& lag : lags)
-    enc[lag.reading].interpolatedCount = static_cast<Extended>(enc[lag.reading].encoderCount) + lag.countShift;
+    enc[lag.reading].interpolatedCount =
+        static_cast<Extended>(enc[lag.reading].encoderCount) + lag.countShift;
 
   TempDir dir;
   const std::string path = dir / "turns.gpkg";
@@ -236,8 +243,8 @@ TEST(GeoPackageWriter, ArrangementsTakingTurnsKeepTheirLayersAndLaggedPositions)
     GeoPackageWriter writer(path, GeoPackageSettings{"run07.csv", {}, {}, {}, 7});
     writer.SetLog("run07.csv", 3);
     const auto startOf = [](const RecordingConsumer::Start& s) {
-      return PlacementStart{s.variant, s.mode, s.xCaption, s.yCaption, s.capacity,
-                            s.frame ? &*s.frame : nullptr};
+      return PlacementStart{s.variant,  s.mode,     s.xCaption,
+                            s.yCaption, s.capacity, s.frame ? &*s.frame : nullptr};
     };
     writer.Begin(startOf(*recorded.gps.start));
     writer.Begin(startOf(*recorded.enc.start));
@@ -256,15 +263,20 @@ TEST(GeoPackageWriter, ArrangementsTakingTurnsKeepTheirLayersAndLaggedPositions)
   OGRLayer* encLayer = ds->GetLayerByName(kEncLayerName);
   ASSERT_NE(gps, nullptr);
   ASSERT_NE(encLayer, nullptr);
-  ExpectFeaturesAre(*gps, recorded.gps.readings, v, "run07.csv", 3,
-                    [](const PlacedReading& r) { return std::pair{r.longitude, r.latitude}; }, 0);
+  ExpectFeaturesAre(
+      *gps, recorded.gps.readings, v, "run07.csv", 3,
+      [](const PlacedReading& r) {
+        return std::pair{r.longitude, r.latitude};
+      },
+      0);
   const EncoderFrame frame = *recorded.enc.start->frame;
-  ExpectFeaturesAre(*encLayer, enc, v, "run07.csv", 3,
-                    [&](const PlacedReading& r) {
-                      return std::pair{*TryParseNumber(frame.xText[r.sensor]),
-                                       static_cast<double>(frame.Y(r.EncoderPosition(), r.sensor))};
-                    },
-                    0);
+  ExpectFeaturesAre(
+      *encLayer, enc, v, "run07.csv", 3,
+      [&](const PlacedReading& r) {
+        return std::pair{*TryParseNumber(frame.xText[r.sensor]),
+                         static_cast<double>(frame.Y(r.EncoderPosition(), r.sensor))};
+      },
+      0);
   // 2.5 mm per count: the first reading moved half a count along the profile.
   const auto features = FeaturesOf(*encLayer);
   EXPECT_NEAR(features[0]->GetGeometryRef()->toPoint()->getY() -
@@ -301,11 +313,13 @@ TEST(GeoPackageWriter, ProjectsTheGpsLayerAndPlacesTheEncoderFrameByItsOrigin) {
     ASSERT_NE(gps, nullptr);
     EXPECT_STREQ(gps->GetSpatialRef()->GetAuthorityCode(nullptr), c.gpsCode);
     Projection projection(*c.epsg);
-    ExpectFeaturesAre(*gps, placed.gps.readings, k3C, "run07.csv", 3,
-                      [&](const PlacedReading& r) {
-                        const EastNorth p = projection.Forward(LonLat{r.longitude, r.latitude});
-                        return std::pair{p.east, p.north};
-                      }, 1e-3);
+    ExpectFeaturesAre(
+        *gps, placed.gps.readings, k3C, "run07.csv", 3,
+        [&](const PlacedReading& r) {
+          const EastNorth p = projection.Forward(LonLat{r.longitude, r.latitude});
+          return std::pair{p.east, p.north};
+        },
+        1e-3);
 
     OGRLayer* enc = ds->GetLayerByName(kEncLayerName);
     ASSERT_NE(enc, nullptr);
@@ -318,12 +332,14 @@ TEST(GeoPackageWriter, ProjectsTheGpsLayerAndPlacesTheEncoderFrameByItsOrigin) {
     EXPECT_STREQ(encSrs->GetAuthorityCode(nullptr), c.encCode);
     const EncoderFrame frame = *placed.enc.start->frame;
     const double az = c.origin->azimuthDeg * M_PI / 180;
-    ExpectFeaturesAre(*enc, placed.enc.readings, k3C, "run07.csv", 3,
-                      [&](const PlacedReading& r) {
-                        const auto [x, y] = EncoderXY(frame, r);
-                        return std::pair{c.origin->eastM + x * std::cos(az) + y * std::sin(az),
-                                         c.origin->northM - x * std::sin(az) + y * std::cos(az)};
-                      }, 1e-6);
+    ExpectFeaturesAre(
+        *enc, placed.enc.readings, k3C, "run07.csv", 3,
+        [&](const PlacedReading& r) {
+          const auto [x, y] = EncoderXY(frame, r);
+          return std::pair{c.origin->eastM + x * std::cos(az) + y * std::sin(az),
+                           c.origin->northM - x * std::sin(az) + y * std::cos(az)};
+        },
+        1e-6);
   }
 }
 
@@ -367,7 +383,8 @@ TEST(GeoPackageWriter, CarriesVersionOptionsAndCrsInItsMetadata) {
   const std::string path = dir / "survey.gpkg";
   {
     GeoPackageWriter writer(
-        path, GeoPackageSettings{"run07.csv", 32637, {}, {{"LEVEL_SIGNALS", "yes"}, {"VARIANT", "3c"}}, 100000});
+        path, GeoPackageSettings{
+                  "run07.csv", 32637, {}, {{"LEVEL_SIGNALS", "yes"}, {"VARIANT", "3c"}}, 100000});
     ArrangeInto(writer, k3C, "run07.csv", SmallLog(k3C));
     writer.Commit();
   }
@@ -405,9 +422,10 @@ TEST(GeoPackageWriter, BuildsTheSpatialIndexOnceAtTheEnd) {
     ASSERT_TRUE(ds);
     for (const char* layer : {kGpsLayerName, kEncLayerName}) {
       SCOPED_TRACE(layer);
-      EXPECT_EQ(SqlInteger(*ds, "SELECT COUNT(*) FROM gpkg_extensions WHERE table_name = '" +
-                                    std::string(layer) + "' AND extension_name = 'gpkg_rtree_index'"),
-                1);
+      EXPECT_EQ(
+          SqlInteger(*ds, "SELECT COUNT(*) FROM gpkg_extensions WHERE table_name = '" +
+                              std::string(layer) + "' AND extension_name = 'gpkg_rtree_index'"),
+          1);
       EXPECT_EQ(SqlInteger(*ds, "SELECT COUNT(*) FROM rtree_" + std::string(layer) + "_geom"), 48);
     }
     // The index answers a window query: the readings of sensor 1 lie west of all others.
@@ -474,7 +492,8 @@ TEST(GeoPackageWriter, AWriterGivenUpOrStoppedByAFullDiskLeavesTheEarlierFile) {
   // 200 logs of 96 readings, megabytes against a limit of 256 kB.
   const ChildEnd end = RunUnderFileSizeLimit(256 * 1024, [&] {
     GeoPackageWriter writer(target, GeoPackageSettings{"run07.csv", {}, {}, {}, 1000});
-    for (int i = 0; i < 200; ++i) ArrangeInto(writer, k3C, "run" + std::to_string(i) + ".csv", SmallLog(k3C));
+    for (int i = 0; i < 200; ++i)
+      ArrangeInto(writer, k3C, "run" + std::to_string(i) + ".csv", SmallLog(k3C));
     writer.Commit();
   });
   EXPECT_EQ(end, ChildEnd::ExportFailed);

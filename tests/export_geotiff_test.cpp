@@ -48,7 +48,8 @@ Grid SlopeWithPeak() {
       grid.mean[grid.Index(column, row)] = 10.0f + 0.1f * static_cast<float>(column);
   grid.mean[grid.Index(123, 45)] = 500;
   for (std::size_t row = 290; row < 300; ++row)
-    for (std::size_t column = 580; column < 600; ++column) grid.mean[grid.Index(column, row)] = kNaN;
+    for (std::size_t column = 580; column < 600; ++column)
+      grid.mean[grid.Index(column, row)] = kNaN;
   return grid;
 }
 
@@ -103,13 +104,13 @@ TEST(GeoTiffWriter, WritesTheGridWithItsPlaceValuesAndNoData) {
     int column, row;
     float value;  // NaN: blanked
   } cells[] = {
-      {123, 45, 500.0f},                 // the peak
-      {122, 45, 10.0f + 0.1f * 122},     // its western neighbour
-      {123, 46, 10.0f + 0.1f * 123},     // its southern neighbour
-      {0, 0, 10.0f},                     // north-west corner
-      {599, 0, 10.0f + 0.1f * 599},      // north-east corner
-      {579, 299, 10.0f + 0.1f * 579},    // beside the blank block
-      {580, 290, kNaN},                  // the blank block's corners
+      {123, 45, 500.0f},               // the peak
+      {122, 45, 10.0f + 0.1f * 122},   // its western neighbour
+      {123, 46, 10.0f + 0.1f * 123},   // its southern neighbour
+      {0, 0, 10.0f},                   // north-west corner
+      {599, 0, 10.0f + 0.1f * 599},    // north-east corner
+      {579, 299, 10.0f + 0.1f * 579},  // beside the blank block
+      {580, 290, kNaN},                // the blank block's corners
       {599, 299, kNaN},
   };
   for (const auto& c : cells) {
@@ -126,8 +127,9 @@ TEST(GeoTiffWriter, WritesTheGridWithItsPlaceValuesAndNoData) {
 TEST(GeoTiffWriter, IsTiledCompressedWithStatisticsAndOverviewsInside) {
   TempDir dir;
   const std::string path = dir / "grid.tif";
-  WriteGeoTiff(path, SlopeWithPeak(),
-               GeoTiffSettings{ProjectedWkt(32637), "Hz,nT", {{"CELL_M", "0.5"}, {"VARIANT", "3c"}}, {}});
+  WriteGeoTiff(
+      path, SlopeWithPeak(),
+      GeoTiffSettings{ProjectedWkt(32637), "Hz,nT", {{"CELL_M", "0.5"}, {"VARIANT", "3c"}}, {}});
   EXPECT_EQ(ListNames(dir.Path()), std::vector<std::string>{"grid.tif"});
 
   Dataset ds = OpenRaster(path);
@@ -236,8 +238,9 @@ TEST(GeoTiffWriter, AFailedWriteLeavesTheEarlierFileAndNoTemporaryFile) {
       WriteFile(target, earlier);
       ::chmod((dir / "out").c_str(), 0555);
     }
-    EXPECT_THROW(WriteGeoTiff(target, SlopeWithPeak(), GeoTiffSettings{ProjectedWkt(32637), "", {}, {}}),
-                 ExportError);
+    EXPECT_THROW(
+        WriteGeoTiff(target, SlopeWithPeak(), GeoTiffSettings{ProjectedWkt(32637), "", {}, {}}),
+        ExportError);
     ::chmod((dir / "out").c_str(), 0755);
     if (!c.makeTargetAFolder) {
       EXPECT_EQ(ReadFile(target), earlier);
@@ -259,8 +262,9 @@ TEST(GeoTiffWriter, AFullDiskLeavesTheEarlierFileAndNoTemporaryFile) {
     cell = static_cast<float>(state >> 8) / 65536.0f;
   }
   const std::string wkt = ProjectedWkt(32637);
-  const ChildEnd end =
-      RunUnderFileSizeLimit(64 * 1024, [&] { WriteGeoTiff(target, grid, GeoTiffSettings{wkt, "", {}, {}}); });
+  const ChildEnd end = RunUnderFileSizeLimit(64 * 1024, [&] {
+    WriteGeoTiff(target, grid, GeoTiffSettings{wkt, "", {}, {}});
+  });
   EXPECT_EQ(end, ChildEnd::ExportFailed);
   EXPECT_EQ(ReadFile(target), earlier);
   EXPECT_EQ(ListNames(dir.Path()), std::vector<std::string>{"grid.tif"});

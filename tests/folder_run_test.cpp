@@ -24,15 +24,9 @@ TEST(CombinedBaseName, ExtensionForcedToTxt) {
     const char* chosen;
     const char* base;
   } cases[] = {
-      {"run5", "run5.txt"},
-      {"run5.TXT", "run5.txt"},
-      {"run5.dat", "run5.txt"},
-      {"run5.", "run5.txt"},
-      {"run5.txt", "run5.txt"},
-      {"run5.txt.txt", "run5.txt.txt"},
-      {"a.b.c", "a.b.txt"},
-      {"/data/day.1/run5", "run5.txt"},
-      {"/data/day.1/run5.Txt", "run5.txt"},
+      {"run5", "run5.txt"},  {"run5.TXT", "run5.txt"},         {"run5.dat", "run5.txt"},
+      {"run5.", "run5.txt"}, {"run5.txt", "run5.txt"},         {"run5.txt.txt", "run5.txt.txt"},
+      {"a.b.c", "a.b.txt"},  {"/data/day.1/run5", "run5.txt"}, {"/data/day.1/run5.Txt", "run5.txt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.chosen);
@@ -71,22 +65,21 @@ TEST(CombinedFileNames, CreationOrder) {
 
 TEST(ListSurveyLogs, CsvFilesInByteOrderFoldersSkipped) {
   TempDir dir;
-  for (const char* name : {"b.csv", "X.CSV", "a.Csv", ".hidden.csv", "notes.txt", "csv",
-                           "x.csv.bak", "y.cs"})
+  for (const char* name :
+       {"b.csv", "X.CSV", "a.Csv", ".hidden.csv", "notes.txt", "csv", "x.csv.bak", "y.cs"})
     WriteFile(dir.Path() / name, "x");
   fs::create_directories(dir.Path() / "old.csv");
   WriteFile(dir.Path() / "old.csv" / "inner.csv", "x");
-  EXPECT_EQ(ListSurveyLogs(dir.Str()),
-            (std::vector<std::string>{dir / ".hidden.csv", dir / "X.CSV", dir / "a.Csv",
-                                      dir / "b.csv"}));
+  EXPECT_EQ(ListSurveyLogs(dir.Str()), (std::vector<std::string>{dir / ".hidden.csv", dir / "X.CSV",
+                                                                 dir / "a.Csv", dir / "b.csv"}));
 }
 
 std::string GradLog(int profile, int firstCount) {
   std::vector<std::string> lines;
   for (int i = 0; i < 4; ++i)
-    lines.push_back(DataLine(kGrad, "5530." + std::to_string(1234 + 100 * i),
-                             "3710." + std::to_string(5678 + 100 * i),
-                             std::to_string(firstCount + 10 * i), std::to_string(40 + profile + i)));
+    lines.push_back(DataLine(
+        kGrad, "5530." + std::to_string(1234 + 100 * i), "3710." + std::to_string(5678 + 100 * i),
+        std::to_string(firstCount + 10 * i), std::to_string(40 + profile + i)));
   return LogText(kGrad, RunValuesLine(std::to_string(profile), "2.5", "1", {"10", "20"}), lines);
 }
 
@@ -175,11 +168,11 @@ TEST(ArrangeAllInFolder, NoLogsGivesEmptyFilesAndTheCombinedName) {
 
 TEST(ArrangeAllInFolder, AllFileDropsEmptyCells) {
   TempDir src, out;
-  WriteFile(src.Path() / "gaps.csv",
-            "free text\n" + RunValuesLine("1", "2.5", "0") + "\nLatitude,N;;Encoder\nunits\n"
-            "5530.1234;3710.5678;100;1;;3\n"
-            "5530.2234;3710.6678;200;;;;7\n"
-            "5530.3234;3710.7678;300\n");
+  WriteFile(src.Path() / "gaps.csv", "free text\n" + RunValuesLine("1", "2.5", "0") +
+                                         "\nLatitude,N;;Encoder\nunits\n"
+                                         "5530.1234;3710.5678;100;1;;3\n"
+                                         "5530.2234;3710.6678;200;;;;7\n"
+                                         "5530.3234;3710.7678;300\n");
   SurveySession session(kGrad);
   const FolderRunResult result =
       ArrangeAllInFolder(session, src.Str(), out.Str(), "gaps.txt", ArrangeOptions{});

@@ -125,7 +125,7 @@ TEST(FillGaps, BlankingMeasuresEuclideanDistanceInBothDirections) {
     int dx, dy;
     bool filled;
   } offsets[] = {
-      {1, 0, true}, {2, 0, true}, {3, 0, false}, {0, -2, true}, {0, 3, false},
+      {1, 0, true}, {2, 0, true},  {3, 0, false},   {0, -2, true}, {0, 3, false},
       {1, 1, true}, {2, 1, false}, {-1, -2, false}, {2, 2, false}, {-1, 1, true},
   };
   for (const auto& o : offsets) {
@@ -231,7 +231,8 @@ TEST(FillGaps, BlankingDistanceStaysInMetresWhenTheCellGrows) {
       {"blank 4 m", 4.0, {true, true, true, false, true, true, true}},
       {"blank 5.9 m", 5.9, {true, true, true, false, true, true, true}},
       {"blank 6 m", 6.0, {true, true, true, true, true, true, true}},
-      {"default: two cells of the grown cell", std::nullopt,
+      {"default: two cells of the grown cell",
+       std::nullopt,
        {true, true, true, false, true, true, true}},
   };
   for (const auto& c : cases) {

@@ -25,10 +25,10 @@ TEST(ParseCrsChoice, AcceptsUtmAndProjectedEpsgCodes) {
       {"epsg:32633", CrsChoice::Kind::Epsg, 32633, "EPSG:32633"},
       {"Epsg:32723", CrsChoice::Kind::Epsg, 32723, "EPSG:32723"},
       {"EPSG:032633", CrsChoice::Kind::Epsg, 32633, "EPSG:32633"},
-      {"EPSG:2056", CrsChoice::Kind::Epsg, 2056, "EPSG:2056"},    // Swiss LV95
-      {"EPSG:3035", CrsChoice::Kind::Epsg, 3035, "EPSG:3035"},    // northing first
+      {"EPSG:2056", CrsChoice::Kind::Epsg, 2056, "EPSG:2056"},     // Swiss LV95
+      {"EPSG:3035", CrsChoice::Kind::Epsg, 3035, "EPSG:3035"},     // northing first
       {"EPSG:31468", CrsChoice::Kind::Epsg, 31468, "EPSG:31468"},  // another datum
-      {"EPSG:5041", CrsChoice::Kind::Epsg, 5041, "EPSG:5041"},    // polar
+      {"EPSG:5041", CrsChoice::Kind::Epsg, 5041, "EPSG:5041"},     // polar
   };
   const ProjContext context;
   for (const auto& c : cases) {
@@ -68,7 +68,8 @@ TEST(ParseCrsChoice, RefusesWithAMessageForTheUser) {
       {"EPSG:4326", "EPSG:4326 is not a projected CRS: maps and grids need metres"},
       {"epsg:4326", "EPSG:4326 is not a projected CRS: maps and grids need metres"},
       {"EPSG:4978", "EPSG:4978 is not a projected CRS: maps and grids need metres"},  // geocentric
-      {"EPSG:5773", "EPSG:5773 is not a projected CRS: maps and grids need metres"},  // heights only
+      {"EPSG:5773",
+       "EPSG:5773 is not a projected CRS: maps and grids need metres"},  // heights only
       {"EPSG:2229", "EPSG:2229 measures in US survey foot, not metres: maps and grids need metres"},
       {"EPSG:5972",
        "EPSG:5972 is a compound CRS with heights: name its horizontal part (EPSG:25832) instead"},

@@ -48,8 +48,8 @@ TEST(Projection, MatchesPublishedUtmCoordinates) {
       {32723, -45, -30, 500000.000, 6681214.647},
       {32660, 177, 45, 500000.000, 4982950.400},
       {32601, -177, 45, 500000.000, 4982950.400},
-      {3035, 10, 52, 4321000.000, 3210000.000},  // LAEA Europe: its centre and false origin
-      {5041, 0, 90, 2000000.000, 2000000.000},   // UPS North: the pole
+      {3035, 10, 52, 4321000.000, 3210000.000},   // LAEA Europe: its centre and false origin
+      {5041, 0, 90, 2000000.000, 2000000.000},    // UPS North: the pole
       {32761, 0, -90, 2000000.000, 2000000.000},  // UPS South: the pole
   };
   for (const auto& c : cases) {
@@ -118,11 +118,11 @@ TEST(Projection, RoundTripsToANanodegree) {
     double lon;
     double lat;
   } cases[] = {
-      {32632, 9, 45},          {32632, 6.0001, 0.0001},   {32632, 11.9999, 83.9},
-      {32632, 3.2, 60.5},      {32633, 9.1, 79.5},        {32637, 41.9, 72.1},
-      {32732, 7.5, -33.3},     {32723, -43.21, -22.91},   {32755, 147.33, -42.88},
-      {32660, 179.99, 10},     {32601, -179.99, -0.0},    {32719, -70.5, -79.9},
-      {5041, 123, 86.5},       {31468, 12.5, 51.2},
+      {32632, 9, 45},      {32632, 6.0001, 0.0001}, {32632, 11.9999, 83.9},
+      {32632, 3.2, 60.5},  {32633, 9.1, 79.5},      {32637, 41.9, 72.1},
+      {32732, 7.5, -33.3}, {32723, -43.21, -22.91}, {32755, 147.33, -42.88},
+      {32660, 179.99, 10}, {32601, -179.99, -0.0},  {32719, -70.5, -79.9},
+      {5041, 123, 86.5},   {31468, 12.5, 51.2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Where(c.epsg, c.lon, c.lat));
@@ -188,7 +188,9 @@ TEST(Projection, RefusesPointsPROJCannotTransformAndGoesOn) {
     projection.Inverse(EastNorth{nan, 0});
     ADD_FAILURE() << "no error";
   } catch (const CrsError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("easting, northing nan, 0 cannot be taken back from WGS 84 / UTM zone 32N", 0), 0u)
+    EXPECT_EQ(std::string(e.what()).rfind(
+                  "easting, northing nan, 0 cannot be taken back from WGS 84 / UTM zone 32N", 0),
+              0u)
         << e.what();
   }
 }

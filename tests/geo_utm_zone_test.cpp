@@ -93,8 +93,10 @@ TEST(UtmZoneAt, RefusesPositionsOutsideUtm) {
     double lat;
     const char* message;
   } cases[] = {
-      {9, 84.000001, "latitude 84.000001 lies outside UTM (80 S to 84 N): name a polar CRS with --crs EPSG:N"},
-      {9, -80.5, "latitude -80.5 lies outside UTM (80 S to 84 N): name a polar CRS with --crs EPSG:N"},
+      {9, 84.000001,
+       "latitude 84.000001 lies outside UTM (80 S to 84 N): name a polar CRS with --crs EPSG:N"},
+      {9, -80.5,
+       "latitude -80.5 lies outside UTM (80 S to 84 N): name a polar CRS with --crs EPSG:N"},
       {9, 90, "latitude 90 lies outside UTM (80 S to 84 N): name a polar CRS with --crs EPSG:N"},
       {nan, 45, "no UTM zone for longitude nan, latitude 45"},
       {9, nan, "no UTM zone for longitude 9, latitude nan"},
@@ -117,15 +119,14 @@ TEST(LonLatExtent, CentreIsTheMiddleAlsoOverTheAntimeridian) {
     double lon;
     double lat;
   } cases[] = {
-      {{8.5, 9.5, 45, 46}, 9, 45.5},
-      {{-10, -8, -20, -10}, -9, -15},
+      {{8.5, 9.5, 45, 46}, 9, 45.5}, {{-10, -8, -20, -10}, -9, -15},
       {{179, -179, 0, 2}, -180, 1},  // over the antimeridian
-      {{178, -176, 0, 2}, -179, 1},
-      {{170, 178, 0, 2}, 174, 1},
+      {{178, -176, 0, 2}, -179, 1},  {{170, 178, 0, 2}, 174, 1},
       {{5, 5, 60, 60}, 5, 60},  // a single point
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE("west " + std::to_string(c.extent.westLon) + " east " + std::to_string(c.extent.eastLon));
+    SCOPED_TRACE("west " + std::to_string(c.extent.westLon) + " east " +
+                 std::to_string(c.extent.eastLon));
     const LonLat centre = c.extent.Centre();
     EXPECT_DOUBLE_EQ(centre.lon, c.lon);
     EXPECT_DOUBLE_EQ(centre.lat, c.lat);
@@ -152,7 +153,8 @@ TEST(ChooseUtmZone, TakesTheCentreZoneAndNotesNeighbours) {
       {"three zones",
        {0, 13, 45, 46},
        32632,
-       "the survey spans UTM zones 31N, 32N and 33N; all of it is projected in zone 32N (EPSG:32632)"},
+       "the survey spans UTM zones 31N, 32N and 33N; all of it is projected in zone 32N "
+       "(EPSG:32632)"},
       {"over the equator",
        {9, 9.1, -0.05, 0.1},
        32632,

@@ -97,10 +97,10 @@ TEST_P(GoldenCase, OutputsMatchByteForByte) {
     const std::vector<std::string> w = Lines(want), g = Lines(got);
     std::size_t i = 0;
     while (i < w.size() && i < g.size() && w[i] == g[i]) ++i;
-    ADD_FAILURE() << "files differ at line " << i + 1 << "\n  expected: "
-                  << (i < w.size() ? w[i] : "<end>") << "\n  actual:   "
-                  << (i < g.size() ? g[i] : "<end>") << "\n  (" << w.size() << " vs " << g.size()
-                  << " lines)";
+    ADD_FAILURE() << "files differ at line " << i + 1
+                  << "\n  expected: " << (i < w.size() ? w[i] : "<end>")
+                  << "\n  actual:   " << (i < g.size() ? g[i] : "<end>") << "\n  (" << w.size()
+                  << " vs " << g.size() << " lines)";
   }
 }
 

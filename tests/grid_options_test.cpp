@@ -26,14 +26,15 @@ TEST(DefaultCellSize, QuarterOfTheMedianGapBetweenNeighbouringOffsets) {
   } cases[] = {
       {"even spacing", {0, 0.25, 0.5, 0.75, 1, 1.25, 1.5, 1.75, 2, 2.25, 2.5, 2.75}, 0.0625},
       {"even spacing, unsorted",
-       {1.5, 0, 2.75, 0.25, 1, 2.25, 0.5, 1.75, 2.5, 0.75, 1.25, 2}, 0.0625},
+       {1.5, 0, 2.75, 0.25, 1, 2.25, 0.5, 1.75, 2.5, 0.75, 1.25, 2},
+       0.0625},
       {"centred on the cart",
-       {-1.375, -1.125, -0.875, -0.625, -0.375, -0.125, 0.125, 0.375, 0.625, 0.875, 1.125,
-        1.375},
+       {-1.375, -1.125, -0.875, -0.625, -0.375, -0.125, 0.125, 0.375, 0.625, 0.875, 1.125, 1.375},
        0.0625},
       // Eleven gaps of 0.125 m, 0.125 m, ..., and one of 3.75 m: the median ignores the wide one.
       {"one wide gap",
-       {0, 0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875, 1, 1.125, 1.25, 5}, 0.03125},
+       {0, 0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875, 1, 1.125, 1.25, 5},
+       0.03125},
       // Gaps 0.25, 0.5, 0.75 and 1: an even count takes the mean of the middle two, 0.625.
       {"even count of gaps", {2.5, 0, 0.75, 0.25, 1.5}, 0.15625},
       {"stacked pairs count once", {0, 0, 0.5, 0.5, 1, 1, 1.5, 1.5, 2, 2, 2.5, 2.5}, 0.125},
@@ -65,8 +66,7 @@ TEST(CheckGridOptions, RefusesCellsAndDistancesThatCannotBeUsed) {
       {-0.5, std::nullopt, "grid cell must be a positive number of metres, not -0.5"},
       {kInf, std::nullopt, "grid cell must be a positive number of metres, not inf"},
       {kNaN, std::nullopt, "grid cell must be a positive number of metres, not nan"},
-      {0.25, -1.0,
-       "blanking distance must be zero or a positive number of metres, not -1"},
+      {0.25, -1.0, "blanking distance must be zero or a positive number of metres, not -1"},
       {std::nullopt, -0.001,
        "blanking distance must be zero or a positive number of metres, not -0.001"},
       {std::nullopt, kInf,
@@ -75,8 +75,8 @@ TEST(CheckGridOptions, RefusesCellsAndDistancesThatCannotBeUsed) {
        "blanking distance must be zero or a positive number of metres, not nan"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "cell " << c.cellM.value_or(-99) << " blank "
-                                      << c.blankM.value_or(-99));
+    SCOPED_TRACE(::testing::Message()
+                 << "cell " << c.cellM.value_or(-99) << " blank " << c.blankM.value_or(-99));
     const GridOptions options{c.cellM, c.blankM};
     if (c.message == nullptr) {
       EXPECT_NO_THROW(CheckGridOptions(options));

@@ -50,12 +50,12 @@ TEST(LeftoverTemporaries, OnlyTheTargetsOwnOldLeftoversAreRemoved) {
     bool removed;
   } cases[] = {
       {".GPS_HX_run01.txt.zelvane-Ab12Cd", 2 * kDay, true},
-      {".GPS_HX_run01.txt.zelvane-Ab12Cd.txt", 2 * kDay, true},  // staged with the extension
-      {".GPS_HX_run01.txt.zelvane-Ab12Cd", kDay - 60, false},    // maybe a live run's
-      {".GPS_HX_run01.txt.zelvane-Ab12", 2 * kDay, false},       // not six characters
-      {".GPS_HX_run01.txt.zelvane-Ab12Cd.csv", 2 * kDay, false}, // another extension
-      {".GPS_HY_run01.txt.zelvane-Ab12Cd", 2 * kDay, false},     // another target's
-      {"GPS_HX_run01.txt.zelvane-Ab12Cd", 2 * kDay, false},      // not hidden
+      {".GPS_HX_run01.txt.zelvane-Ab12Cd.txt", 2 * kDay, true},   // staged with the extension
+      {".GPS_HX_run01.txt.zelvane-Ab12Cd", kDay - 60, false},     // maybe a live run's
+      {".GPS_HX_run01.txt.zelvane-Ab12", 2 * kDay, false},        // not six characters
+      {".GPS_HX_run01.txt.zelvane-Ab12Cd.csv", 2 * kDay, false},  // another extension
+      {".GPS_HY_run01.txt.zelvane-Ab12Cd", 2 * kDay, false},      // another target's
+      {"GPS_HX_run01.txt.zelvane-Ab12Cd", 2 * kDay, false},       // not hidden
       {".GPS_HX_run01.txt.zelvane-Ab-2Cd", 2 * kDay, false},
   };
   for (const Case& c : cases) {
@@ -68,8 +68,8 @@ TEST(LeftoverTemporaries, OnlyTheTargetsOwnOldLeftoversAreRemoved) {
     const std::vector<std::string> removed =
         RemoveLeftoverTemporaries(dir / "GPS_HX_run01.txt", kNow);
     EXPECT_EQ(fs::exists(leftover), !c.removed);
-    EXPECT_EQ(removed, c.removed ? std::vector<std::string>{leftover.string()}
-                                 : std::vector<std::string>{});
+    EXPECT_EQ(removed,
+              c.removed ? std::vector<std::string>{leftover.string()} : std::vector<std::string>{});
     EXPECT_EQ(ReadFile(dir.Path() / "GPS_HX_run01.txt"), "earlier\r\n");
   }
 }
@@ -126,7 +126,8 @@ TEST(InterruptCleanup, ASignalRemovesRecordedFilesAndEndsTheProcess) {
       std::string firstPath, secondPath, keptPath;
       platform::TemporaryFileRecord firstRecord, secondRecord, keptRecord;
       if (platform::CreateTemporaryFile(dir / ".a.txt.zelvane-", first, firstPath, firstRecord) ||
-          platform::CreateTemporaryFile(dir / ".b.txt.zelvane-", second, secondPath, secondRecord) ||
+          platform::CreateTemporaryFile(dir / ".b.txt.zelvane-", second, secondPath,
+                                        secondRecord) ||
           platform::CreateTemporaryFile(dir / ".c.txt.zelvane-", kept, keptPath, keptRecord))
         _exit(91);
       keptRecord.Forget();
@@ -142,7 +143,9 @@ TEST(InterruptCleanup, ASignalRemovesRecordedFilesAndEndsTheProcess) {
     EXPECT_EQ(names[0].rfind(".c.txt.zelvane-", 0), 0u) << names[0];
     EXPECT_EQ(names[1], "stderr.txt");
     const std::string expected = std::string("probe: interrupted (") +
-                                 (signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP") +
+                                 (signal == SIGINT    ? "SIGINT"
+                                  : signal == SIGTERM ? "SIGTERM"
+                                                      : "SIGHUP") +
                                  "): temporary files removed\n";
     EXPECT_EQ(ReadFile(dir.Path() / "stderr.txt"), expected);
   }
@@ -195,9 +198,9 @@ ChildRun RunConverter(const std::vector<std::string>& args, const fs::path& errP
   return Finish(StartConverter(args, errPath), errPath);
 }
 
-const std::vector<std::string> kSingleTargets = {
-    "ENC_HX_big.txt", "ENC_HY_big.txt", "ENC_HZ_big.txt",
-    "GPS_HX_big.txt", "GPS_HY_big.txt", "GPS_HZ_big.txt"};
+const std::vector<std::string> kSingleTargets = {"ENC_HX_big.txt", "ENC_HY_big.txt",
+                                                 "ENC_HZ_big.txt", "GPS_HX_big.txt",
+                                                 "GPS_HY_big.txt", "GPS_HZ_big.txt"};
 const std::vector<std::string> kCombinedTargets = {
     "ALL_day.txt",    "ENC_HX_day.txt", "ENC_HY_day.txt", "ENC_HZ_day.txt",
     "GPS_HX_day.txt", "GPS_HY_day.txt", "GPS_HZ_day.txt"};
@@ -225,8 +228,8 @@ TEST_F(SignalledConverter, EndsByTheSignalWithEarlierFilesKeptAndNoTemporaries) 
     const char* name;
     bool folderRun;
   } cases[] = {
-      {SIGINT, "SIGINT", false},  {SIGTERM, "SIGTERM", false}, {SIGHUP, "SIGHUP", false},
-      {SIGINT, "SIGINT", true},   {SIGTERM, "SIGTERM", true},
+      {SIGINT, "SIGINT", false}, {SIGTERM, "SIGTERM", false}, {SIGHUP, "SIGHUP", false},
+      {SIGINT, "SIGINT", true},  {SIGTERM, "SIGTERM", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.folderRun ? " folder run" : " single log"));
@@ -306,10 +309,14 @@ TEST_F(SignalledConverter, SyncWritesTheSameBytes) {
   WriteLargeLog(dir.Path() / "small.csv", 200);
   for (const char* folder : {"plain", "synced"}) fs::create_directories(dir.Path() / folder);
   const std::string log = (dir.Path() / "small.csv").string();
-  ASSERT_EQ(RunConverter({"--variant", "3c", "--output-dir", dir / "plain", log},
-                         dir.Path() / "err1.txt").status, 0);
+  ASSERT_EQ(
+      RunConverter({"--variant", "3c", "--output-dir", dir / "plain", log}, dir.Path() / "err1.txt")
+          .status,
+      0);
   ASSERT_EQ(RunConverter({"--variant", "3c", "--sync", "--output-dir", dir / "synced", log},
-                         dir.Path() / "err2.txt").status, 0);
+                         dir.Path() / "err2.txt")
+                .status,
+            0);
   const std::vector<std::string> names = ListNames(dir.Path() / "plain");
   ASSERT_EQ(names.size(), 6u);
   EXPECT_EQ(ListNames(dir.Path() / "synced"), names);

@@ -39,7 +39,7 @@ TEST(ReadLogLines, CutsAtMostCellsPerLineCells) {
     const char* label;
     ConverterVariant variant;
     std::string line;
-    int lastColumn;          // expected text "f<lastColumn>" in the last column
+    int lastColumn;  // expected text "f<lastColumn>" in the last column
   } cases[] = {
       {"3c, 45 separators", k3C, Fields(0, 45), 38},
       {"3c, 39 fields and ';'", k3C, Fields(0, 38) + ";", 38},
@@ -83,7 +83,8 @@ TEST(ReadLogLines, LineEndsAndControlBytes) {
       {"LF and a final LF", lf + "\n"},
       {"CR LF", "a;b\r\nc;d\r\ne;f\r\nskipped\r\ng;h\r\ni;j\r\n"},
       {"stray CRs", "a;\rb\r\nc;d\r\r\ne;f\nskipped\ng\r;h\ni;j\r"},
-      {"Ctrl-Z ends the file", lf + "\n\x1A" "k;l\nm;n\n"},
+      {"Ctrl-Z ends the file", lf + "\n\x1A"
+                                    "k;l\nm;n\n"},
       {"Ctrl-Z inside the last line", lf + "\x1A;x\nk;l"},
   };
   SurveyTable expected(27);
@@ -147,8 +148,8 @@ TEST(LoadSurveyBytes, OutcomeByNumberOfLines) {
     LoadOutcome outcome;
     int rowCount;
   } cases[] = {
-      {0, LoadOutcome::Empty, 1}, {1, LoadOutcome::Empty, 1}, {2, LoadOutcome::Empty, 1},
-      {3, LoadOutcome::Empty, 2}, {4, LoadOutcome::Empty, 2}, {5, LoadOutcome::Failed, 3},
+      {0, LoadOutcome::Empty, 1},  {1, LoadOutcome::Empty, 1},  {2, LoadOutcome::Empty, 1},
+      {3, LoadOutcome::Empty, 2},  {4, LoadOutcome::Empty, 2},  {5, LoadOutcome::Failed, 3},
       {6, LoadOutcome::Loaded, 4}, {7, LoadOutcome::Loaded, 5},
   };
   for (const auto& c : cases) {
@@ -228,12 +229,20 @@ TEST(FillMissingFixes, GapsTakeTheTextsOfANeighbouringFix) {
        {{"5530.1234", "3710.5678"}, {"5530.2234", "3710.6678"}, {"1", "1"}},
        {{a1, b1}, {a2, b2}}},
       {"leading gap ended by the first fix",
-       {{"0", "0"}, {"0.0000", "0"}, {"0", "0.0"}, {"5530.1234", "3710.5678"},
-        {"5530.2234", "3710.6678"}, {"1", "1"}},
+       {{"0", "0"},
+        {"0.0000", "0"},
+        {"0", "0.0"},
+        {"5530.1234", "3710.5678"},
+        {"5530.2234", "3710.6678"},
+        {"1", "1"}},
        {{a1, b1}, {a1, b1}, {a1, b1}, {a1, b1}, {a2, b2}}},
       {"later gaps copy the most recent fix",
-       {{"5530.1234", "3710.5678"}, {"0", "0"}, {"0", "0"}, {"5530.2234", "3710.6678"},
-        {"0", "0"}, {"1", "1"}},
+       {{"5530.1234", "3710.5678"},
+        {"0", "0"},
+        {"0", "0"},
+        {"5530.2234", "3710.6678"},
+        {"0", "0"},
+        {"1", "1"}},
        {{a1, b1}, {a1, b1}, {a1, b1}, {a2, b2}, {a2, b2}}},
       {"a half fix does not end the leading gap",
        {{"0", "0"}, {"5530.1234", "0"}, {"5530.2234", "3710.6678"}, {"1", "1"}},
@@ -279,11 +288,10 @@ TEST(LoadSurveyBytes, HemisphereSignsFromTheCaptionRow) {
     LogHeader h;
     h.LatitudeSign = 7;
     h.LongitudeSign = 7;
-    const std::string text =
-        LogText(k3C, RunValuesLine("1", "2.5", "0"),
-                {DataLine(k3C, "5530.1234", "3710.5678", "1", "5"),
-                 DataLine(k3C, "5530.1234", "3710.5678", "2", "5")},
-                "\n", CaptionLine(k3C, c.lat, c.lon));
+    const std::string text = LogText(k3C, RunValuesLine("1", "2.5", "0"),
+                                     {DataLine(k3C, "5530.1234", "3710.5678", "1", "5"),
+                                      DataLine(k3C, "5530.1234", "3710.5678", "2", "5")},
+                                     "\n", CaptionLine(k3C, c.lat, c.lon));
     ASSERT_EQ(LoadSurveyBytes(text, k3C, t, h), LoadOutcome::Loaded);
     EXPECT_EQ(h.LatitudeSign, c.latSign);
     EXPECT_EQ(h.LongitudeSign, c.lonSign);
@@ -310,14 +318,14 @@ TEST(ReadLogHeader, RunValuesAndDirectionCell) {
     SCOPED_TRACE(std::string("mode '") + c.mode + "'");
     SurveyTable t(39);
     std::vector<std::string> offsets(24, "0");
-    offsets[0] = "-35";   // sensor 0 x
-    offsets[1] = "120";   // sensor 0 y
-    offsets[22] = "330";  // sensor 11 x
-    offsets[23] = "+080"; // sensor 11 y
+    offsets[0] = "-35";    // sensor 0 x
+    offsets[1] = "120";    // sensor 0 y
+    offsets[22] = "330";   // sensor 11 x
+    offsets[23] = "+080";  // sensor 11 y
     ReadLogLines(t, "h\n" + RunValuesLine(" -7", " 2.5 ", c.mode, offsets) + ";extra\n");
     LogHeader h;
-    h.Direction = c.direction == DirectionMode::OneDir ? DirectionMode::Reversive
-                                                       : DirectionMode::OneDir;
+    h.Direction =
+        c.direction == DirectionMode::OneDir ? DirectionMode::Reversive : DirectionMode::OneDir;
     ReadLogHeader(t, h);
     EXPECT_EQ(h.ProfileNumber, -7);
     EXPECT_EQ(h.EncoderScale, 2.5);
@@ -382,14 +390,15 @@ TEST(RepairMissingReadings, CopiesFromTheNeighbouringRow) {
     std::vector<std::string> lines;
     for (const auto& cells : c.sensor0) {
       std::vector<std::string> readings(static_cast<std::size_t>(kSensorCount * components), "9");
-      for (int i = 0; i < components; ++i) readings[static_cast<std::size_t>(i)] = cells[static_cast<std::size_t>(i)];
+      for (int i = 0; i < components; ++i)
+        readings[static_cast<std::size_t>(i)] = cells[static_cast<std::size_t>(i)];
       lines.push_back(DataLineCells("5530.1234", "3710.5678", "1", readings));
     }
     SurveyTable t(CellsPerLine(c.variant));
     LogHeader h;
-    ASSERT_EQ(LoadSurveyBytes(LogText(c.variant, RunValuesLine("1", "2.5", "0"), lines),
-                              c.variant, t, h),
-              LoadOutcome::Loaded);
+    ASSERT_EQ(
+        LoadSurveyBytes(LogText(c.variant, RunValuesLine("1", "2.5", "0"), lines), c.variant, t, h),
+        LoadOutcome::Loaded);
     ASSERT_EQ(t.RowCount(), static_cast<int>(c.expected.size()) + 3);
     for (std::size_t i = 0; i < c.expected.size(); ++i) {
       const int r = static_cast<int>(i) + 3;
@@ -426,8 +435,7 @@ TEST(LoadSurveyLog, SecondShorterLogLeavesNothingOfTheFirst) {
   TempDir dir;
   std::vector<std::string> longLines;
   for (int i = 0; i < 10; ++i)
-    longLines.push_back(DataLine(k3C, "5530.1234", "3710.5678", std::to_string(i), "7") +
-                        ";x;y;z");
+    longLines.push_back(DataLine(k3C, "5530.1234", "3710.5678", std::to_string(i), "7") + ";x;y;z");
   WriteFile(dir.Path() / "long.csv", LogText(k3C, RunValuesLine("1", "2.5", "1"), longLines));
   WriteFile(dir.Path() / "short.csv",
             LogText(k3C, RunValuesLine("2", "2.5", "0"),

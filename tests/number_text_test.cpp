@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "survey/LoadSurveyLog.h"
 #include "survey/CheckedArithmetic.h"
 #include "survey/Extended.h"
+#include "survey/LoadSurveyLog.h"
 #include "survey/NumberFormat.h"
 #include "survey/NumberParsing.h"
 
@@ -44,7 +44,7 @@ TEST(ParseNumber, AcceptsAndRefusesCellForms) {
       {"2.5E+2", 250.0},
       {".5e1", 5.0},
       {"1.e2", 100.0},
-      {"1e-400", 0.0},   // below the smallest double: 0
+      {"1e-400", 0.0},  // below the smallest double: 0
       {"-1e-400", -0.0},
       {"4.9e-324", 4.9406564584124654e-324},
       {"1.7976931348623157e308", 1.7976931348623157e308},

@@ -52,9 +52,14 @@ TEST(PathNames, ExtensionChangedToTxt) {
     const char* name;
     const char* changed;
   } cases[] = {
-      {"run07.csv", "run07.txt"}, {"run07", "run07.txt"},         {"a.b.csv", "a.b.txt"},
-      {"run07.", "run07.txt"},    {"run07.txt", "run07.txt"},     {".csv", ".txt"},
-      {"", ".txt"},               {"day.1/run07", "day.txt"},
+      {"run07.csv", "run07.txt"},
+      {"run07", "run07.txt"},
+      {"a.b.csv", "a.b.txt"},
+      {"run07.", "run07.txt"},
+      {"run07.txt", "run07.txt"},
+      {".csv", ".txt"},
+      {"", ".txt"},
+      {"day.1/run07", "day.txt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

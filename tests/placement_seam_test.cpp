@@ -37,7 +37,8 @@ std::int32_t Reading(int row, int sensor, int component) {
 // Three samples, southern and western, every sensor at the cart's centre. Row 4 leaves out
 // the Hy (or grad(H)) cell of sensor 2 and ends after sensor 9. The last line of a log lies
 // past the counted rows: a fourth line closes the log.
-std::string SmallLog(ConverterVariant v, const std::string& runValues = RunValuesLine("3", "2.5", "0")) {
+std::string SmallLog(ConverterVariant v,
+                     const std::string& runValues = RunValuesLine("3", "2.5", "0")) {
   const int components = ComponentCount(v);
   const char* lat[] = {"5530.0000", "5530.6000", "5531.2000"};
   const char* lon[] = {"3712.0000", "3712.6000", "3713.2000"};
@@ -77,9 +78,9 @@ const char* ModeName(ArrangeMode mode) { return mode == ArrangeMode::Gps ? "GPS"
 
 TEST(PlacedReading, RecordsNameTheSampleSensorPositionAndValues) {
   const std::vector<std::pair<int, int>> placed{
-      {3, 0}, {3, 1}, {3, 2}, {3, 3}, {3, 4}, {3, 5}, {3, 6}, {3, 7}, {3, 8}, {3, 9}, {3, 10}, {3, 11},
-      {4, 0}, {4, 1}, {4, 3}, {4, 4}, {4, 5}, {4, 6}, {4, 7}, {4, 8}, {4, 9},
-      {5, 0}, {5, 1}, {5, 2}, {5, 3}, {5, 4}, {5, 5}, {5, 6}, {5, 7}, {5, 8}, {5, 9}, {5, 10}, {5, 11}};
+      {3, 0},  {3, 1}, {3, 2}, {3, 3}, {3, 4}, {3, 5}, {3, 6}, {3, 7}, {3, 8}, {3, 9},  {3, 10},
+      {3, 11}, {4, 0}, {4, 1}, {4, 3}, {4, 4}, {4, 5}, {4, 6}, {4, 7}, {4, 8}, {4, 9},  {5, 0},
+      {5, 1},  {5, 2}, {5, 3}, {5, 4}, {5, 5}, {5, 6}, {5, 7}, {5, 8}, {5, 9}, {5, 10}, {5, 11}};
   // Per data row: encoder count, and longitude and latitude as placed (signed degrees).
   const std::int32_t counts[] = {100, -5, 7};
   const double longitudes[] = {-37.2, -37.21, -37.22};
@@ -144,8 +145,8 @@ TEST(PlacementTee, EveryConsumerSeesTheSameCalls) {
   for (const auto& c : cases) {
     for (ConverterVariant v : {k3C, kGrad}) {
       for (ArrangeMode mode : {ArrangeMode::Gps, ArrangeMode::Enc}) {
-        SCOPED_TRACE(::testing::Message() << c.label << ", " << ModeName(mode)
-                                          << (v == k3C ? ", 3c" : ", gradiometer"));
+        SCOPED_TRACE(::testing::Message()
+                     << c.label << ", " << ModeName(mode) << (v == k3C ? ", 3c" : ", gradiometer"));
         auto load = [&] {
           auto log = std::make_unique<LoadedLog>(v, SmallLog(v));
           if (c.editColumn >= 0) log->table.SetCell(c.editColumn, c.editRow, c.editText);
@@ -196,36 +197,111 @@ TEST(ArrangeOutcome, AStopNamesTheRowColumnAndCell) {
     PlacementStop stop;
     std::size_t placed;
   } cases[] = {
-      {"reading not an integer, GPS", k3C, ArrangeMode::Gps, {{19, 4, "x12"}}, {}, "", true,
-       {4, 19, "x12", "'x12' is not a valid integer"}, 12 + 4},
-      {"reading not an integer, encoder", k3C, ArrangeMode::Enc, {{19, 4, "x12"}}, {}, "", true,
-       {4, 19, "x12", "'x12' is not a valid integer"}, 12 + 4},
-      {"last sensor's reading, GPS", kGrad, ArrangeMode::Gps, {{grad25, 5, "12 "}}, {}, "", true,
-       {5, grad25, "12 ", "'12 ' is not a valid integer"}, 12 + 9 + 11},
-      {"last sensor's reading, encoder", kGrad, ArrangeMode::Enc, {{grad25, 5, "12 "}}, {}, "",
-       true, {5, grad25, "12 ", "'12 ' is not a valid integer"}, 12 + 9 + 11},
-      {"count cell, encoder", k3C, ArrangeMode::Enc, {{2, 4, "x12"}}, {}, "", true,
-       {4, 2, "x12", "'x12' is not a valid integer"}, 12},
+      {"reading not an integer, GPS",
+       k3C,
+       ArrangeMode::Gps,
+       {{19, 4, "x12"}},
+       {},
+       "",
+       true,
+       {4, 19, "x12", "'x12' is not a valid integer"},
+       12 + 4},
+      {"reading not an integer, encoder",
+       k3C,
+       ArrangeMode::Enc,
+       {{19, 4, "x12"}},
+       {},
+       "",
+       true,
+       {4, 19, "x12", "'x12' is not a valid integer"},
+       12 + 4},
+      {"last sensor's reading, GPS",
+       kGrad,
+       ArrangeMode::Gps,
+       {{grad25, 5, "12 "}},
+       {},
+       "",
+       true,
+       {5, grad25, "12 ", "'12 ' is not a valid integer"},
+       12 + 9 + 11},
+      {"last sensor's reading, encoder",
+       kGrad,
+       ArrangeMode::Enc,
+       {{grad25, 5, "12 "}},
+       {},
+       "",
+       true,
+       {5, grad25, "12 ", "'12 ' is not a valid integer"},
+       12 + 9 + 11},
+      {"count cell, encoder",
+       k3C,
+       ArrangeMode::Enc,
+       {{2, 4, "x12"}},
+       {},
+       "",
+       true,
+       {4, 2, "x12", "'x12' is not a valid integer"},
+       12},
       {"count cell, GPS: not read", k3C, ArrangeMode::Gps, {{2, 4, "x12"}}, {}, "", false, {}, 33},
-      {"latitude cell, GPS: the densification stops", kGrad, ArrangeMode::Gps, {{0, 5, "x12"}}, {},
-       "", true, {5, 0, "x12", "'x12' is not a valid number"}, 0},
-      {"longitude cell, encoder: not read", kGrad, ArrangeMode::Enc, {{1, 5, "x12"}}, {}, "", false,
-       {}, 33},
-      {"reading minus level overflows, GPS", kGrad, ArrangeMode::Gps,
-       {{3, 3, "-2147483648"}, {3, 4, "2147483647"}, {3, 5, "2147483647"}}, {false, true}, "", true,
-       {3, 3, "-2147483648", "Integer overflow"}, 0},
-      {"reading minus level overflows, encoder", kGrad, ArrangeMode::Enc,
-       {{3, 3, "-2147483648"}, {3, 4, "2147483647"}, {3, 5, "2147483647"}}, {false, true}, "", true,
-       {3, 3, "-2147483648", "Integer overflow"}, 0},
-      {"arccosine of a latitude beyond 90 degrees", k3C, ArrangeMode::Gps,
-       {{0, 5, "120.00000000"}}, {}, "", true,
-       {5, kNowhere, "", "Invalid floating point operation"}, 12 + 9},
-      {"P + 1 of a reversive log overflows", k3C, ArrangeMode::Enc, {}, {},
-       RunValuesLine("2147483647", "2.5", "1"), true, {3, kNowhere, "", "Integer overflow"}, 0},
+      {"latitude cell, GPS: the densification stops",
+       kGrad,
+       ArrangeMode::Gps,
+       {{0, 5, "x12"}},
+       {},
+       "",
+       true,
+       {5, 0, "x12", "'x12' is not a valid number"},
+       0},
+      {"longitude cell, encoder: not read",
+       kGrad,
+       ArrangeMode::Enc,
+       {{1, 5, "x12"}},
+       {},
+       "",
+       false,
+       {},
+       33},
+      {"reading minus level overflows, GPS",
+       kGrad,
+       ArrangeMode::Gps,
+       {{3, 3, "-2147483648"}, {3, 4, "2147483647"}, {3, 5, "2147483647"}},
+       {false, true},
+       "",
+       true,
+       {3, 3, "-2147483648", "Integer overflow"},
+       0},
+      {"reading minus level overflows, encoder",
+       kGrad,
+       ArrangeMode::Enc,
+       {{3, 3, "-2147483648"}, {3, 4, "2147483647"}, {3, 5, "2147483647"}},
+       {false, true},
+       "",
+       true,
+       {3, 3, "-2147483648", "Integer overflow"},
+       0},
+      {"arccosine of a latitude beyond 90 degrees",
+       k3C,
+       ArrangeMode::Gps,
+       {{0, 5, "120.00000000"}},
+       {},
+       "",
+       true,
+       {5, kNowhere, "", "Invalid floating point operation"},
+       12 + 9},
+      {"P + 1 of a reversive log overflows",
+       k3C,
+       ArrangeMode::Enc,
+       {},
+       {},
+       RunValuesLine("2147483647", "2.5", "1"),
+       true,
+       {3, kNowhere, "", "Integer overflow"},
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    LoadedLog log(c.variant, c.runValues.empty() ? SmallLog(c.variant) : SmallLog(c.variant, c.runValues));
+    LoadedLog log(c.variant,
+                  c.runValues.empty() ? SmallLog(c.variant) : SmallLog(c.variant, c.runValues));
     for (const Edit& e : c.edits) log.table.SetCell(e.column, e.row, e.text);
     RecordingConsumer consumer;
     const ArrangeOutcome outcome = Arrange(c.mode, log, c.variant, c.options, consumer);
@@ -248,7 +324,8 @@ TEST(ArrangeOutcome, AStopNamesTheRowColumnAndCell) {
 class ThrowingConsumer : public RecordingConsumer {
  public:
   // Throws when the placement starts (at = 0) or instead of taking reading number `at`.
-  ThrowingConsumer(std::size_t at, std::function<void()> raise) : at_(at), raise_(std::move(raise)) {}
+  ThrowingConsumer(std::size_t at, std::function<void()> raise)
+      : at_(at), raise_(std::move(raise)) {}
   void Begin(const PlacementStart& start) override {
     if (at_ == 0) raise_();
     RecordingConsumer::Begin(start);
@@ -298,8 +375,8 @@ TEST(ArrangeGuard, OtherExceptionsPassThrough) {
   for (const auto& c : cases) {
     for (ConverterVariant v : {k3C, kGrad}) {
       for (ArrangeMode mode : {ArrangeMode::Gps, ArrangeMode::Enc}) {
-        SCOPED_TRACE(::testing::Message() << c.label << ", " << ModeName(mode)
-                                          << (v == k3C ? ", 3c" : ", gradiometer"));
+        SCOPED_TRACE(::testing::Message()
+                     << c.label << ", " << ModeName(mode) << (v == k3C ? ", 3c" : ", gradiometer"));
         LoadedLog log(v, SmallLog(v));
         ThrowingConsumer consumer(c.at, c.raise);
         EXPECT_EQ(Escaped([&] { Arrange(mode, log, v, ArrangeOptions{}, consumer); }), c.escaped);

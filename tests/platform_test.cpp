@@ -21,8 +21,7 @@ using namespace zelvane::testing;
 
 // Cyrillic names as UTF-8 bytes: "Съёмка" (survey) and "профиль_01.csv" (profile).
 const std::string kCyrillicFolder = "\xD0\xA1\xD1\x8A\xD1\x91\xD0\xBC\xD0\xBA\xD0\xB0";
-const std::string kCyrillicLog =
-    "\xD0\xBF\xD1\x80\xD0\xBE\xD1\x84\xD0\xB8\xD0\xBB\xD1\x8C_01.csv";
+const std::string kCyrillicLog = "\xD0\xBF\xD1\x80\xD0\xBE\xD1\x84\xD0\xB8\xD0\xBB\xD1\x8C_01.csv";
 
 std::vector<std::string> Sorted(std::vector<std::string> names) {
   std::sort(names.begin(), names.end());
@@ -51,8 +50,8 @@ void WriteThroughPlatform(const std::string& path, const std::string& bytes) {
 
 TEST(PlatformListFolder, EveryEntryButTheDotsLogsByTheirSuffixInAnyCase) {
   TempDir dir;
-  for (const char* name : {"b.csv", "A.CSV", "c.Csv", "notes.txt", "csv", "x.csv.bak", ".csv",
-                           "d.cs", "e.csvx"})
+  for (const char* name :
+       {"b.csv", "A.CSV", "c.Csv", "notes.txt", "csv", "x.csv.bak", ".csv", "d.cs", "e.csvx"})
     WriteFile(dir.Path() / name, "x");
   fs::create_directories(dir.Path() / "sub");
   fs::create_directories(dir.Path() / "folder.csv");
@@ -118,11 +117,12 @@ TEST(PlatformNames, CyrillicFolderAndFileRoundTrip) {
 
 TEST(PlatformNames, CyrillicLogLoadsAndItsPointFilesReplaceByRename) {
   TempDir dir;
-  const fs::path folder = dir.Path() / fs::path(std::u8string(
-                                           reinterpret_cast<const char8_t*>(kCyrillicFolder.c_str())));
+  const fs::path folder =
+      dir.Path() /
+      fs::path(std::u8string(reinterpret_cast<const char8_t*>(kCyrillicFolder.c_str())));
   const std::string path = folder.string() + "/" + kCyrillicLog;
-  WriteFile(path, ReadFile(fs::path(ZELVANE_TEST_DATA) / "golden" / "3c-plain" / "input" /
-                           "run101.csv"));
+  WriteFile(path,
+            ReadFile(fs::path(ZELVANE_TEST_DATA) / "golden" / "3c-plain" / "input" / "run101.csv"));
 
   SurveyTable table(CellsPerLine(ConverterVariant::ThreeComponent));
   LogHeader header;
@@ -148,8 +148,9 @@ TEST(PlatformNames, CyrillicLogLoadsAndItsPointFilesReplaceByRename) {
   platform::FileStatus after;
   ASSERT_EQ(platform::StatusOfPath(target, after), 0);
   EXPECT_EQ(after.permissions, 0640u);
-  EXPECT_EQ(Sorted(ListNames(folder)),
-            (std::vector<std::string>{"GPS_HX_" + ChangeExtensionToTxt(kCyrillicLog), kCyrillicLog}));
+  EXPECT_EQ(
+      Sorted(ListNames(folder)),
+      (std::vector<std::string>{"GPS_HX_" + ChangeExtensionToTxt(kCyrillicLog), kCyrillicLog}));
 }
 
 TEST(PlatformFiles, OpenModesOnMissingAndExistingFiles) {

@@ -142,7 +142,8 @@ std::string SurveyLogText(ConverterVariant v, int samples) {
   for (int i = 0; i <= samples; ++i) {  // the last line lies past the counted rows
     const std::string lat = "5530." + std::to_string(1000 + (i / 3) % 9000);
     const std::string lon = "3712." + std::to_string(2000 + (i / 2) % 8000);
-    lines.push_back(DataLine(v, lat, lon, std::to_string(25 * i - 400), std::to_string(48000 + i % 977)));
+    lines.push_back(
+        DataLine(v, lat, lon, std::to_string(25 * i - 400), std::to_string(48000 + i % 977)));
   }
   return LogText(v, RunValuesLine("7", "2.5", "1", {"10", "20", "-30", "40", "0", "0", "55", "-5"}),
                  lines, "\r\n", CaptionLine(v, "Latitude,S", "Longitude,W"));
@@ -167,19 +168,21 @@ TEST(PointFileFormat, StreamedFilesEqualSavedTables) {
   for (const auto& c : cases) {
     for (ConverterVariant v : {k3C, kGrad}) {
       for (ArrangeMode mode : {ArrangeMode::Gps, ArrangeMode::Enc}) {
-        SCOPED_TRACE(::testing::Message() << c.label << (mode == ArrangeMode::Gps ? ", GPS" : ", encoder")
-                                          << (v == k3C ? ", 3c" : ", gradiometer"));
+        SCOPED_TRACE(::testing::Message()
+                     << c.label << (mode == ArrangeMode::Gps ? ", GPS" : ", encoder")
+                     << (v == k3C ? ", 3c" : ", gradiometer"));
         SurveyTable table(CellsPerLine(v));
         LogHeader header;
-        ASSERT_EQ(LoadSurveyBytes(SurveyLogText(v, c.samples), v, table, header), LoadOutcome::Loaded);
+        ASSERT_EQ(LoadSurveyBytes(SurveyLogText(v, c.samples), v, table, header),
+                  LoadOutcome::Loaded);
         if (c.editColumn >= 0) table.SetCell(c.editColumn, c.editRow, "x12");
         TempDir streamed, saved;
         PointTableSet tables(v, mode);
         PointFilesWriter files(v, mode, streamed.Str(), "day.csv");
         PlacementTee tee{&tables, &files};
-        const ArrangeOutcome outcome =
-            mode == ArrangeMode::Gps ? ArrangeToGps(table, header, v, c.options, tee)
-                                     : ArrangeToEnc(table, header, v, c.options, tee);
+        const ArrangeOutcome outcome = mode == ArrangeMode::Gps
+                                           ? ArrangeToGps(table, header, v, c.options, tee)
+                                           : ArrangeToEnc(table, header, v, c.options, tee);
         EXPECT_EQ(outcome.Completed(), c.editColumn < 0);
         files.Commit();
         const std::vector<std::string> written = SavePointFiles(tables, "day.csv", saved.Str());
@@ -209,7 +212,8 @@ TEST(PointFileFormat, DataLineInOnePiece) {
       {"37.20000000;55.50000000;", 0, "37.20000000;55.50000000;0;\r\n"},
       {"7.5;-120;", -1, "7.5;-120;-1;\r\n"},
       {"0;0;", 2147483647, "0;0;2147483647;\r\n"},
-      {"-179.99999999;-89.99999999;", -2147483647 - 1, "-179.99999999;-89.99999999;-2147483648;\r\n"},
+      {"-179.99999999;-89.99999999;", -2147483647 - 1,
+       "-179.99999999;-89.99999999;-2147483648;\r\n"},
       {"", 48623, "48623;\r\n"},
   };
   for (const auto& c : cases) {

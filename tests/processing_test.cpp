@@ -2,16 +2,15 @@
 
 #include <gtest/gtest.h>
 
-
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "LogText.h"
 #include "ConverterRun.h"
+#include "LogText.h"
 #include "TestFiles.h"
 #include "processing/Despike.h"
 #include "processing/LagEstimate.h"
@@ -105,10 +104,10 @@ TEST(RobustLevels, FormsOfTheLevel) {
     std::size_t uncounted;
     std::int32_t rounded, truncated;
   } cases[] = {
-      {LevelMethod::Mean, {3, 4}, 0, 4, 3},         // 3.5: half to even, truncated
+      {LevelMethod::Mean, {3, 4}, 0, 4, 3},  // 3.5: half to even, truncated
       {LevelMethod::Mean, {-3, -4}, 0, -4, -3},
-      {LevelMethod::Mean, {10, 11, 12}, 1, 8, 8},   // 33 over 4 samples, one unreadable
-      {LevelMethod::Median, {1, 2, 3, 4}, 0, 2, 2}, // 2.5
+      {LevelMethod::Mean, {10, 11, 12}, 1, 8, 8},    // 33 over 4 samples, one unreadable
+      {LevelMethod::Median, {1, 2, 3, 4}, 0, 2, 2},  // 2.5
       {LevelMethod::Median, {-7, 100, -7}, 0, -7, -7},
       {LevelMethod::Median, {}, 0, 0, 0},
   };
@@ -128,9 +127,9 @@ TEST(ProcessingOptions, RefusedTexts) {
     bool accepted;
     double fraction;
   } cases[] = {
-      {"mean", true, 0},         {"median", true, 0},        {"trimmed:10", true, 0.10},
-      {"trimmed:0", true, 0},    {"trimmed:50", true, 0.5},  {"trimmed:50.5", false, 0},
-      {"trimmed:-1", false, 0},  {"trimmed:", false, 0},     {"mode", false, 0},
+      {"mean", true, 0},        {"median", true, 0},       {"trimmed:10", true, 0.10},
+      {"trimmed:0", true, 0},   {"trimmed:50", true, 0.5}, {"trimmed:50.5", false, 0},
+      {"trimmed:-1", false, 0}, {"trimmed:", false, 0},    {"mode", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
@@ -143,8 +142,8 @@ TEST(ProcessingOptions, RefusedTexts) {
     }
   }
   std::string error;
-  EXPECT_FALSE(ParseDespikeSettings("6", error));    // even window
-  EXPECT_FALSE(ParseDespikeSettings("7,-1", error)); // negative threshold
+  EXPECT_FALSE(ParseDespikeSettings("6", error));     // even window
+  EXPECT_FALSE(ParseDespikeSettings("7,-1", error));  // negative threshold
   const auto settings = ParseDespikeSettings("9,3.5", error);
   ASSERT_TRUE(settings);
   EXPECT_EQ(settings->window, 9);
@@ -159,9 +158,9 @@ TEST(LagShift, WhereALaggedReadingBelongs) {
     int before, after;
     double fraction;
   } cases[] = {
-      {5, 0, true, 5, 5, 0},      {5, 3, true, 2, 2, 0},     {5, -3, true, 8, 8, 0},
-      {5, 1.25, true, 3, 4, 0.75}, {2, 3, false, 0, 0, 0},   {8, -2, false, 0, 0, 0},
-      {3, 3, true, 0, 0, 0},      {9, 0.5, true, 8, 9, 0.5}, {0, -0.5, true, 0, 1, 0.5},
+      {5, 0, true, 5, 5, 0},       {5, 3, true, 2, 2, 0},     {5, -3, true, 8, 8, 0},
+      {5, 1.25, true, 3, 4, 0.75}, {2, 3, false, 0, 0, 0},    {8, -2, false, 0, 0, 0},
+      {3, 3, true, 0, 0, 0},       {9, 0.5, true, 8, 9, 0.5}, {0, -0.5, true, 0, 1, 0.5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.sample << " lag " << c.lag);
@@ -209,10 +208,9 @@ double PeakCount(const PassSignal& pass, double lag) {
   for (int i = 0; i < samples; ++i) {
     const auto at = LaggedSampleOf(i, lag, samples);
     if (!at) continue;
-    const double count =
-        static_cast<double>(InterpolateCount(static_cast<std::int32_t>(pass.count[at->before]),
-                                             static_cast<std::int32_t>(pass.count[at->after]),
-                                             at->fraction));
+    const double count = static_cast<double>(
+        InterpolateCount(static_cast<std::int32_t>(pass.count[at->before]),
+                         static_cast<std::int32_t>(pass.count[at->after]), at->fraction));
     if (pass.signal[i] > best) {
       best = pass.signal[i];
       where = count;
@@ -371,9 +369,9 @@ TEST(ProcessingConverter, MessagesOnBadInput) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
-    const int status = Convert(dir.Path(), std::string("--variant 3c --output-dir ") +
-                                               (dir.Path() / "out").string() + " " + c.args +
-                                               " " + log.string());
+    const int status =
+        Convert(dir.Path(), std::string("--variant 3c --output-dir ") +
+                                (dir.Path() / "out").string() + " " + c.args + " " + log.string());
     EXPECT_EQ(status, c.status);
     EXPECT_NE(ReadFile(dir.Path() / "err.txt").find(c.message), std::string::npos)
         << ReadFile(dir.Path() / "err.txt");

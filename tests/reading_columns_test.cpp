@@ -65,16 +65,14 @@ TEST(ReadingColumns, CountsTheFilledComponentsUpToTheFirstGap) {
     const char* cells[3];
     int filled;
   } cases[] = {
-      {{"1", "2", "3"}, 3},
-      {{"1", "2", ""}, 2},
-      {{"1", "", "3"}, 1},
-      {{"", "2", "3"}, 0},
-      {{"", "", ""}, 0},
+      {{"1", "2", "3"}, 3}, {{"1", "2", ""}, 2}, {{"1", "", "3"}, 1},
+      {{"", "2", "3"}, 0},  {{"", "", ""}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.cells[0] << "|" << c.cells[1] << "|" << c.cells[2]);
     SurveyTable table = OneRow("1");
-    for (int comp = 0; comp < 3; ++comp) table.SetCell(ReadingColumn(k3C, 5, comp), 3, c.cells[comp]);
+    for (int comp = 0; comp < 3; ++comp)
+      table.SetCell(ReadingColumn(k3C, 5, comp), 3, c.cells[comp]);
     const std::optional<ReadingColumns> parsed = ReadingColumns::Parse(table, k3C);
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(parsed->FilledComponents(3, 5), c.filled);

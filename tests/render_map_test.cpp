@@ -63,22 +63,25 @@ MapStyle Style(MapFrame frame, MapPalette palette = MapPalette::Sequential) {
 
 QRgb Opaque(const Rgba& colour) { return qRgb(colour.r, colour.g, colour.b); }
 
-std::string Hex(QRgb colour) { return QColor::fromRgba(colour).name(QColor::HexArgb).toStdString(); }
+std::string Hex(QRgb colour) {
+  return QColor::fromRgba(colour).name(QColor::HexArgb).toStdString();
+}
 
 // The pixel at the centre of cell (column, row), found from the frame alone: the cells divide
 // the frame evenly, row 0 at the top.
 QPoint CellCentrePixel(const MapLayout& layout, const Grid& grid, double column, double row) {
   const QRectF& frame = layout.frame;
-  return QPoint(static_cast<int>(frame.left() + (column + 0.5) * frame.width() / static_cast<double>(grid.columns)),
-                static_cast<int>(frame.top() + (row + 0.5) * frame.height() / static_cast<double>(grid.rows)));
+  return QPoint(static_cast<int>(frame.left() + (column + 0.5) * frame.width() /
+                                                    static_cast<double>(grid.columns)),
+                static_cast<int>(frame.top() +
+                                 (row + 0.5) * frame.height() / static_cast<double>(grid.rows)));
 }
 
 int DarkPixels(const QImage& image, const QRectF& region) {
   int dark = 0;
   const QRect pixels = region.toAlignedRect() & image.rect();
   for (int y = pixels.top(); y <= pixels.bottom(); ++y)
-    for (int x = pixels.left(); x <= pixels.right(); ++x)
-      dark += qGray(image.pixel(x, y)) < 128;
+    for (int x = pixels.left(); x <= pixels.right(); ++x) dark += qGray(image.pixel(x, y)) < 128;
   return dark;
 }
 
@@ -122,11 +125,11 @@ TEST(SurveyMap, CellsTakeTheirColoursAtTheirPixels) {
 TEST(SurveyMap, EveryPixelShowsTheCellTheHoverReports) {
   // A real survey: the combined encoder file of three logs, binned at 0.1 m, with gaps.
   SurveyGrid accumulator(GridSettings{0.1, true, std::nullopt});
-  const PointFileSummary read = ReadPointFile(
-      ZELVANE_TEST_DATA "/golden/folder-3c/expected/ENC_HZ_day1.txt",
-      [&](double x, double y, double value) {
-        accumulator.Add(x, y, static_cast<std::int32_t>(value));
-      });
+  const PointFileSummary read =
+      ReadPointFile(ZELVANE_TEST_DATA "/golden/folder-3c/expected/ENC_HZ_day1.txt",
+                    [&](double x, double y, double value) {
+                      accumulator.Add(x, y, static_cast<std::int32_t>(value));
+                    });
   ASSERT_EQ(read.badLines, 0u);
   const Grid grid = FinishGrid(accumulator);
   ASSERT_FALSE(grid.Empty());
@@ -148,7 +151,8 @@ TEST(SurveyMap, EveryPixelShowsTheCellTheHoverReports) {
         {"window, zoomed out", window, fitWindow.Zoomed(0.3, window.frame.center())},
     };
     for (const auto& v : views) {
-      SCOPED_TRACE(::testing::Message() << v.label << (palette == MapPalette::Diverging ? ", diverging" : ""));
+      SCOPED_TRACE(::testing::Message()
+                   << v.label << (palette == MapPalette::Diverging ? ", diverging" : ""));
       QImage image(v.layout.sizePx, QImage::Format_RGB32);
       image.fill(Qt::white);
       QPainter painter(&image);
@@ -209,7 +213,8 @@ TEST(CellRaster, PixelsAverageTheCellsTheyCover) {
     SCOPED_TRACE(c.label);
     std::vector<float> means(1600);
     for (int r = 0; r < 40; ++r)
-      for (int col = 0; col < 40; ++col) means[static_cast<std::size_t>(r * 40 + col)] = c.value(col, r);
+      for (int col = 0; col < 40; ++col)
+        means[static_cast<std::size_t>(r * 40 + col)] = c.value(col, r);
     const QImage image = raster(means);
     ASSERT_EQ(image.size(), target.size());
     for (int y = 0; y < 10; ++y)
@@ -232,8 +237,8 @@ TEST(SurveyMap, ScaleBarIsARoundQuarterOfTheWidth) {
     QString label;
     double metres;
   } cases[] = {
-      {1, 0.1, "0.02 m", 0.02},  {10, 10, "20 m", 20},     {4, 2, "2 m", 2},
-      {40, 100, "1 km", 1000},   {3, 10, "5 m", 5},        {200, 0.25, "10 m", 10},
+      {1, 0.1, "0.02 m", 0.02}, {10, 10, "20 m", 20}, {4, 2, "2 m", 2},
+      {40, 100, "1 km", 1000},  {3, 10, "5 m", 5},    {200, 0.25, "10 m", 10},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label.toStdString());
@@ -243,7 +248,8 @@ TEST(SurveyMap, ScaleBarIsARoundQuarterOfTheWidth) {
     const ScaleBar bar = renderer.ScaleBarOf(layout, renderer.FittedView(layout));
     EXPECT_EQ(bar.label, c.label);
     EXPECT_DOUBLE_EQ(bar.metres, c.metres);
-    EXPECT_NEAR(bar.lengthPx, layout.frame.width() * c.metres / (static_cast<double>(c.columns) * c.cellM), 1e-6);
+    EXPECT_NEAR(bar.lengthPx,
+                layout.frame.width() * c.metres / (static_cast<double>(c.columns) * c.cellM), 1e-6);
   }
 }
 
@@ -349,7 +355,7 @@ TEST(SurveyMap, PictureSizesOutOfRangeAreRefused) {
   const struct {
     QSize size;
     bool drawn;
-  } cases[] = {{{200, 150}, true},   {{199, 150}, false},   {{200, 149}, false},
+  } cases[] = {{{200, 150}, true},    {{199, 150}, false},   {{200, 149}, false},
                {{16385, 200}, false}, {{200, 16385}, false}, {{0, 0}, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.size.width() << " x " << c.size.height());

@@ -23,10 +23,10 @@ TEST(RoundLengthAtMost, LargestOneTwoOrFiveTimesAPowerOfTen) {
   const struct {
     double limit, length;
   } cases[] = {
-      {1, 1},     {1.99, 1},    {2, 2},         {4.999, 2},  {5, 5},      {9.99, 5},
-      {10, 10},   {25, 20},     {250, 200},     {1000, 1000}, {999.9, 500}, {0.07, 0.05},
-      {0.3, 0.2}, {0.0025, 0.002}, {0.001, 0.001}, {1e-7, 1e-7}, {7.5e6, 5e6},
-      {0, 0},     {-3, 0},      {kNaN, 0},      {kInf, 0},
+      {1, 1},     {1.99, 1},       {2, 2},         {4.999, 2},   {5, 5},       {9.99, 5},
+      {10, 10},   {25, 20},        {250, 200},     {1000, 1000}, {999.9, 500}, {0.07, 0.05},
+      {0.3, 0.2}, {0.0025, 0.002}, {0.001, 0.001}, {1e-7, 1e-7}, {7.5e6, 5e6}, {0, 0},
+      {-3, 0},    {kNaN, 0},       {kInf, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "limit " << c.limit);
@@ -38,9 +38,9 @@ TEST(TickStep, SmallestRoundStepWithinTheCount) {
   const struct {
     double span, maxSteps, step;
   } cases[] = {
-      {10, 5, 2},      {10, 10, 1},   {10, 4, 5},     {1, 3, 0.5},   {930, 6, 200},
-      {0.25, 5, 0.05}, {100, 1, 100}, {7, 0.5, 10},   {3, 1, 5},     {48950.7 - 48012.3, 8, 200},
-      {1e-3, 4, 5e-4}, {0, 5, 0},     {-1, 5, 0},    {kNaN, 5, 0},
+      {10, 5, 2},      {10, 10, 1},   {10, 4, 5},   {1, 3, 0.5},  {930, 6, 200},
+      {0.25, 5, 0.05}, {100, 1, 100}, {7, 0.5, 10}, {3, 1, 5},    {48950.7 - 48012.3, 8, 200},
+      {1e-3, 4, 5e-4}, {0, 5, 0},     {-1, 5, 0},   {kNaN, 5, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "span " << c.span << " in " << c.maxSteps);
@@ -77,8 +77,8 @@ TEST(NumberTexts, DecimalsSignsAndUnits) {
   const struct {
     double step;
     int decimals;
-  } steps[] = {{5, 0}, {1, 0}, {0.5, 1}, {0.2, 1}, {0.1, 1}, {0.05, 2}, {0.01, 2}, {0.001, 3},
-               {200, 0}, {0, 0}};
+  } steps[] = {{5, 0},    {1, 0},    {0.5, 1},   {0.2, 1}, {0.1, 1},
+               {0.05, 2}, {0.01, 2}, {0.001, 3}, {200, 0}, {0, 0}};
   for (const auto& s : steps) {
     SCOPED_TRACE(s.step);
     EXPECT_EQ(DecimalsForStep(s.step), s.decimals);
@@ -89,9 +89,15 @@ TEST(NumberTexts, DecimalsSignsAndUnits) {
     int decimals;
     QString text;
   } numbers[] = {
-      {-12.5, 2, kMinus + "12.50"}, {-3, 0, kMinus + "3"},  {-0.0001, 2, "0.00"},
-      {-0.0, 1, "0.0"},             {0, 0, "0"},            {48200, 0, "48200"},
-      {0.30000000000000004, 1, "0.3"}, {-0.6, 0, kMinus + "1"}, {1e-7, 0, "0"},
+      {-12.5, 2, kMinus + "12.50"},
+      {-3, 0, kMinus + "3"},
+      {-0.0001, 2, "0.00"},
+      {-0.0, 1, "0.0"},
+      {0, 0, "0"},
+      {48200, 0, "48200"},
+      {0.30000000000000004, 1, "0.3"},
+      {-0.6, 0, kMinus + "1"},
+      {1e-7, 0, "0"},
   };
   for (const auto& n : numbers) {
     SCOPED_TRACE(::testing::Message() << n.value << " with " << n.decimals);
@@ -111,7 +117,9 @@ TEST(NumberTexts, DecimalsSignsAndUnits) {
   const struct {
     unsigned long long count;
     QString text;
-  } counts[] = {{0, "0"}, {999, "999"}, {1000, "1" + kThin + "000"},
+  } counts[] = {{0, "0"},
+                {999, "999"},
+                {1000, "1" + kThin + "000"},
                 {12345678, "12" + kThin + "345" + kThin + "678"}};
   for (const auto& c : counts) {
     SCOPED_TRACE(c.count);

@@ -29,11 +29,23 @@ TEST(ViewTransform, FitsTheExtentCentredWithSquareMetres) {
     double pixelsPerMetre;
     QPointF northWestPx, southEastPx;
   } cases[] = {
-      {"wide extent in a square viewport", {0, 0, 100, 50}, {10, 20, 400, 400}, 4, {10, 120},
+      {"wide extent in a square viewport",
+       {0, 0, 100, 50},
+       {10, 20, 400, 400},
+       4,
+       {10, 120},
        {410, 320}},
-      {"tall extent in a wide viewport", {0, 0, 10, 40}, {0, 0, 200, 100}, 2.5, {87.5, 0},
+      {"tall extent in a wide viewport",
+       {0, 0, 10, 40},
+       {0, 0, 200, 100},
+       2.5,
+       {87.5, 0},
        {112.5, 100}},
-      {"UTM coordinates", {412300, 6123400, 412500, 6123500}, {0, 0, 800, 400}, 4, {0, 0},
+      {"UTM coordinates",
+       {412300, 6123400, 412500, 6123500},
+       {0, 0, 800, 400},
+       4,
+       {0, 0},
        {800, 400}},
       {"negative encoder X", {-12.5, -3, -2.5, 7}, {0, 0, 50, 50}, 5, {0, 0}, {50, 50}},
       {"no width: a metre is taken", {5, 5, 5, 7}, {0, 0, 100, 100}, 50, {50, 0}, {50, 100}},
@@ -56,8 +68,8 @@ std::vector<ViewTransform> SomeViews() {
 }
 
 TEST(ViewTransform, PixelToMetresAndBackRoundTrips) {
-  const std::vector<QPointF> pixels{{0, 0}, {30.5, 40.5}, {669.5, 519.5}, {-100, 2000},
-                                    {333.25, 17.75}};
+  const std::vector<QPointF> pixels{
+      {0, 0}, {30.5, 40.5}, {669.5, 519.5}, {-100, 2000}, {333.25, 17.75}};
   for (const ViewTransform& view : SomeViews()) {
     SCOPED_TRACE(::testing::Message() << "scale " << view.PixelsPerMetre());
     for (const QPointF& pixel : pixels) {

@@ -60,25 +60,30 @@ TEST(Robustness, PathologicalLogsEndWithTheirOutcome) {
   } cases[] = {
       {"a header line of megabytes", megaLine + "\n" + good.substr(good.find('\n') + 1),
        LoadOutcome::Loaded},
-      {"a data line of megabytes past the last field", good + GradRow("5530.4", "3710.5", "4") +
-                                                           megaLine + "\n",
-       LoadOutcome::Loaded},
+      {"a data line of megabytes past the last field",
+       good + GradRow("5530.4", "3710.5", "4") + megaLine + "\n", LoadOutcome::Loaded},
       {"a million empty lines", emptyLines, LoadOutcome::Failed},
       {"only separators", separators, LoadOutcome::Failed},
       {"only carriage returns", onlyCr, LoadOutcome::Empty},
       {"binary zeros", std::string(5000, '\0'), LoadOutcome::Empty},
-      {"NUL bytes inside cells", GradHeader() + GradRow(std::string("55\0" "30", 5), "3710", "1") +
-                                     GradRow("5530", "3710", "2"),
+      {"NUL bytes inside cells",
+       GradHeader() +
+           GradRow(std::string("55\0"
+                               "30",
+                               5),
+                   "3710", "1") +
+           GradRow("5530", "3710", "2"),
        LoadOutcome::Failed},
-      {"degrees beyond 32 bits", GradHeader() + GradRow("1e12", "3710", "1") + GradRow("1", "1", "1"),
+      {"degrees beyond 32 bits",
+       GradHeader() + GradRow("1e12", "3710", "1") + GradRow("1", "1", "1"), LoadOutcome::Failed},
+      {"degrees beyond 64 bits",
+       GradHeader() + GradRow("1e300", "3710", "1") + GradRow("1", "1", "1"), LoadOutcome::Failed},
+      {"profile number beyond 32 bits",
+       GradHeader("2147483648") + GradRow("5530", "3710", "1") + GradRow("5530", "3710", "2"),
        LoadOutcome::Failed},
-      {"degrees beyond 64 bits", GradHeader() + GradRow("1e300", "3710", "1") + GradRow("1", "1", "1"),
-       LoadOutcome::Failed},
-      {"profile number beyond 32 bits", GradHeader("2147483648") + GradRow("5530", "3710", "1") +
-                                            GradRow("5530", "3710", "2"),
-       LoadOutcome::Failed},
-      {"all readings missing", GradHeader() + GradRow("5530", "3710", "1", "0") +
-                                   GradRow("5531", "3711", "2", "0") + GradRow("5532", "3712", "3", "0"),
+      {"all readings missing",
+       GradHeader() + GradRow("5530", "3710", "1", "0") + GradRow("5531", "3711", "2", "0") +
+           GradRow("5532", "3712", "3", "0"),
        LoadOutcome::Loaded},
   };
   for (const auto& c : cases) {
@@ -115,29 +120,40 @@ TEST(Robustness, ArithmeticAtTheEdgesStopsThePlacementCleanly) {
   };
   const Case cases[] = {
       // Half the latitude beyond 90 degrees: the arccosine has no value, nothing is placed.
-      {"latitude beyond the arccosine", GradHeader() + GradRow("99999", "3710", "1") +
-                                            GradRow("99999", "3711", "2") + GradRow("9999", "3712", "3"),
-       {}, 0, 24},
+      {"latitude beyond the arccosine",
+       GradHeader() + GradRow("99999", "3710", "1") + GradRow("99999", "3711", "2") +
+           GradRow("9999", "3712", "3"),
+       {},
+       0,
+       24},
       // Reading minus level leaves 32 bits at the first reading of the third row.
-      {"reading minus level overflows", GradHeader() + GradRow("5530", "3710", "1", "2147483647") +
-                                            GradRow("5531", "3711", "2", "2147483647") +
-                                            GradRow("5532", "3712", "3", "-2147483648") +
-                                            GradRow("5533", "3713", "4", "5"),
-       {false, true}, 24, 24},
-      {"32-bit edge readings without levels", GradHeader() +
-                                                  GradRow("5530", "3710", "2147483647", "2147483647") +
-                                                  GradRow("5531", "3711", "-2147483648", "-2147483648") +
-                                                  GradRow("5532", "3712", "0", "0"),
-       {}, 24, 24},
+      {"reading minus level overflows",
+       GradHeader() + GradRow("5530", "3710", "1", "2147483647") +
+           GradRow("5531", "3711", "2", "2147483647") +
+           GradRow("5532", "3712", "3", "-2147483648") + GradRow("5533", "3713", "4", "5"),
+       {false, true},
+       24,
+       24},
+      {"32-bit edge readings without levels",
+       GradHeader() + GradRow("5530", "3710", "2147483647", "2147483647") +
+           GradRow("5531", "3711", "-2147483648", "-2147483648") +
+           GradRow("5532", "3712", "0", "0"),
+       {},
+       24,
+       24},
       // P + 1 overflows in the mirrored form only.
-      {"last profile number, reversive", GradHeader("2147483647", "1") +
-                                             GradRow("5530", "3710", "1") + GradRow("5531", "3711", "2") +
-                                             GradRow("5531", "3711", "3"),
-       {}, 24, 0},
-      {"last profile number, one direction", GradHeader("2147483647", "0") +
-                                                 GradRow("5530", "3710", "1") +
-                                                 GradRow("5531", "3711", "2") + GradRow("5531", "3711", "3"),
-       {}, 24, 24},
+      {"last profile number, reversive",
+       GradHeader("2147483647", "1") + GradRow("5530", "3710", "1") + GradRow("5531", "3711", "2") +
+           GradRow("5531", "3711", "3"),
+       {},
+       24,
+       0},
+      {"last profile number, one direction",
+       GradHeader("2147483647", "0") + GradRow("5530", "3710", "1") + GradRow("5531", "3711", "2") +
+           GradRow("5531", "3711", "3"),
+       {},
+       24,
+       24},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -55,8 +55,7 @@ TEST(GeolocateSensor, WorkedPlacements) {
       {"one metre each way", {1, 1}, 0, 1, 1, "36.99996977", "54.99998588"},
       {"across the track, heading north", {1, 0}, -kHalfPi, 1, 1, "36.99996977", "55.00000000"},
       {"southern latitudes", {1, 0}, 0, -1, 1, "37.00000000", "-54.99998588"},
-      {"southern latitudes, heading north", {1, 0}, kHalfPi, -1, 1, "37.00003023",
-       "-55.00000000"},
+      {"southern latitudes, heading north", {1, 0}, kHalfPi, -1, 1, "37.00003023", "-55.00000000"},
       {"western longitudes", {0, 1}, 0, 1, -1, "-36.99996977", "55.00000000"},
   };
   for (const auto& c : cases) {
@@ -101,16 +100,16 @@ TEST(GeolocateSensor, NonFiniteResultsStopAtTheirRow) {
 // of heading, or a shift of another sensor, shows as different bits.
 TEST(SensorGeolocation, GivesThePlacementFromScratchBitForBit) {
   LogHeader header;
-  const double offsets[kSensorCount][2] = {{0, 0},     {0.3, -1.2}, {-2.5, 0.7}, {1, 1},
-                                           {-0.1, 0},  {0, -0.35},  {4.2, 2.1},  {-3.3, -0.8},
-                                           {0.05, 9},  {-0.0, 0.5},   {12, -12},   {3.3, 0.8}};
+  const double offsets[kSensorCount][2] = {{0, 0},    {0.3, -1.2}, {-2.5, 0.7}, {1, 1},
+                                           {-0.1, 0}, {0, -0.35},  {4.2, 2.1},  {-3.3, -0.8},
+                                           {0.05, 9}, {-0.0, 0.5}, {12, -12},   {3.3, 0.8}};
   for (int k = 0; k < kSensorCount; ++k) header.Offsets[k] = {offsets[k][0], offsets[k][1]};
   // Samples in order: repeated headings keep the shifts, changed ones renew them.
   const struct {
     double latitude, longitude, heading;
   } samples[] = {
-      {55.5, 37.2, 0},     {55.51, 37.21, 0},    {55.52, 37.2, 1.234}, {55.52, 37.2, 1.234},
-      {0, 0, -kHalfPi},    {89.9, 179.9, -0.0},  {89.9, 179.9, 0},     {12.3456, 0.5, kPi},
+      {55.5, 37.2, 0},      {55.51, 37.21, 0},    {55.52, 37.2, 1.234}, {55.52, 37.2, 1.234},
+      {0, 0, -kHalfPi},     {89.9, 179.9, -0.0},  {89.9, 179.9, 0},     {12.3456, 0.5, kPi},
       {12.3456, 0.5, -kPi}, {33.3, 151.2, -2.75}, {33.3, 151.2, 0.001}, {33.3, 151.2, 0.001},
   };
   for (int latitudeSign : {1, -1}) {

@@ -57,7 +57,7 @@ std::string ProfileLog(int profile) {
   std::vector<std::string> offsets;
   for (int s = 0; s < kSensorCount; ++s) {
     offsets.push_back(std::to_string(static_cast<int>(s * kSensorGapM * 100)));  // x, cm
-    offsets.push_back("0");                                                     // y, cm
+    offsets.push_back("0");                                                      // y, cm
   }
   std::vector<std::string> lines;
   for (int n = 0; n < kSamples; ++n) {
@@ -117,8 +117,8 @@ class SurveyGridRunTest : public ::testing::Test {
     grids_ = std::make_unique<SurveyGridRun>(ConverterVariant::ThreeComponent, options);
     SurveySession session(ConverterVariant::ThreeComponent);
     GridObserver observer(session, *grids_);
-    const FolderRunResult result = ArrangeAllInFolder(
-        session, dir_ / "logs", dir_.Str(), "survey.txt", ArrangeOptions{}, &observer);
+    const FolderRunResult result = ArrangeAllInFolder(session, dir_ / "logs", dir_.Str(),
+                                                      "survey.txt", ArrangeOptions{}, &observer);
     ASSERT_EQ(result.end, FolderRunEnd::Finished);
     ASSERT_EQ(result.logsAppended, static_cast<std::size_t>(kProfiles));
   }

@@ -69,17 +69,12 @@ TEST(SurveyGridAdd, CellIsFloorOfCoordinateOverCell) {
     double xM, yM;
     std::int64_t column, row;
   } cases[] = {
-      {0.0, 0.0, 0, 0},
-      {0.1, 0.2, 0, 0},
-      {0.2499, 0.0, 0, 0},
-      {0.25, 0.5, 1, 2},
-      {-0.0, -0.0, 0, 0},
-      {-0.1, 0.1, -1, 0},     // floor, not truncation toward zero
-      {-0.25, -0.25, -1, -1},
-      {-0.26, -0.5, -2, -2},
+      {0.0, 0.0, 0, 0},         {0.1, 0.2, 0, 0},
+      {0.2499, 0.0, 0, 0},      {0.25, 0.5, 1, 2},
+      {-0.0, -0.0, 0, 0},       {-0.1, 0.1, -1, 0},  // floor, not truncation toward zero
+      {-0.25, -0.25, -1, -1},   {-0.26, -0.5, -2, -2},
       {-16.0, 16.0, -64, 64},  // tile boundaries on both sides of zero
-      {-16.01, 15.99, -65, 63},
-      {1e9, -1e9, 4'000'000'000, -4'000'000'000},
+      {-16.01, 15.99, -65, 63}, {1e9, -1e9, 4'000'000'000, -4'000'000'000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "(" << c.xM << ", " << c.yM << ")");
@@ -109,10 +104,7 @@ TEST(SurveyGridAdd, SumsAndCountsPerCell) {
     double sum;
     std::uint32_t count;
   } cells[] = {
-      {0, 0, 35, 3},
-      {1, 0, 4294967294.0, 2},
-      {-1, -1, -2147483648.0, 1},
-      {0, 1, 0, 0},
+      {0, 0, 35, 3}, {1, 0, 4294967294.0, 2}, {-1, -1, -2147483648.0, 1}, {0, 1, 0, 0},
       {2, 0, 0, 0},
   };
   for (const auto& c : cells) {
@@ -183,23 +175,20 @@ TEST(FinishGrid, LaysCellsOutWithRowZeroNorth) {
   } cases[] = {
       {"two cells, one averaged",
        {{0.1, 0.1, 10}, {0.2, 0.2, 30}, {0.6, 0.35, -7}},
-       3, 2, 0.0, 0.0,
-       {{kNaN, kNaN, -7},
-        {20, kNaN, kNaN}}},
+       3,
+       2,
+       0.0,
+       0.0,
+       {{kNaN, kNaN, -7}, {20, kNaN, kNaN}}},
       {"negative coordinates",
        {{-0.1, -0.3, 5}, {0.3, 0.1, 9}},
-       3, 3, -0.25, -0.5,
-       {{kNaN, kNaN, 9},
-        {kNaN, kNaN, kNaN},
-        {5, kNaN, kNaN}}},
-      {"one reading",
-       {{12.3, -4.4, -42}},
-       1, 1, 12.25, -4.5,
-       {{-42}}},
-      {"one column along Y",
-       {{0.1, 0.1, 1}, {0.1, 0.6, 3}},
-       1, 3, 0.0, 0.0,
-       {{3}, {kNaN}, {1}}},
+       3,
+       3,
+       -0.25,
+       -0.5,
+       {{kNaN, kNaN, 9}, {kNaN, kNaN, kNaN}, {5, kNaN, kNaN}}},
+      {"one reading", {{12.3, -4.4, -42}}, 1, 1, 12.25, -4.5, {{-42}}},
+      {"one column along Y", {{0.1, 0.1, 1}, {0.1, 0.6, 3}}, 1, 3, 0.0, 0.0, {{3}, {kNaN}, {1}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -296,8 +285,9 @@ TEST(FloorDiv, RoundsTowardMinusInfinity) {
   const struct {
     std::int64_t a, b, q;
   } cases[] = {
-      {0, 5, 0}, {4, 5, 0}, {5, 5, 1}, {-1, 2, -1}, {-2, 2, -1},
-      {-3, 2, -2}, {-5, 5, -1}, {-6, 5, -2}, {-4503599627370496, 3, -1501199875790166},
+      {0, 5, 0},   {4, 5, 0},   {5, 5, 1},
+      {-1, 2, -1}, {-2, 2, -1}, {-3, 2, -2},
+      {-5, 5, -1}, {-6, 5, -2}, {-4503599627370496, 3, -1501199875790166},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.a << " / " << c.b);
@@ -315,11 +305,13 @@ TEST(GrowthFactor, SmallestFactorThatFits) {
       {"fits", {0, 99, 0, 99}, 10000, 1},
       {"one cell over", {0, 99, 0, 99}, 9999, 2},
       {"halves fit exactly", {0, 99, 0, 99}, 2500, 2},
-      {"thirds", {0, 99, 0, 99}, 1200, 3},  // 34 x 34 = 1156
+      {"thirds", {0, 99, 0, 99}, 1200, 3},           // 34 x 34 = 1156
       {"negative, unaligned", {-3, 3, 0, 0}, 4, 2},  // -2 .. 1
       {"a strip", {0, 31'999'999, 5, 5}, 32'000'000, 1},
       {"a strip one cell over", {0, 32'000'000, 5, 5}, 32'000'000, 2},
-      {"2^52 either way", {-4503599627370496, 4503599627370496, 0, 0}, 4,
+      {"2^52 either way",
+       {-4503599627370496, 4503599627370496, 0, 0},
+       4,
        2251799813685249},  // 2^51 + 1: columns -2 .. 1
       {"4e9 cells square", {0, 4'000'000'000, 0, 4'000'000'000}, 10000, 40'000'001},
   };
@@ -367,9 +359,9 @@ TEST(SurveyGridCoarsened, AddsFineCellsExactly) {
 // division names.
 TEST(SurveyGridCoarsened, WholeTileFactorsAddFineCellsExactly) {
   const std::vector<Reading> readings = {
-      {0.5, 0.5, 10},      {63.5, 0.5, 20},    {64.5, 0.5, 40},    {-0.5, -0.5, -1},
-      {-64.5, 63.5, -2},   {-63.5, -64.5, -4}, {-65.5, 127.5, 7},  {200.5, -130.5, 100},
-      {200.5, -130.5, 1},  {5.5, 70.5, 2147483647}, {4.5, 71.5, 2147483646},
+      {0.5, 0.5, 10},     {63.5, 0.5, 20},         {64.5, 0.5, 40},         {-0.5, -0.5, -1},
+      {-64.5, 63.5, -2},  {-63.5, -64.5, -4},      {-65.5, 127.5, 7},       {200.5, -130.5, 100},
+      {200.5, -130.5, 1}, {5.5, 70.5, 2147483647}, {4.5, 71.5, 2147483646},
   };
   const SurveyGrid fine = Fed(Settings(1), readings);
   for (std::int64_t factor : {1, 2, 4, 16, 64}) {
@@ -411,8 +403,7 @@ TEST(FinishGrid, DefaultCellGrowsToFitTheBudget) {
   // Cells (0,0) .. (99,99) at 1 m; the four cells of the south-west corner hold
   // 1, 2, 3 + 3 and 4: 13 over 5 readings once gathered in one 2 m cell.
   const std::vector<Reading> readings = {
-      {0.5, 0.5, 1}, {1.5, 0.5, 2}, {0.5, 1.5, 3}, {0.5, 1.2, 3}, {1.5, 1.5, 4},
-      {99.5, 99.5, 50},
+      {0.5, 0.5, 1}, {1.5, 0.5, 2}, {0.5, 1.5, 3}, {0.5, 1.2, 3}, {1.5, 1.5, 4}, {99.5, 99.5, 50},
   };
   const struct {
     std::uint64_t budget;
@@ -422,12 +413,9 @@ TEST(FinishGrid, DefaultCellGrowsToFitTheBudget) {
     std::vector<std::string> notes;
   } cases[] = {
       {10000, 1, 100, 1, {}},
-      {9999, 2, 50, 2.6f,
-       {"grid of 10000 cells at 1 m passes the budget; cell grown to 2 m"}},
-      {2500, 2, 50, 2.6f,
-       {"grid of 10000 cells at 1 m passes the budget; cell grown to 2 m"}},
-      {1200, 3, 34, 2.6f,
-       {"grid of 10000 cells at 1 m passes the budget; cell grown to 3 m"}},
+      {9999, 2, 50, 2.6f, {"grid of 10000 cells at 1 m passes the budget; cell grown to 2 m"}},
+      {2500, 2, 50, 2.6f, {"grid of 10000 cells at 1 m passes the budget; cell grown to 2 m"}},
+      {1200, 3, 34, 2.6f, {"grid of 10000 cells at 1 m passes the budget; cell grown to 3 m"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.budget);
@@ -465,11 +453,20 @@ TEST(FinishGrid, RefusesAUserCellThatPassesTheBudget) {
     std::uint64_t budget;
     const char* message;
   } cases[] = {
-      {"square", 1, {{0.5, 0.5, 1}, {99.5, 99.5, 2}}, 2500,
+      {"square",
+       1,
+       {{0.5, 0.5, 1}, {99.5, 99.5, 2}},
+       2500,
        "grid of 10000 cells at 1 m passes the budget of 2500 cells; a cell of 2 m fits"},
-      {"thirds", 0.1, {{0.05, 0.05, 1}, {9.95, 9.95, 2}}, 1200,
+      {"thirds",
+       0.1,
+       {{0.05, 0.05, 1}, {9.95, 9.95, 2}},
+       1200,
        "grid of 10000 cells at 0.1 m passes the budget of 1200 cells; a cell of 0.3 m fits"},
-      {"the real budget", 1, {{0.5, 0.5, 1}, {32'000'000.5, 0.5, 2}}, kGridCellBudget,
+      {"the real budget",
+       1,
+       {{0.5, 0.5, 1}, {32'000'000.5, 0.5, 2}},
+       kGridCellBudget,
        "grid of 32000001 cells at 1 m passes the budget of 32000000 cells; a cell of 2 m fits"},
   };
   for (const auto& c : cases) {

@@ -10,8 +10,8 @@
 #include "export/GdalHandles.h"
 #include "export/GdalSession.h"
 #include "export/StagedFile.h"
-#include "geo/Projection.h"
 #include "geo/ProjectedCrs.h"
+#include "geo/Projection.h"
 #include "geo/TiledProjection.h"
 #include "survey/NumberParsing.h"
 
@@ -47,7 +47,7 @@ OGRSpatialReference SpatialReferenceOfEncoderFrame(const std::string& surveyName
 struct LayerState {
   OGRLayer* layer = nullptr;
   ConverterVariant variant = ConverterVariant::ThreeComponent;
-  OgrFeaturePtr feature;  // reused for every reading: only its values change
+  OgrFeaturePtr feature;      // reused for every reading: only its values change
   OGRPoint* point = nullptr;  // the feature's geometry
   int sensorField = -1;
   int rowField = -1;
@@ -63,7 +63,7 @@ struct LayerState {
 
 struct GeoPackageWriter::State {
   GeoPackageSettings settings;
-  StagedFile staged;         // declared before the dataset: the file goes after it is closed
+  StagedFile staged;  // declared before the dataset: the file goes after it is closed
   GdalDatasetPtr dataset;
   std::optional<TiledProjection> projection;
   std::optional<EncoderPlacement> encoderPlacement;
@@ -93,7 +93,8 @@ struct GeoPackageWriter::State {
 
   void StartTransaction() {
     GdalErrorCapture capture;
-    if (dataset->StartTransaction(FALSE) != OGRERR_NONE) Fail(capture, "cannot start a transaction");
+    if (dataset->StartTransaction(FALSE) != OGRERR_NONE)
+      Fail(capture, "cannot start a transaction");
     inTransaction = true;
     featuresInTransaction = 0;
   }

@@ -80,7 +80,7 @@ std::array<double, 6> GridGeoTransform(const Grid& grid,
   const EastNorth corner = motion.Apply(grid.westM, grid.NorthM());
   const EastNorth east = motion.Apply(grid.westM + grid.cellM, grid.NorthM());
   const EastNorth south = motion.Apply(grid.westM, grid.NorthM() - grid.cellM);
-  return {corner.east, east.east - corner.east, south.east - corner.east,
+  return {corner.east,  east.east - corner.east,   south.east - corner.east,
           corner.north, east.north - corner.north, south.north - corner.north};
 }
 
@@ -108,10 +108,9 @@ void WriteGeoTiff(const std::string& path, const Grid& grid, const GeoTiffSettin
   const char* options[] = {"TILED=YES", "COMPRESS=DEFLATE", "PREDICTOR=3", "BIGTIFF=IF_SAFER",
                            nullptr};
   {
-    GdalDatasetPtr dataset(driver->Create(staged.TemporaryPath().c_str(),
-                                          static_cast<int>(grid.columns),
-                                          static_cast<int>(grid.rows), 1, GDT_Float32,
-                                          const_cast<char**>(options)));
+    GdalDatasetPtr dataset(
+        driver->Create(staged.TemporaryPath().c_str(), static_cast<int>(grid.columns),
+                       static_cast<int>(grid.rows), 1, GDT_Float32, const_cast<char**>(options)));
     if (!dataset) fail("cannot create the GeoTIFF");
 
     // Row 0 is the north edge: the rows run southward.

@@ -24,16 +24,19 @@ StagedFile::StagedFile(std::string target) : target_(std::move(target)) {
   if (platform::IsFolder(target_)) throw ExportError(Reason(target_, EISDIR));
 
   const std::size_t slash = target_.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+  const std::string folder =
+      slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
   const std::size_t dot = name.rfind('.');
-  const std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+  const std::string extension =
+      dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
 
   // The name is reserved only to prove the folder takes files and to pick a free name; the
   // driver creates the file itself, under that name with the target's extension.
   platform::File probe;
   std::string reserved;
-  if (const int error = platform::CreateUniqueFile(folder + "." + name + ".zelvane-", probe, reserved);
+  if (const int error =
+          platform::CreateUniqueFile(folder + "." + name + ".zelvane-", probe, reserved);
       error != 0)
     throw ExportError(Reason(target_, error));
   probe = platform::File();

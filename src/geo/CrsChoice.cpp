@@ -30,7 +30,8 @@ CrsChoice ParseForm(std::string_view text) {
   if (EqualsIgnoringCase(text, "utm")) return CrsChoice{};
 
   constexpr std::string_view kPrefix = "EPSG:";
-  if (text.size() < kPrefix.size() || !EqualsIgnoringCase(text.substr(0, kPrefix.size()), kPrefix)) {
+  if (text.size() < kPrefix.size() ||
+      !EqualsIgnoringCase(text.substr(0, kPrefix.size()), kPrefix)) {
     RefuseForm(text, "is not a CRS choice");
   }
   const std::string_view digits = text.substr(kPrefix.size());

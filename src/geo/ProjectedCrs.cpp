@@ -38,8 +38,8 @@ void RequireMetres(const ProjContext& context, const PJ* crs, int code) {
 
 PjPtr LoadProjectedCrs(const ProjContext& context, int code) {
   const std::string codeText = std::to_string(code);
-  PjPtr crs(proj_create_from_database(context.Get(), "EPSG", codeText.c_str(), PJ_CATEGORY_CRS,
-                                      0, nullptr));
+  PjPtr crs(proj_create_from_database(context.Get(), "EPSG", codeText.c_str(), PJ_CATEGORY_CRS, 0,
+                                      nullptr));
   if (!crs) throw CrsError(EpsgText(code) + " is not a known coordinate reference system");
 
   const PJ_TYPE type = proj_get_type(crs.get());

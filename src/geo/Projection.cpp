@@ -13,9 +13,10 @@ Projection::Projection(int epsgCode, ProjContext context)
   targetCrs_ = LoadProjectedCrs(context_, epsgCode);
   name_ = proj_get_name(targetCrs_.get());
 
-  const PjPtr geographic(proj_create_from_database(context_.Get(), "EPSG", "4326", PJ_CATEGORY_CRS,
-                                                   0, nullptr));
-  if (!geographic) throw CrsError("PROJ's database lacks WGS 84 (EPSG:4326): " + context_.LastError());
+  const PjPtr geographic(
+      proj_create_from_database(context_.Get(), "EPSG", "4326", PJ_CATEGORY_CRS, 0, nullptr));
+  if (!geographic)
+    throw CrsError("PROJ's database lacks WGS 84 (EPSG:4326): " + context_.LastError());
   const PjPtr operation(proj_create_crs_to_crs_from_pj(context_.Get(), geographic.get(),
                                                        targetCrs_.get(), nullptr, nullptr));
   if (!operation) {
@@ -42,9 +43,10 @@ PJ_COORD Projection::Transform(PJ_DIRECTION direction, double x, double y, const
       const char* text = proj_context_errno_string(context_.Get(), error);
       if (text) reason = std::string(": ") + text;
     }
-    throw CrsError(std::string(what) + " " + DegreesText(x) + ", " + DegreesText(y) +
-                   (direction == PJ_FWD ? " cannot be projected into " : " cannot be taken back from ") +
-                   name_ + reason);
+    throw CrsError(
+        std::string(what) + " " + DegreesText(x) + ", " + DegreesText(y) +
+        (direction == PJ_FWD ? " cannot be projected into " : " cannot be taken back from ") +
+        name_ + reason);
   }
   return out;
 }
@@ -63,7 +65,8 @@ std::string Projection::Wkt(WktVersion version) const {
   const PJ_WKT_TYPE type = version == WktVersion::Wkt2 ? PJ_WKT2_2019 : PJ_WKT1_ESRI;
   const char* const options[] = {"MULTILINE=NO", nullptr};
   const char* wkt = proj_as_wkt(context_.Get(), targetCrs_.get(), type, options);
-  if (!wkt) throw CrsError("PROJ cannot write " + EpsgText(epsgCode_) + " as WKT: " + context_.LastError());
+  if (!wkt)
+    throw CrsError("PROJ cannot write " + EpsgText(epsgCode_) + " as WKT: " + context_.LastError());
   return wkt;
 }
 

@@ -69,8 +69,8 @@ TiledProjection::Tile TiledProjection::Fit(double column, double row) {
     double north[3][3];
     for (int j = 0; j < 3; ++j) {
       for (int i = 0; i < 3; ++i) {
-        const EastNorth p =
-            exact_.Forward(LonLat{tile.centreLon + (i - 1) * half, tile.centreLat + (j - 1) * half});
+        const EastNorth p = exact_.Forward(
+            LonLat{tile.centreLon + (i - 1) * half, tile.centreLat + (j - 1) * half});
         east[j][i] = p.east;
         north[j][i] = p.north;
       }

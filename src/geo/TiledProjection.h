@@ -55,7 +55,7 @@ class TiledProjection {
   struct Tile {
     double centreLon = 0;  // degrees
     double centreLat = 0;
-    bool exact = false;    // the polynomial missed a check point: use PROJ
+    bool exact = false;  // the polynomial missed a check point: use PROJ
     // Coefficients of u^i v^j at [3 * j + i], with u, v the offsets from the centre in half
     // tile widths (-1 to 1 inside the tile).
     double east[9] = {};

@@ -50,7 +50,8 @@ UtmZone UtmZoneAt(LonLat position) {
 LonLat LonLatExtent::Centre() const {
   double east = eastLon;
   if (east < westLon) east += 360.0;  // over the antimeridian
-  return LonLat{WrapLongitude(westLon + (east - westLon) / 2), southLat + (northLat - southLat) / 2};
+  return LonLat{WrapLongitude(westLon + (east - westLon) / 2),
+                southLat + (northLat - southLat) / 2};
 }
 
 UtmZoneChoice ChooseUtmZone(const LonLatExtent& extent) {

@@ -27,9 +27,7 @@ struct CellExtent {
   std::uint64_t Columns() const { return static_cast<std::uint64_t>(maxColumn - minColumn) + 1; }
   std::uint64_t Rows() const { return static_cast<std::uint64_t>(maxRow - minRow) + 1; }
   // Columns x rows, exact even for extents of 2^53 x 2^53 cells.
-  unsigned __int128 Cells() const {
-    return static_cast<unsigned __int128>(Columns()) * Rows();
-  }
+  unsigned __int128 Cells() const { return static_cast<unsigned __int128>(Columns()) * Rows(); }
   bool FitsIn(std::uint64_t cellBudget) const { return Cells() <= cellBudget; }
   // The extent in cells `factor` times as wide: a coarse cell gathers factor x factor cells.
   CellExtent Coarsened(std::int64_t factor) const {

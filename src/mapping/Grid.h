@@ -24,9 +24,9 @@ struct Grid {
   // Readings in the cell; 0 for filled and blank cells.
   std::vector<std::uint32_t> count;
 
-  std::uint64_t readings = 0;          // readings binned into the cells
-  std::uint64_t ignoredNonFinite = 0;  // readings with a NaN or infinite coordinate
-  std::uint64_t ignoredOutOfReach = 0; // readings with |coordinate / cell| beyond 2^52
+  std::uint64_t readings = 0;           // readings binned into the cells
+  std::uint64_t ignoredNonFinite = 0;   // readings with a NaN or infinite coordinate
+  std::uint64_t ignoredOutOfReach = 0;  // readings with |coordinate / cell| beyond 2^52
   // What the user should know: an empty grid, ignored readings, a grown cell.
   std::vector<std::string> notes;
 

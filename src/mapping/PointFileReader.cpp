@@ -56,8 +56,8 @@ struct ParsedPoint {
 std::optional<ParsedPoint> ParsePoint(const std::vector<std::string_view>& cells,
                                       std::string* whyNot) {
   if (cells.size() != 3) {
-    *whyNot = std::to_string(cells.size()) + (cells.size() == 1 ? " cell" : " cells") +
-              ", 3 expected";
+    *whyNot =
+        std::to_string(cells.size()) + (cells.size() == 1 ? " cell" : " cells") + ", 3 expected";
     return std::nullopt;
   }
   static constexpr std::array<const char*, 3> kNames{"X", "Y", "value"};
@@ -148,8 +148,7 @@ void PointFileReader::TakeLine(std::string_view line) {
   }
   // A combined file repeats the caption row for every log it gathers.
   const bool repeatedCaptions = summary_.hasCaptions && cells.size() == 3 &&
-                                cells[2] == summary_.captions.value &&
-                                !TryParseNumber(cells[0]);
+                                cells[2] == summary_.captions.value && !TryParseNumber(cells[0]);
   if (repeatedCaptions) {
     ++summary_.captionRows;
     return;

@@ -9,8 +9,8 @@
 // [column * cell, (column + 1) * cell) x [row * cell, (row + 1) * cell), that is
 // column = floor(X / cell) and row = floor(Y / cell), with row growing northward.
 
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <unordered_map>

@@ -5,8 +5,7 @@
 namespace zelvane {
 
 SurveyGridConsumer::SurveyGridConsumer(ConverterVariant variant, ArrangeMode mode,
-                                       const GridSettings& settings,
-                                       CoordinateTransform* transform)
+                                       const GridSettings& settings, CoordinateTransform* transform)
     : variant_(variant), mode_(mode), settings_(settings), transform_(transform) {
   Clear();
 }

@@ -9,8 +9,8 @@ namespace {
 
 // The p-th percentile of `values` (reordered), linear between neighbouring order statistics.
 double Percentile(std::vector<float>& values, double percent) {
-  const double position = std::clamp(percent, 0.0, 100.0) / 100 *
-                          static_cast<double>(values.size() - 1);
+  const double position =
+      std::clamp(percent, 0.0, 100.0) / 100 * static_cast<double>(values.size() - 1);
   const auto below = static_cast<std::size_t>(std::floor(position));
   const double fraction = position - static_cast<double>(below);
   const auto nth = values.begin() + static_cast<std::ptrdiff_t>(below);

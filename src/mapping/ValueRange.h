@@ -7,7 +7,7 @@
 namespace zelvane {
 
 struct ValueRange {
-  double low = 0;   // value units (nT or nT/m)
+  double low = 0;  // value units (nT or nT/m)
   double high = 1;
   bool hasData = false;  // false: no finite value to go by, the range is the placeholder 0..1
 };

@@ -125,11 +125,13 @@ void ReplacingFileWriter::Commit() {
     if (const int error = platform::FlushToDisk(file_)) throw FileWriteError(path_, error);
   if (const int error = file_.Close()) throw FileWriteError(path_, error);
   if (inPlace_) return;
-  if (const int error = platform::ReplaceFile(tempPath_, target_)) throw FileWriteError(path_, error);
+  if (const int error = platform::ReplaceFile(tempPath_, target_))
+    throw FileWriteError(path_, error);
   tempPath_.clear();
   tempRecord_.Forget();  // after the rename: a signal in between finds nothing to remove
   if (writeThrough)
-    if (const int error = platform::FlushFolder(FolderOfPath(target_))) throw FileWriteError(path_, error);
+    if (const int error = platform::FlushFolder(FolderOfPath(target_)))
+      throw FileWriteError(path_, error);
 }
 
 }  // namespace zelvane

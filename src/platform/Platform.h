@@ -23,10 +23,10 @@ std::string ErrorText(int error);
 
 // How a file is opened.
 enum class OpenMode {
-  Read,               // an existing file, for reading
-  CreateOrTruncate,   // created when missing, emptied when present, for writing
-  WriteExisting,      // an existing file, for writing, left as it is (a probe)
-  TruncateExisting,   // an existing file, emptied, for writing (never created)
+  Read,              // an existing file, for reading
+  CreateOrTruncate,  // created when missing, emptied when present, for writing
+  WriteExisting,     // an existing file, for writing, left as it is (a probe)
+  TruncateExisting,  // an existing file, emptied, for writing (never created)
 };
 
 // An open file; closed when it goes out of scope. Move-only.
@@ -63,8 +63,8 @@ int OpenFile(const std::string& path, OpenMode mode, File& file);
 // What the file system says about a path.
 struct FileStatus {
   bool isFolder = false;
-  bool isRegular = false;      // a plain file (not a pipe, device or folder)
-  bool isLink = false;         // only when asked without following links
+  bool isRegular = false;  // a plain file (not a pipe, device or folder)
+  bool isLink = false;     // only when asked without following links
   unsigned long long sizeBytes = 0;
   unsigned permissions = 0;    // rwx bits for owner, group and others (07777)
   long long modifiedTime = 0;  // last modification, seconds since 1970-01-01 UTC
@@ -117,7 +117,9 @@ class TemporaryFileRecord {
   TemporaryFileRecord() = default;
   explicit TemporaryFileRecord(const std::string& path);
   ~TemporaryFileRecord() { Forget(); }
-  TemporaryFileRecord(TemporaryFileRecord&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
+  TemporaryFileRecord(TemporaryFileRecord&& other) noexcept : slot_(other.slot_) {
+    other.slot_ = -1;
+  }
   TemporaryFileRecord& operator=(TemporaryFileRecord&& other) noexcept;
   TemporaryFileRecord(const TemporaryFileRecord&) = delete;
   TemporaryFileRecord& operator=(const TemporaryFileRecord&) = delete;

@@ -52,10 +52,14 @@ void AppendText(char* line, std::size_t& length, std::size_t capacity, const cha
 
 const char* SignalName(int signal) {
   switch (signal) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-    default: return "signal";
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "signal";
   }
 }
 
@@ -236,9 +240,7 @@ void RemoveTemporaryFilesOnInterrupt(const char* programName) {
   }
 }
 
-int FlushToDisk(File& file) {
-  return ::fsync(FileAccess::Descriptor(file)) == 0 ? 0 : errno;
-}
+int FlushToDisk(File& file) { return ::fsync(FileAccess::Descriptor(file)) == 0 ? 0 : errno; }
 
 int FlushFolder(const std::string& path) {
   const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -10,6 +10,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// After <windows.h>, which it needs.
 #include <shellapi.h>
 // <windows.h> names ReplaceFileW "ReplaceFile"; ours is the rename below.
 #undef ReplaceFile
@@ -44,8 +45,8 @@ namespace {
 
 std::wstring Widen(const std::string& text) {
   if (text.empty()) return std::wstring();
-  const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0);
+  const int size =
+      ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(size), L'\0');
   ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
   return wide;
@@ -119,7 +120,9 @@ BOOL WINAPI RemoveTemporaryFilesAndEnd(DWORD event) {
   }
   const bool isInterrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
   std::fprintf(stderr, "%s: interrupted (%s): temporary files removed\n", gProgramName,
-               isInterrupt ? "SIGINT" : event == CTRL_CLOSE_EVENT ? "SIGHUP" : "SIGTERM");
+               isInterrupt                 ? "SIGINT"
+               : event == CTRL_CLOSE_EVENT ? "SIGHUP"
+                                           : "SIGTERM");
   std::fflush(stderr);
   ::ExitProcess(isInterrupt ? 130 : event == CTRL_CLOSE_EVENT ? 129 : 143);
   return TRUE;
@@ -241,8 +244,8 @@ std::string ResolveLinks(const std::string& path) {
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return path;
   std::wstring buffer(MAX_PATH, L'\0');
-  DWORD length = ::GetFinalPathNameByHandleW(handle, buffer.data(),
-                                             static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+  DWORD length = ::GetFinalPathNameByHandleW(
+      handle, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
   if (length >= buffer.size()) {
     buffer.resize(length + 1);
     length = ::GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
@@ -270,9 +273,9 @@ int CreateUniqueFile(const std::string& prefix, File& file, std::string& created
       name += kDigits[seed % 36];
       seed /= 36;
     }
-    const int fd = ::_wopen(Widen(name).c_str(),
-                            _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                            _S_IREAD | _S_IWRITE);
+    const int fd =
+        ::_wopen(Widen(name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                 _S_IREAD | _S_IWRITE);
     if (fd >= 0) {
       FileAccess::Adopt(file, fd);
       createdPath = std::move(name);
@@ -296,8 +299,7 @@ void RemoveTemporaryFilesOnInterrupt(const char* programName) {
 }
 
 int FlushToDisk(File& file) {
-  const HANDLE handle =
-      reinterpret_cast<HANDLE>(::_get_osfhandle(FileAccess::Descriptor(file)));
+  const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(FileAccess::Descriptor(file)));
   if (handle == INVALID_HANDLE_VALUE) return EBADF;
   return ::FlushFileBuffers(handle) ? 0 : ErrnoFromWin32(::GetLastError());
 }

@@ -45,7 +45,8 @@ void DensifyColumn(SurveyTable& table, int column) {
   }
   // Repeats at the end of the table are extrapolated, unless only the last row repeats.
   if (run >= 2)
-    for (int i = 1; i <= run; ++i) WriteCoordinate(table, column, anchor + i, base + i * step, text);
+    for (int i = 1; i <= run; ++i)
+      WriteCoordinate(table, column, anchor + i, base + i * step, text);
 }
 
 }  // namespace

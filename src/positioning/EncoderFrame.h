@@ -9,16 +9,16 @@
 #include <string>
 
 #include "survey/ConverterVariant.h"
-#include "survey/LogHeader.h"
 #include "survey/Extended.h"
+#include "survey/LogHeader.h"
 
 namespace zelvane {
 
 struct EncoderFrame {
-  Extended scale = 0;                              // EncoderScale, millimetres per count
-  std::array<Extended, kSensorCount> yOffset{};    // along-track offset term of each sensor, m
-  std::array<std::string, kSensorCount> xText{};   // X of each sensor as general text, m
-  std::array<Extended, kSensorCount> x{};          // X of each sensor, m (xText is its text)
+  Extended scale = 0;                             // EncoderScale, millimetres per count
+  std::array<Extended, kSensorCount> yOffset{};   // along-track offset term of each sensor, m
+  std::array<std::string, kSensorCount> xText{};  // X of each sensor as general text, m
+  std::array<Extended, kSensorCount> x{};         // X of each sensor, m (xText is its text)
 
   // Y of a reading in metres: (count * scale) / 1000 + offset term, in this order.
   Extended Y(std::int32_t count, int sensor) const {

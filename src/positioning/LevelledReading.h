@@ -39,8 +39,7 @@ inline void ReadLevelledValues(const SurveyTable& table, ConverterVariant varian
 class LevelledReadings {
  public:
   // `parsed` may be null, and is not used when it was parsed from another shape of table.
-  LevelledReadings(const SurveyTable& table, ConverterVariant variant,
-                   const ReadingColumns* parsed)
+  LevelledReadings(const SurveyTable& table, ConverterVariant variant, const ReadingColumns* parsed)
       : table_(table), variant_(variant), components_(ComponentCount(variant)) {
     if (parsed && parsed->LastRow() == table.RowCount() - 1 &&
         parsed->ComponentCount() == components_)

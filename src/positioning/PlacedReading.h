@@ -14,8 +14,9 @@ namespace zelvane {
 // Bits telling how a reading came about; 0 for a reading taken as logged.
 using QualityFlags = std::uint32_t;
 constexpr QualityFlags kFixInterpolated = 1u << 0;  // the sample's position was filled or densified
-constexpr QualityFlags kReadingRepaired = 1u << 1;  // copied forward from the next sample on loading
-constexpr QualityFlags kSpikeReplaced = 1u << 2;    // a component was replaced by its window median
+constexpr QualityFlags kReadingRepaired = 1u
+                                          << 1;   // copied forward from the next sample on loading
+constexpr QualityFlags kSpikeReplaced = 1u << 2;  // a component was replaced by its window median
 
 struct PlacedReading {
   ArrangeMode mode = ArrangeMode::Gps;
@@ -31,8 +32,8 @@ struct PlacedReading {
   // count there, as a real number of counts. X and Y then follow from it, not from the count.
   std::optional<Extended> interpolatedCount;
 
-  int componentCount = 0;                 // 1..3: one value per point table
-  std::array<std::int32_t, 3> values{};   // readings minus their signal levels
+  int componentCount = 0;                // 1..3: one value per point table
+  std::array<std::int32_t, 3> values{};  // readings minus their signal levels
   QualityFlags quality = 0;
 
   // The count the encoder Y is formed from.

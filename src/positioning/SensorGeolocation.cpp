@@ -57,8 +57,8 @@ GeoPosition SensorGeolocation::Moved(const Shift& shift, double lonFactor, doubl
 GeoPosition GeolocateSensor(const SensorOffset& offset, double heading, double latitude,
                             double longitude, int latitudeSign, int longitudeSign, int row) {
   using G = SensorGeolocation;
-  return G::Moved(G::ShiftOf(G::PolarOf(offset), heading), G::LongitudeFactor(latitude),
-                  latitude, longitude, latitudeSign, longitudeSign, row);
+  return G::Moved(G::ShiftOf(G::PolarOf(offset), heading), G::LongitudeFactor(latitude), latitude,
+                  longitude, latitudeSign, longitudeSign, row);
 }
 
 SensorGeolocation::SensorGeolocation(const LogHeader& header)

@@ -44,14 +44,14 @@ class SensorGeolocation {
     double angle;   // from the y axis
   };
   struct Shift {
-    double dLat;      // degrees
-    double eastArc;   // radians, before the longitude factor
+    double dLat;     // degrees
+    double eastArc;  // radians, before the longitude factor
   };
   static Polar PolarOf(const SensorOffset& offset);
   static Shift ShiftOf(const Polar& polar, double heading);
   static double LongitudeFactor(double latitude);
-  static GeoPosition Moved(const Shift& shift, double lonFactor, double latitude,
-                           double longitude, int latitudeSign, int longitudeSign, int row);
+  static GeoPosition Moved(const Shift& shift, double lonFactor, double latitude, double longitude,
+                           int latitudeSign, int longitudeSign, int row);
 
   friend GeoPosition GeolocateSensor(const SensorOffset&, double, double, double, int, int, int);
 

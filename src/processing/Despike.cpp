@@ -59,8 +59,7 @@ std::vector<std::size_t> DespikeReadings(LogReadings& readings, const DespikeSet
     const std::vector<int> samples = readings.SeriesSamples(k);
     for (int c = 0; c < readings.Components(); ++c) {
       series.resize(samples.size());
-      for (std::size_t j = 0; j < samples.size(); ++j)
-        series[j] = readings.Value(samples[j], k, c);
+      for (std::size_t j = 0; j < samples.size(); ++j) series[j] = readings.Value(samples[j], k, c);
       for (const std::size_t j : HampelFilter(series, settings)) {
         readings.SetValue(samples[j], k, c, series[j]);
         if (!(readings.State(samples[j], k) & LogReadings::kSpike)) ++marked[k];

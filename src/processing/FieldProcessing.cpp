@@ -211,7 +211,8 @@ ArrangeOutcome FieldProcessing::ArrangeToGps(SurveyTable& table, const LogHeader
     // loading or is about to be densified.
     std::vector<bool> ownFix(static_cast<std::size_t>(samples), true);
     for (int i = 1; i < samples; ++i)
-      if (table.Cell(0, i + 3) == table.Cell(0, i + 2) && table.Cell(1, i + 3) == table.Cell(1, i + 2)) {
+      if (table.Cell(0, i + 3) == table.Cell(0, i + 2) &&
+          table.Cell(1, i + 3) == table.Cell(1, i + 2)) {
         ownFix[i] = false;
         ++log.densifiedFixes;
       }

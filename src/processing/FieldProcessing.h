@@ -38,9 +38,8 @@ class FieldProcessing : public ProcessedArrangement {
   void Prepare(const SurveyTable& table, const LogHeader& header, const std::string& logName,
                const LoadCounters& counters);
 
-  ArrangeOutcome ArrangeToGps(SurveyTable& table, const LogHeader& header,
-                              ConverterVariant variant, const ArrangeOptions& options,
-                              PlacementConsumer& gps) override;
+  ArrangeOutcome ArrangeToGps(SurveyTable& table, const LogHeader& header, ConverterVariant variant,
+                              const ArrangeOptions& options, PlacementConsumer& gps) override;
   ArrangeOutcome ArrangeToEnc(const SurveyTable& table, const LogHeader& header,
                               ConverterVariant variant, const ArrangeOptions& options,
                               PlacementConsumer& enc) override;

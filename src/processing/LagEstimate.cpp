@@ -12,8 +12,8 @@ namespace zelvane {
 
 namespace {
 
-constexpr double kLargestShift = 20;  // samples, each way
-constexpr double kShiftStep = 0.25;   // samples
+constexpr double kLargestShift = 20;       // samples, each way
+constexpr double kShiftStep = 0.25;        // samples
 constexpr std::size_t kLeastOverlap = 16;  // grid points a correlation needs
 
 // Direction of travel along the count: +1, -1, or 0 for a pass that does not move.

@@ -10,8 +10,8 @@ namespace zelvane {
 // Hampel filter: a reading farther than `threshold` scaled MADs from the median of the
 // `window` samples around it is replaced by that median.
 struct DespikeSettings {
-  int window = 7;         // samples, odd
-  double threshold = 4;   // scaled MADs
+  int window = 7;        // samples, odd
+  double threshold = 4;  // scaled MADs
 };
 
 enum class LevelMethod { Mean, Median, Trimmed };
@@ -23,10 +23,10 @@ struct ProcessingOptions {
   double trimmedFraction = 0;  // Trimmed: the fraction cut from each end, 0 to 0.5
   LevelScope levelScope = LevelScope::Log;
   bool detrend = false;
-  std::optional<double> lag;   // samples: a reading belongs to the position this many earlier
-  bool lagAuto = false;        // estimate the lag from neighbouring opposite passes
+  std::optional<double> lag;  // samples: a reading belongs to the position this many earlier
+  bool lagAuto = false;       // estimate the lag from neighbouring opposite passes
   bool skipUnrepaired = false;
-  std::string reportPath;      // empty: no report
+  std::string reportPath;  // empty: no report
 
   // Whether the readings go through the processing pipeline instead of the plain arrangements.
   // The mean level over each log is the standard level, so it alone needs no pipeline.

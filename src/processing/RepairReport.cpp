@@ -66,8 +66,7 @@ std::optional<PerComponent> DirectionOffset(const std::vector<LogReport>& logs, 
     const bool isOdd = log.profile % 2 != 0;
     (isOdd ? odds : evens)++;
     for (int k = 0; k < kSensorCount; ++k)
-      for (int c = 0; c < components; ++c)
-        (isOdd ? odd : even)[k][c] += log.sensors[k].mean[c];
+      for (int c = 0; c < components; ++c) (isOdd ? odd : even)[k][c] += log.sensors[k].mean[c];
   }
   if (odds == 0 || evens == 0) return std::nullopt;
   PerComponent offset{};
@@ -119,8 +118,9 @@ json OptionsJson(const RunReport& report) {
   const ProcessingOptions& o = report.options;
   json j;
   j["arguments"] = report.arguments;
-  j["despike"] = o.despike ? json{{"window", o.despike->window}, {"threshold", o.despike->threshold}}
-                           : json(nullptr);
+  j["despike"] = o.despike
+                     ? json{{"window", o.despike->window}, {"threshold", o.despike->threshold}}
+                     : json(nullptr);
   j["level"] = LevelName(o);
   j["level_per"] = ScopeName(o.levelScope);
   j["detrend"] = o.detrend;

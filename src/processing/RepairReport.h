@@ -22,12 +22,12 @@ using PerComponent = std::array<std::array<double, 3>, kSensorCount>;
 
 // How one sensor's readings looked in one log, before any processing step.
 struct SensorHealth {
-  bool dead = false;            // no reading, or every reading of a component the same
-  bool stuck = false;           // a run of identical readings covers more than half the log
+  bool dead = false;              // no reading, or every reading of a component the same
+  bool stuck = false;             // a run of identical readings covers more than half the log
   std::array<double, 3> noise{};  // nT: median |first difference| * 1.4826 / sqrt(2)
   std::array<double, 3> mean{};   // nT, over the readings
-  std::size_t gaps = 0;         // runs of samples without a usable reading
-  std::size_t longestGap = 0;   // samples
+  std::size_t gaps = 0;           // runs of samples without a usable reading
+  std::size_t longestGap = 0;     // samples
 };
 
 // The health of every sensor of a log.
@@ -55,8 +55,8 @@ struct LogReport {
   std::optional<double> lag;  // samples, as applied
   PerComponent levelGps{};    // nT removed per sensor and component
   PerComponent levelEnc{};
-  PerComponent slope{};       // nT per sample, removed by the detrending
-  double speedMedian = 0;     // metres of encoder distance per sample
+  PerComponent slope{};    // nT per sample, removed by the detrending
+  double speedMedian = 0;  // metres of encoder distance per sample
   double speedMean = 0;
   std::array<SensorHealth, kSensorCount> sensors{};
   ArrangementReport gps, enc;

@@ -92,7 +92,7 @@ QImage RasterizeCells(const Grid& grid, const ColourScale& scale, const ViewTran
         }
       }
       line[i] = colourOf(finite > 0 ? sum / static_cast<double>(finite)
-                                     : std::numeric_limits<double>::quiet_NaN());
+                                    : std::numeric_limits<double>::quiet_NaN());
     }
   }
   return image;

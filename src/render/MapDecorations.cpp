@@ -106,8 +106,8 @@ void DrawFrameAndAxes(QPainter& painter, const MapLayout& layout, const ViewTran
   // of the two axes would meet at the corner or run into the title.
   const double overhang = 0.4 * b;
 
-  const AxisTicks xTicks = TicksAlong(shown.westM, shown.eastM, pixels.width(),
-                                      view.PixelsPerMetre(), metrics, 1.2 * b);
+  const AxisTicks xTicks =
+      TicksAlong(shown.westM, shown.eastM, pixels.width(), view.PixelsPerMetre(), metrics, 1.2 * b);
   for (double value : xTicks.values) {
     const double x = PixelCentre(view.ToPixel({value, 0}).x());
     painter.setPen(QPen(kFrameInk, 1));
@@ -117,9 +117,9 @@ void DrawFrameAndAxes(QPainter& painter, const MapLayout& layout, const ViewTran
     if (x - width / 2 < border.left() - overhang || x + width / 2 > border.right() + overhang)
       continue;
     painter.setPen(kInk);
-    painter.drawText(QRectF(x - width / 2 - 1, border.bottom() + tick + labelGap, width + 2,
-                            metrics.height()),
-                     Qt::AlignCenter, text);
+    painter.drawText(
+        QRectF(x - width / 2 - 1, border.bottom() + tick + labelGap, width + 2, metrics.height()),
+        Qt::AlignCenter, text);
   }
   const AxisTicks yTicks = TicksAlong(shown.southM, shown.northM, pixels.height(),
                                       view.PixelsPerMetre(), metrics, 1.2 * b);
@@ -141,10 +141,10 @@ void DrawFrameAndAxes(QPainter& painter, const MapLayout& layout, const ViewTran
   const double xTitleTop = border.bottom() + tick + labelGap + metrics.height() + 0.3 * b;
   painter.drawText(QRectF(border.left(), xTitleTop, border.width(), labelMetrics.height()),
                    Qt::AlignCenter, xTitle);
-  DrawUprightText(painter,
-                  QPointF(border.left() - tick - labelGap - metrics.height() - 0.3 * b,
-                          border.center().y()),
-                  yTitle);
+  DrawUprightText(
+      painter,
+      QPointF(border.left() - tick - labelGap - metrics.height() - 0.3 * b, border.center().y()),
+      yTitle);
   painter.restore();
 }
 
@@ -207,8 +207,8 @@ void DrawNoDataKey(QPainter& painter, const MapLayout& layout, const QColor& noD
   painter.fillRect(swatch, noDataColour);
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setPen(QPen(kFrameInk, 1));
-  painter.drawRect(QRectF(swatch.left() - 0.5, swatch.top() - 0.5, swatch.width() + 1.0,
-                          swatch.height() + 1.0));
+  painter.drawRect(
+      QRectF(swatch.left() - 0.5, swatch.top() - 0.5, swatch.width() + 1.0, swatch.height() + 1.0));
   painter.setFont(layout.fonts.label);
   painter.setPen(kInk);
   const double textLeft = swatch.right() + 1 + 0.45 * layout.fonts.basePx;
@@ -234,11 +234,11 @@ void DrawNorthArrow(QPainter& painter, const MapLayout& layout) {
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setPen(QPen(kInk, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   painter.setBrush(kInk);
-  painter.drawPolygon(QPolygonF{QPointF(middle, tip), QPointF(middle, notch),
-                                QPointF(middle - half, base)});
+  painter.drawPolygon(
+      QPolygonF{QPointF(middle, tip), QPointF(middle, notch), QPointF(middle - half, base)});
   painter.setBrush(Qt::white);
-  painter.drawPolygon(QPolygonF{QPointF(middle, tip), QPointF(middle + half, base),
-                                QPointF(middle, notch)});
+  painter.drawPolygon(
+      QPolygonF{QPointF(middle, tip), QPointF(middle + half, base), QPointF(middle, notch)});
   painter.setFont(letterFont);
   painter.drawText(QRectF(middle - 2 * b, slot.top(), 4 * b, metrics.height()), Qt::AlignCenter,
                    QStringLiteral("N"));

@@ -19,9 +19,9 @@ inline const QColor kSecondaryInk(0x5A, 0x5A, 0x5A);
 inline const QColor kFrameInk(0x33, 0x33, 0x33);
 
 struct ScaleBar {
-  double metres = 0;    // a round length: 1, 2 or 5 x 10^n
+  double metres = 0;  // a round length: 1, 2 or 5 x 10^n
   double lengthPx = 0;
-  QString label;        // "20 m", "1 km"
+  QString label;  // "20 m", "1 km"
 };
 
 // The largest round length up to a quarter of the frame's width in metres.

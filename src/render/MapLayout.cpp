@@ -36,27 +36,25 @@ MapLayout LayOutMap(const MapLayoutRequest& request) {
 
   const double barW = Whole(1.1 * b);
   const double panelGap = Whole(1.4 * b);
-  const double panelW = std::ceil(std::max(
-      {barW + tick + 0.3 * b + request.colourLabelWidthPx,
-       labelMetrics.horizontalAdvance(request.units), 1.4 * b + labelMetrics.horizontalAdvance(
-                                                                     QStringLiteral("no data")),
-       2.0 * b}));
+  const double panelW = std::ceil(
+      std::max({barW + tick + 0.3 * b + request.colourLabelWidthPx,
+                labelMetrics.horizontalAdvance(request.units),
+                1.4 * b + labelMetrics.horizontalAdvance(QStringLiteral("no data")), 2.0 * b}));
   const double arrowSlotH = Whole(3.4 * b);
   const double triangleH = Whole(0.8 * b);
   const double keyH = b;
   const double panelMinH = arrowSlotH + labelH + 0.3 * b + 2 * triangleH + 4 * b + 0.8 * b + keyH;
   const double rightOfFrame = panelGap + panelW + margin;
 
-  layout.plotArea = QRectF(leftOfFrame, margin + headerH,
-                           std::max(0.0, width - leftOfFrame - rightOfFrame),
-                           std::max(0.0, height - margin - headerH - belowFrame - margin));
+  layout.plotArea =
+      QRectF(leftOfFrame, margin + headerH, std::max(0.0, width - leftOfFrame - rightOfFrame),
+             std::max(0.0, height - margin - headerH - belowFrame - margin));
   const QRectF& area = layout.plotArea;
 
   double titleLeft = margin, titleTop = margin;
   if (request.fitExtent && area.width() > 0 && area.height() > 0) {
     const MetresRect& extent = *request.fitExtent;
-    const double scale =
-        std::min(area.width() / extent.WidthM(), area.height() / extent.HeightM());
+    const double scale = std::min(area.width() / extent.WidthM(), area.height() / extent.HeightM());
     // At least a pixel each way, whatever the extent's proportions.
     const double frameW = std::clamp(extent.WidthM() * scale, 1.0, area.width());
     const double frameH = std::clamp(extent.HeightM() * scale, 1.0, area.height());

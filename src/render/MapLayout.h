@@ -32,11 +32,11 @@ struct MapLayout {
   QRectF frame;       // the map itself, inside plotArea
   QRectF northArrow;  // its room; drawn only for a projected GPS frame
   QRectF unitsLabel;
-  QRectF colourBar;   // the bar, without the end triangles
+  QRectF colourBar;          // the bar, without the end triangles
   double endTrianglePx = 0;  // height of the triangles above and below the bar
-  QRectF noDataKey;   // the swatch of the "no data" colour
-  QPointF scaleBarOrigin;  // top-left of the scale bar's label row
-  double tickPx = 0;       // length of a tick mark
+  QRectF noDataKey;          // the swatch of the "no data" colour
+  QPointF scaleBarOrigin;    // top-left of the scale bar's label row
+  double tickPx = 0;         // length of a tick mark
 };
 
 MapLayout LayOutMap(const MapLayoutRequest& request);

@@ -111,18 +111,18 @@ void MapRenderer::PaintWith(QPainter& painter, const MapLayout& layout, const Vi
                        .elidedText(title, Qt::ElideMiddle, static_cast<int>(layout.title.width())));
   painter.setFont(layout.fonts.subtitle);
   painter.setPen(kSecondaryInk);
-  painter.drawText(layout.subtitle, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(layout.fonts.subtitle)
-                       .elidedText(Subtitle(), Qt::ElideRight,
-                                   static_cast<int>(layout.subtitle.width())));
+  painter.drawText(
+      layout.subtitle, Qt::AlignLeft | Qt::AlignVCenter,
+      QFontMetrics(layout.fonts.subtitle)
+          .elidedText(Subtitle(), Qt::ElideRight, static_cast<int>(layout.subtitle.width())));
 
   const QRect mapPixels = layout.frame.toAlignedRect();
   if (!grid_.Empty() && !mapPixels.isEmpty()) {
     if (cells != nullptr) {
       painter.drawImage(mapPixels.topLeft(), *cells);
     } else {
-      painter.drawImage(mapPixels.topLeft(), RasterizeCells(grid_, scale_, view, mapPixels,
-                                                            style_.noDataColour.rgba()));
+      painter.drawImage(mapPixels.topLeft(),
+                        RasterizeCells(grid_, scale_, view, mapPixels, style_.noDataColour.rgba()));
     }
     if (!style_.tracks.empty()) {
       painter.save();
@@ -145,8 +145,8 @@ void MapRenderer::PaintWith(QPainter& painter, const MapLayout& layout, const Vi
     DrawScaleBar(painter, layout, ScaleBarOf(layout, view));
     if (!encoder) DrawNorthArrow(painter, layout);
     if (scale_.range.hasData)
-      DrawColourBar(painter, layout, scale_, style_.units, lowestMean_ < scale_.range.low,
-                    highestMean_ > scale_.range.high);
+      DrawColourBar(painter, layout, scale_, style_.units,
+                    lowestMean_<scale_.range.low, highestMean_> scale_.range.high);
     if (hasNoDataCells_) DrawNoDataKey(painter, layout, style_.noDataColour);
   } else if (!mapPixels.isEmpty()) {
     painter.setPen(QPen(QColor(0xB0, 0xB0, 0xB0), 1, Qt::DashLine));

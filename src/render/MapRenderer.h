@@ -71,7 +71,7 @@ class MapRenderer {
   const Grid& grid_;
   MapStyle style_;
   ColourScale scale_;
-  double lowestMean_ = 0;   // finite cell means, for the colour bar's end triangles
+  double lowestMean_ = 0;  // finite cell means, for the colour bar's end triangles
   double highestMean_ = 0;
   bool hasNoDataCells_ = false;
 };

@@ -26,7 +26,11 @@ std::size_t PrefixBytes(std::string_view text, std::size_t count) {
   std::size_t i = 0, chars = 0;
   while (i < text.size() && chars < count) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    std::size_t len = c < 0x80           ? 1
+                      : (c >> 5) == 0x6  ? 2
+                      : (c >> 4) == 0xE  ? 3
+                      : (c >> 3) == 0x1E ? 4
+                                         : 0;
     if (len == 0 || i + len > text.size()) return std::min(count, text.size());
     for (std::size_t j = 1; j < len; ++j)
       if ((static_cast<unsigned char>(text[i + j]) & 0xC0) != 0x80)
@@ -143,8 +147,7 @@ FolderRunResult ArrangeAllInFolder(SurveySession& session, const std::string& so
       break;
     }
     const auto noteStop = [&](ArrangeMode mode, const ArrangeOutcome& outcome) {
-      if (auto stopped =
-              StoppedPlacementOf(logs[i], mode, outcome, session.table, session.variant))
+      if (auto stopped = StoppedPlacementOf(logs[i], mode, outcome, session.table, session.variant))
         result.stoppedPlacements.push_back(std::move(*stopped));
     };
     obs.ArrangeStarting(ArrangeMode::Gps);

@@ -22,8 +22,8 @@ std::string_view ArrangementName(ArrangeMode mode) {
 }
 
 std::string PlacementStopText(const StoppedPlacement& stopped) {
-  std::string text = stopped.log + ": " + std::string(ArrangementName(stopped.mode)) +
-                     " arrangement stopped";
+  std::string text =
+      stopped.log + ": " + std::string(ArrangementName(stopped.mode)) + " arrangement stopped";
   const PlacementStop& stop = stopped.stop;
   const std::string where = FileLocation(stop.row, stop.column);
   if (!where.empty()) text += " at " + where;
@@ -56,25 +56,22 @@ std::string FilesWrittenText(std::size_t files, std::string_view folder) {
 
 std::string FolderRunSummary(const FolderRunResult& result, std::size_t combinedFiles,
                              std::string_view outputFolder) {
-  const std::string files = Plural(combinedFiles, "combined file", "combined files") + " in " +
-                            FolderName(outputFolder);
+  const std::string files =
+      Plural(combinedFiles, "combined file", "combined files") + " in " + FolderName(outputFolder);
   std::string text;
   if (result.end == FolderRunEnd::Finished) {
     text = "folder run finished: " + Plural(result.logsAppended, "log", "logs") + " went into " +
            files;
   } else {
     text = "folder run stopped at " + BareFileName(result.stoppedLog) + " (" +
-           std::string(LoadMessage(result.end == FolderRunEnd::StoppedEmpty
-                                       ? LoadOutcome::Empty
-                                       : LoadOutcome::Failed));
+           std::string(LoadMessage(result.end == FolderRunEnd::StoppedEmpty ? LoadOutcome::Empty
+                                                                            : LoadOutcome::Failed));
     if (!result.stopCause.empty()) text += " -- " + result.stopCause;
     text += "); " +
-            (result.logsAppended == 0
-                 ? std::string("no log before it was appended")
-                 : result.logsAppended == 1
-                       ? std::string("the log before it is complete")
-                       : "the " + std::to_string(result.logsAppended) +
-                             " logs before it are complete") +
+            (result.logsAppended == 0 ? std::string("no log before it was appended")
+             : result.logsAppended == 1
+                 ? std::string("the log before it is complete")
+                 : "the " + std::to_string(result.logsAppended) + " logs before it are complete") +
             " in " + files;
   }
   if (!result.stoppedPlacements.empty()) {

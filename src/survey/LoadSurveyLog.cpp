@@ -221,8 +221,7 @@ void RepairMissingReadings(SurveyTable& table, ConverterVariant variant, LoadCou
 }
 
 LoadOutcome LoadSurveyBytes(std::string bytes, ConverterVariant variant, SurveyTable& table,
-                            LogHeader& header, std::string* cause,
-                            LoadCounters* counters) {
+                            LogHeader& header, std::string* cause, LoadCounters* counters) {
   const auto because = [cause](std::string text) {
     if (cause) *cause = std::move(text);
   };
@@ -306,8 +305,8 @@ LoadResult LoadSurveyLog(const std::string& path, ConverterVariant variant, Surv
   }
   file = platform::File();
   result.shape = ShapeOfLog(bytes);
-  result.outcome = LoadSurveyBytes(std::move(bytes), variant, table, header, &result.cause,
-                                  &result.counters);
+  result.outcome =
+      LoadSurveyBytes(std::move(bytes), variant, table, header, &result.cause, &result.counters);
   return result;
 }
 

@@ -147,8 +147,8 @@ void AppendCoordinateThen(std::string& out, double value, char separator) {
   bool negative;
   std::uint64_t m, n;
   int s, e;
-  if (!DecomposeDouble(value, negative, m, s) || !Digits18FromMantissa(m, s, n, e) ||
-      e < -9 || e > 11) {
+  if (!DecomposeDouble(value, negative, m, s) || !Digits18FromMantissa(m, s, n, e) || e < -9 ||
+      e > 11) {
     AppendCoordinateExact(out, value);
     if (separator) out += separator;
     return;

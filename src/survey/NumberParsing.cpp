@@ -40,8 +40,8 @@ std::optional<double> TryParseNumber(std::string_view text) {
   if (i != e) return std::nullopt;
 
   double value = 0;
-  auto [ptr, ec] = std::from_chars(text.data() + b, text.data() + e, value,
-                                   std::chars_format::general);
+  auto [ptr, ec] =
+      std::from_chars(text.data() + b, text.data() + e, value, std::chars_format::general);
   if (ptr != text.data() + e) return std::nullopt;
   if (ec == std::errc::result_out_of_range) {
     // Below the smallest double the value is 0; beyond the largest it is refused.

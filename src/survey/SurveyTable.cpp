@@ -9,9 +9,7 @@ namespace zelvane {
 
 SurveyTable::SurveyTable(int columns) : columns_(columns) {}
 
-void SurveyTable::SetRowCount(int rows) {
-  rowCount_ = rows < 1 ? 1 : rows;
-}
+void SurveyTable::SetRowCount(int rows) { rowCount_ = rows < 1 ? 1 : rows; }
 
 void SurveyTable::EnsureRows(int rows) {
   const std::size_t need = static_cast<std::size_t>(rows) * columns_;

@@ -56,7 +56,6 @@ class SurveyTable {
     return cells_.capacity() * sizeof(CellRef) + source_.capacity() + arena_.capacity();
   }
 
-
  private:
   struct CellRef {
     std::uint32_t offset = 0;

@@ -54,9 +54,7 @@ std::unique_ptr<TForm1> MakeForm(ConverterVariant variant, FakeDialogs** fake) {
   return std::make_unique<GradiometerForm>(std::move(dialogs));
 }
 
-QString Fixture(const QString& name) {
-  return QStringLiteral(ZELVANE_GUI_TEST_DATA "/") + name;
-}
+QString Fixture(const QString& name) { return QStringLiteral(ZELVANE_GUI_TEST_DATA "/") + name; }
 
 QString RunFixture(ConverterVariant variant) {
   return Fixture(variant == ConverterVariant::ThreeComponent ? QStringLiteral("run3c.csv")

@@ -40,7 +40,8 @@ struct LogCase {
 QByteArray Concatenated(ConverterVariant variant, const std::vector<LogCase>& logs,
                         ArrangeMode mode, int t) {
   QByteArray all;
-  for (const LogCase& log : logs) all += ExpectedPointFiles(variant, log.fixture, mode, log.options)[t];
+  for (const LogCase& log : logs)
+    all += ExpectedPointFiles(variant, log.fixture, mode, log.options)[t];
   return all;
 }
 
@@ -90,11 +91,16 @@ void FolderRunTest::finishedRun_data() {
   QTest::addColumn<ConverterVariant>("variant");
   QTest::addColumn<QString>("chosen");
   QTest::addColumn<QString>("base");
-  for (const ConverterVariant v : {ConverterVariant::ThreeComponent, ConverterVariant::Gradiometer}) {
-    QTest::addRow("%s run5", qPrintable(VariantTag(v))) << v << "run5" << "run5.txt";
-    QTest::addRow("%s run5.TXT", qPrintable(VariantTag(v))) << v << "run5.TXT" << "run5.txt";
-    QTest::addRow("%s run5.txt", qPrintable(VariantTag(v))) << v << "run5.txt" << "run5.txt";
-    QTest::addRow("%s all.dat", qPrintable(VariantTag(v))) << v << "all.dat" << "all.txt";
+  for (const ConverterVariant v :
+       {ConverterVariant::ThreeComponent, ConverterVariant::Gradiometer}) {
+    QTest::addRow("%s run5", qPrintable(VariantTag(v))) << v << "run5"
+                                                        << "run5.txt";
+    QTest::addRow("%s run5.TXT", qPrintable(VariantTag(v))) << v << "run5.TXT"
+                                                            << "run5.txt";
+    QTest::addRow("%s run5.txt", qPrintable(VariantTag(v))) << v << "run5.txt"
+                                                            << "run5.txt";
+    QTest::addRow("%s all.dat", qPrintable(VariantTag(v))) << v << "all.dat"
+                                                           << "all.txt";
   }
 }
 
@@ -152,7 +158,8 @@ void FolderRunTest::stoppedRun_data() {
   QTest::addColumn<ConverterVariant>("variant");
   QTest::addColumn<QString>("badFixture");
   QTest::addColumn<QString>("message");
-  for (const ConverterVariant v : {ConverterVariant::ThreeComponent, ConverterVariant::Gradiometer}) {
+  for (const ConverterVariant v :
+       {ConverterVariant::ThreeComponent, ConverterVariant::Gradiometer}) {
     QTest::addRow("%s empty third", qPrintable(VariantTag(v))) << v << "empty.csv" << kEmptyMessage;
     QTest::addRow("%s malformed third", qPrintable(VariantTag(v)))
         << v << "malformed.csv" << kFormatMessage;
@@ -202,9 +209,9 @@ void FolderRunTest::cancelledDialogChangesNothing() {
   const QDir source(sourceDir.path());
   FakeDialogs* fake = nullptr;
   auto form = MakeForm(ConverterVariant::ThreeComponent, &fake);
-  OpenThroughDialog(*form, *fake,
-                    CopyFixture(RunFixture(ConverterVariant::ThreeComponent), source,
-                                "abcdefghijklmnop.csv"));
+  OpenThroughDialog(
+      *form, *fake,
+      CopyFixture(RunFixture(ConverterVariant::ThreeComponent), source, "abcdefghijklmnop.csv"));
   form->Button3Click();
   const QStringList before = source.entryList(QDir::Files);
   form->Button6Click();  // no answer: cancelled

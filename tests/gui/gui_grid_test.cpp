@@ -2,12 +2,12 @@
 // whole-row selection and the keys, the mouse and the wheel acting on the whole table.
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QStringList>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QFontMetrics>
+#include <QStringList>
 #include <QTest>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -194,9 +194,9 @@ void GridTest::scrollBarSpansAllRows() {
   QCOMPARE(bar->maximum(), 999 - grid.VisibleRowCount());
   bar->setValue(bar->maximum());
   QCOMPARE(grid.TopRow(), 1000 - grid.VisibleRowCount());
-  QCOMPARE(grid.WindowModel()->data(grid.WindowModel()->index(grid.VisibleRowCount() - 1, 0))
-               .toString(),
-           QStringLiteral("999:0"));
+  QCOMPARE(
+      grid.WindowModel()->data(grid.WindowModel()->index(grid.VisibleRowCount() - 1, 0)).toString(),
+      QStringLiteral("999:0"));
 
   // No bar: the range is kept all the same, for the wheel and the group.
   grid.SetScrollBars(Qt::ScrollBarAlwaysOff, Qt::ScrollBarAlwaysOff);
@@ -286,8 +286,7 @@ void GridTest::rangeSelectionAcrossWindowMoves() {
   grid.BodyView()->setFocus();
   const int visible = grid.VisibleRowCount();
 
-  QTest::mouseClick(grid.BodyView()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    RowPoint(grid, 2));
+  QTest::mouseClick(grid.BodyView()->viewport(), Qt::LeftButton, Qt::NoModifier, RowPoint(grid, 2));
   QCOMPARE(grid.SelectedRow(), 3);
   QCOMPARE(grid.SelectedRowCount(), 1LL);
 
@@ -330,8 +329,7 @@ void GridTest::rangeSelectionAcrossWindowMoves() {
   QTest::keyClick(grid.BodyView(), Qt::Key_A, Qt::ControlModifier);
   QCOMPARE(grid.SelectedRowCount(), 499LL);
   QCOMPARE(grid.SelectedRow(), 2);
-  QTest::mouseClick(grid.BodyView()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    RowPoint(grid, 0));
+  QTest::mouseClick(grid.BodyView()->viewport(), Qt::LeftButton, Qt::NoModifier, RowPoint(grid, 0));
   QCOMPARE(Ranges(grid), QStringLiteral("1-1"));
 }
 
@@ -472,7 +470,8 @@ void GridTest::cellsTooNarrowShowAMarkAndATooltip_data() {
   QTest::newRow("blanks around a number") << " 42 " << 200 << false << true;
   QTest::newRow("caption, narrow column") << "Longitude,E" << 40 << true << false;
   QTest::newRow("caption") << "Hx,nT" << 200 << false << false;
-  QTest::newRow("header text, log column") << "Magnetometer survey, profile 7" << 80 << true << false;
+  QTest::newRow("header text, log column")
+      << "Magnetometer survey, profile 7" << 80 << true << false;
   QTest::newRow("number with a unit is text") << "12 m" << 200 << false << false;
   QTest::newRow("decimal comma is text") << "3,5" << 200 << false << false;
   QTest::newRow("infinity is text") << "inf" << 200 << false << false;
@@ -557,8 +556,8 @@ void GridTest::sidewaysOnlyWithAHorizontalBar_data() {
   // The first view of a group of point views at the design size: 181 pixels wide, three
   // columns of 60, the vertical bar over part of the last column and no horizontal bar.
   for (const char* action : {"ctrl+end", "end", "right", "click", "drag", "wheel"}) {
-    QTest::addRow("no bar, %s", action) << QString::fromLatin1(action) << Qt::ScrollBarAlwaysOff
-                                        << false;
+    QTest::addRow("no bar, %s", action)
+        << QString::fromLatin1(action) << Qt::ScrollBarAlwaysOff << false;
   }
   // With a horizontal bar (the log view) the same moves bring the last column into view.
   for (const char* action : {"ctrl+end", "end"}) {

@@ -145,8 +145,12 @@ void MapTest::hoverNamesTheNearestReading() {
     QString expected;
   };
   const Case cases[] = {
-      {"left half of the shared cell", {0.3, 0.5}, "X 0.20  Y 0.50  Hz 100 nT  sensor 1  log row 3"},
-      {"right half of the shared cell", {0.7, 0.5}, "X 0.80  Y 0.50  Hz 200 nT  sensor 5  log row 3"},
+      {"left half of the shared cell",
+       {0.3, 0.5},
+       "X 0.20  Y 0.50  Hz 100 nT  sensor 1  log row 3"},
+      {"right half of the shared cell",
+       {0.7, 0.5},
+       "X 0.80  Y 0.50  Hz 200 nT  sensor 5  log row 3"},
       {"a cell of its own", {1.5, 0.2}, "X 1.50  Y 0.50  Hz 300 nT  sensor 8  log row 9"},
       {"beside it, in reach", {2.4, 0.5}, "X 1.50  Y 0.50  Hz 300 nT  sensor 8  log row 9"},
       {"the far reading", {6.9, 0.9}, "X 6.50  Y 0.50  Hz 400 nT  sensor 12  log row 12"},
@@ -256,7 +260,8 @@ void MapTest::mapCommandFollowsTheArrangements() {
 }
 
 void MapTest::standardControlsKeepTheirPlaces() {
-  for (ConverterVariant variant : {ConverterVariant::ThreeComponent, ConverterVariant::Gradiometer}) {
+  for (ConverterVariant variant :
+       {ConverterVariant::ThreeComponent, ConverterVariant::Gradiometer}) {
     FakeDialogs* fake = nullptr;
     auto form = MakeForm(variant, &fake);
     form->ResizeClientArea(QSize(1200, 800));

@@ -99,8 +99,10 @@ void ModelsTest::surveyModelSplitsRows() {
   table.SetRowCount(rowCount);
   SurveyTableModel fixed(table, GridPart::Fixed);
   SurveyTableModel body(table, GridPart::Body);
-  QAbstractItemModelTester fixedTester(&fixed, QAbstractItemModelTester::FailureReportingMode::QtTest);
-  QAbstractItemModelTester bodyTester(&body, QAbstractItemModelTester::FailureReportingMode::QtTest);
+  QAbstractItemModelTester fixedTester(&fixed,
+                                       QAbstractItemModelTester::FailureReportingMode::QtTest);
+  QAbstractItemModelTester bodyTester(&body,
+                                      QAbstractItemModelTester::FailureReportingMode::QtTest);
 
   QCOMPARE(fixed.rowCount(), fixedRows);
   QCOMPARE(body.rowCount(), rowCount - fixedRows);
@@ -194,9 +196,13 @@ void ModelsTest::modelContractThroughCommands() {
   const QString empty = CopyFixture(Fixture("empty.csv"), dir, "empty.csv");
   bracketed([&] { OpenLog(session, NativePath(run)); });
   QCOMPARE(log.rowCount(), part == GridPart::Fixed ? 3 : session.table.RowCount() - 3);
-  bracketed([&] { ArrangeToGps(session.table, session.header, session.variant, ArrangeOptions{}, session.gps); });
+  bracketed([&] {
+    ArrangeToGps(session.table, session.header, session.variant, ArrangeOptions{}, session.gps);
+  });
   log.CellsChanged();
-  bracketed([&] { ArrangeToEnc(session.table, session.header, session.variant, ArrangeOptions{}, session.enc); });
+  bracketed([&] {
+    ArrangeToEnc(session.table, session.header, session.variant, ArrangeOptions{}, session.enc);
+  });
   const int placedRows = static_cast<int>(session.gps.RowCount());
   QCOMPARE(gps.rowCount(), part == GridPart::Fixed ? 1 : placedRows - 1);
   bracketed([&] { OpenLog(session, NativePath(empty)); });
@@ -236,7 +242,7 @@ void ModelsTest::rowWindowShowsRowsOfTheWholeTable() {
   window.SetWindow(40, 10);
   shows(40, 10);
   QCOMPARE(changed.size(), 1);  // same rows, other cells
-  window.SetWindow(95, 10);  // the table ends before the window
+  window.SetWindow(95, 10);     // the table ends before the window
   shows(95, 5);
   window.SetWindow(30, 12);
   shows(30, 12);

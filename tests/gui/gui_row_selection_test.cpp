@@ -78,50 +78,65 @@ void RowSelectionTest::steps_data() {
   QTest::addColumn<int>("current");
   QTest::addColumn<int>("anchor");
 
-  QTest::newRow("nothing at first") << 10 << "" << "" << 0LL << -1 << -1;
-  QTest::newRow("click selects one row and anchors") << 10 << "click 4" << "4-4" << 1LL << 4 << 4;
-  QTest::newRow("a second click starts over") << 10 << "click 4; click 7" << "7-7" << 1LL << 7 << 7;
-  QTest::newRow("shift-click below the anchor") << 10 << "click 4; shift 8" << "4-8" << 5LL << 8 << 4;
-  QTest::newRow("shift-click above the anchor") << 10 << "click 4; shift 1" << "1-4" << 4LL << 1 << 4;
-  QTest::newRow("shift-clicks turn around the anchor")
-      << 10 << "click 4; shift 8; shift 2" << "2-4" << 3LL << 2 << 4;
-  QTest::newRow("shift without anchor grows from the current row")
-      << 10 << "current 3; shift 6" << "3-6" << 4LL << 6 << 3;
-  QTest::newRow("shift with nothing chosen takes the row alone")
-      << 10 << "shift 6" << "6-6" << 1LL << 6 << 6;
-  QTest::newRow("drag across rows") << 10 << "click 5; drag 6; drag 9" << "5-9" << 5LL << 9 << 5;
-  QTest::newRow("drag back past the anchor") << 10 << "click 5; drag 9; drag 2" << "2-5" << 4LL << 2 << 5;
-  QTest::newRow("drag below the last row stops there")
-      << 10 << "click 5; drag 40" << "5-9" << 5LL << 9 << 5;
-  QTest::newRow("drag above the first row stops there")
-      << 10 << "click 5; drag -3" << "0-5" << 6LL << 0 << 5;
-  QTest::newRow("click past the end takes the last row") << 10 << "click 25" << "9-9" << 1LL << 9 << 9;
+  QTest::newRow("nothing at first") << 10 << ""
+                                    << "" << 0LL << -1 << -1;
+  QTest::newRow("click selects one row and anchors") << 10 << "click 4"
+                                                     << "4-4" << 1LL << 4 << 4;
+  QTest::newRow("a second click starts over") << 10 << "click 4; click 7"
+                                              << "7-7" << 1LL << 7 << 7;
+  QTest::newRow("shift-click below the anchor") << 10 << "click 4; shift 8"
+                                                << "4-8" << 5LL << 8 << 4;
+  QTest::newRow("shift-click above the anchor") << 10 << "click 4; shift 1"
+                                                << "1-4" << 4LL << 1 << 4;
+  QTest::newRow("shift-clicks turn around the anchor") << 10 << "click 4; shift 8; shift 2"
+                                                       << "2-4" << 3LL << 2 << 4;
+  QTest::newRow("shift without anchor grows from the current row") << 10 << "current 3; shift 6"
+                                                                   << "3-6" << 4LL << 6 << 3;
+  QTest::newRow("shift with nothing chosen takes the row alone") << 10 << "shift 6"
+                                                                 << "6-6" << 1LL << 6 << 6;
+  QTest::newRow("drag across rows") << 10 << "click 5; drag 6; drag 9"
+                                    << "5-9" << 5LL << 9 << 5;
+  QTest::newRow("drag back past the anchor") << 10 << "click 5; drag 9; drag 2"
+                                             << "2-5" << 4LL << 2 << 5;
+  QTest::newRow("drag below the last row stops there") << 10 << "click 5; drag 40"
+                                                       << "5-9" << 5LL << 9 << 5;
+  QTest::newRow("drag above the first row stops there") << 10 << "click 5; drag -3"
+                                                        << "0-5" << 6LL << 0 << 5;
+  QTest::newRow("click past the end takes the last row") << 10 << "click 25"
+                                                         << "9-9" << 1LL << 9 << 9;
   QTest::newRow("right button outside the selection takes its row")
-      << 10 << "click 2; shift 4; right 7" << "7-7" << 1LL << 7 << 7;
-  QTest::newRow("right button inside the selection keeps it")
-      << 10 << "click 2; shift 5; right 3" << "2-5" << 4LL << 3 << 2;
-  QTest::newRow("right button with shift keeps the selection")
-      << 10 << "click 2; rightshift 8" << "2-2" << 1LL << 8 << 2;
-  QTest::newRow("all rows, current row and anchor kept")
-      << 10 << "click 3; all" << "0-9" << 10LL << 3 << 3;
-  QTest::newRow("clear keeps current row and anchor")
-      << 10 << "click 3; shift 5; clear" << "" << 0LL << 5 << 3;
-  QTest::newRow("fewer rows cut the range") << 10 << "click 2; shift 8; rows 6" << "2-5" << 4LL << 5 << 2;
-  QTest::newRow("fewer rows than the range starts at drop it")
-      << 10 << "click 7; shift 8; rows 5" << "" << 0LL << 4 << 4;
-  QTest::newRow("fewer rows move the anchor to the last row")
-      << 10 << "click 8; shift 3; rows 5" << "3-4" << 2LL << 3 << 4;
+      << 10 << "click 2; shift 4; right 7"
+      << "7-7" << 1LL << 7 << 7;
+  QTest::newRow("right button inside the selection keeps it") << 10 << "click 2; shift 5; right 3"
+                                                              << "2-5" << 4LL << 3 << 2;
+  QTest::newRow("right button with shift keeps the selection") << 10 << "click 2; rightshift 8"
+                                                               << "2-2" << 1LL << 8 << 2;
+  QTest::newRow("all rows, current row and anchor kept") << 10 << "click 3; all"
+                                                         << "0-9" << 10LL << 3 << 3;
+  QTest::newRow("clear keeps current row and anchor") << 10 << "click 3; shift 5; clear"
+                                                      << "" << 0LL << 5 << 3;
+  QTest::newRow("fewer rows cut the range") << 10 << "click 2; shift 8; rows 6"
+                                            << "2-5" << 4LL << 5 << 2;
+  QTest::newRow("fewer rows than the range starts at drop it") << 10 << "click 7; shift 8; rows 5"
+                                                               << "" << 0LL << 4 << 4;
+  QTest::newRow("fewer rows move the anchor to the last row") << 10 << "click 8; shift 3; rows 5"
+                                                              << "3-4" << 2LL << 3 << 4;
   QTest::newRow("after shrinking, shift grows from the moved anchor")
-      << 10 << "click 8; rows 5; shift 1" << "1-4" << 4LL << 1 << 4;
-  QTest::newRow("no rows left clears everything") << 10 << "click 3; rows 0" << "" << 0LL << -1 << -1;
-  QTest::newRow("more rows keep the selection") << 10 << "click 3; shift 5; rows 20" << "3-5" << 3LL << 5 << 3;
-  QTest::newRow("more rows, then a click in them")
-      << 10 << "rows 20; click 15; shift 19" << "15-19" << 5LL << 19 << 15;
-  QTest::newRow("a new table clears everything")
-      << 10 << "click 3; shift 5; reset 10" << "" << 0LL << -1 << -1;
+      << 10 << "click 8; rows 5; shift 1"
+      << "1-4" << 4LL << 1 << 4;
+  QTest::newRow("no rows left clears everything") << 10 << "click 3; rows 0"
+                                                  << "" << 0LL << -1 << -1;
+  QTest::newRow("more rows keep the selection") << 10 << "click 3; shift 5; rows 20"
+                                                << "3-5" << 3LL << 5 << 3;
+  QTest::newRow("more rows, then a click in them") << 10 << "rows 20; click 15; shift 19"
+                                                   << "15-19" << 5LL << 19 << 15;
+  QTest::newRow("a new table clears everything") << 10 << "click 3; shift 5; reset 10"
+                                                 << "" << 0LL << -1 << -1;
   QTest::newRow("an empty table takes nothing")
-      << 0 << "click 0; shift 3; drag 2; right 1; all; current 0" << "" << 0LL << -1 << -1;
-  QTest::newRow("one row") << 1 << "click 0; shift 5; drag -2" << "0-0" << 1LL << 0 << 0;
+      << 0 << "click 0; shift 3; drag 2; right 1; all; current 0"
+      << "" << 0LL << -1 << -1;
+  QTest::newRow("one row") << 1 << "click 0; shift 5; drag -2"
+                           << "0-0" << 1LL << 0 << 0;
 }
 
 void RowSelectionTest::steps() {
@@ -157,16 +172,18 @@ void RowSelectionTest::follow_data() {
   QTest::addColumn<int>("anchor");
   QTest::addColumn<bool>("same");
 
-  QTest::newRow("same shape takes everything")
-      << 10 << "click 2; shift 6" << 10 << "click 9" << "2-6" << 6 << 2 << true;
-  QTest::newRow("a shorter table takes the rows it has")
-      << 10 << "click 2; shift 8" << 5 << "" << "2-4" << -1 << 2 << false;
+  QTest::newRow("same shape takes everything") << 10 << "click 2; shift 6" << 10 << "click 9"
+                                               << "2-6" << 6 << 2 << true;
+  QTest::newRow("a shorter table takes the rows it has") << 10 << "click 2; shift 8" << 5 << ""
+                                                         << "2-4" << -1 << 2 << false;
   QTest::newRow("a current row beyond the table leaves its own")
-      << 10 << "click 7" << 5 << "click 1" << "" << 1 << 1 << false;
+      << 10 << "click 7" << 5 << "click 1"
+      << "" << 1 << 1 << false;
   QTest::newRow("no selection in the leader clears the rows")
-      << 10 << "current 4" << 10 << "click 3" << "" << 4 << -1 << true;
-  QTest::newRow("all rows of a longer leader")
-      << 20 << "click 5; all" << 8 << "" << "0-7" << 5 << 5 << false;
+      << 10 << "current 4" << 10 << "click 3"
+      << "" << 4 << -1 << true;
+  QTest::newRow("all rows of a longer leader") << 20 << "click 5; all" << 8 << ""
+                                               << "0-7" << 5 << 5 << false;
 }
 
 void RowSelectionTest::follow() {

@@ -31,8 +31,8 @@ const QString kFormatMessage = QStringLiteral("Неправильный форм
 std::string LogOf(ConverterVariant variant, int samples,
                   const std::function<void(std::vector<std::string>&)>& edit = {}) {
   using namespace zelvane::testing;
-  std::vector<std::string> lines{"Survey log", RunValuesLine("3", "2.5", "1"),
-                                 CaptionLine(variant), "units"};
+  std::vector<std::string> lines{"Survey log", RunValuesLine("3", "2.5", "1"), CaptionLine(variant),
+                                 "units"};
   for (int s = 0; s < samples; ++s)
     lines.push_back(DataLine(variant, "5530." + std::to_string(1000 + s / 5),
                              "3710." + std::to_string(2000 + s / 7), std::to_string(s * 60),
@@ -110,38 +110,75 @@ void StatusTest::statusAfterEachCommand() {
     QStringList messages;
   } cases[] = {
       {"loaded", k3C, LogOf(k3C, 10), {Step::Open}, "run07.csv: 9 data rows loaded", {}},
-      {"arranged to GPS", k3C, LogOf(k3C, 10), {Step::Open, Step::Gps},
-       "run07.csv: GPS arrangement placed 108 readings", {}},
-      {"arranged to encoder", kGrad, LogOf(kGrad, 10), {Step::Open, Step::Enc},
-       "run07.csv: encoder arrangement placed 108 readings", {}},
-      {"GPS files saved", k3C, LogOf(k3C, 10), {Step::Open, Step::Gps, Step::SaveGps},
-       "wrote 3 files into {dir}", {}},
-      {"encoder files saved", kGrad, LogOf(kGrad, 10), {Step::Open, Step::Enc, Step::SaveEnc},
-       "wrote 2 files into {dir}", {}},
-      {"GPS stopped by a reading", k3C, LogOf(k3C, 10, SetField(7, 10, "x12")),
+      {"arranged to GPS",
+       k3C,
+       LogOf(k3C, 10),
+       {Step::Open, Step::Gps},
+       "run07.csv: GPS arrangement placed 108 readings",
+       {}},
+      {"arranged to encoder",
+       kGrad,
+       LogOf(kGrad, 10),
+       {Step::Open, Step::Enc},
+       "run07.csv: encoder arrangement placed 108 readings",
+       {}},
+      {"GPS files saved",
+       k3C,
+       LogOf(k3C, 10),
+       {Step::Open, Step::Gps, Step::SaveGps},
+       "wrote 3 files into {dir}",
+       {}},
+      {"encoder files saved",
+       kGrad,
+       LogOf(kGrad, 10),
+       {Step::Open, Step::Enc, Step::SaveEnc},
+       "wrote 2 files into {dir}",
+       {}},
+      {"GPS stopped by a reading",
+       k3C,
+       LogOf(k3C, 10, SetField(7, 10, "x12")),
        {Step::Open, Step::Gps},
        "run07.csv: GPS arrangement stopped at line 7, field 10 (table row 5, column 9): 'x12' "
        "is not a valid integer; 26 of 108 readings placed",
        {}},
-      {"encoder stopped by a count", kGrad, LogOf(kGrad, 10, SetField(9, 3, "12a")),
+      {"encoder stopped by a count",
+       kGrad,
+       LogOf(kGrad, 10, SetField(9, 3, "12a")),
        {Step::Open, Step::Gps, Step::Enc},
        "run07.csv: encoder arrangement stopped at line 9, field 3 (table row 7, column 2): '12a' "
        "is not a valid integer; 48 of 108 readings placed",
        {}},
-      {"three-component log in the gradiometer window", kGrad, LogOf(k3C, 10), {Step::Open},
+      {"three-component log in the gradiometer window",
+       kGrad,
+       LogOf(k3C, 10),
+       {Step::Open},
        "run07.csv: 9 data rows loaded; this log has 39 columns: it looks like a three-component "
        "log",
        {}},
-      {"gradiometer log in the three-component window", k3C, LogOf(kGrad, 10), {Step::Open},
+      {"gradiometer log in the three-component window",
+       k3C,
+       LogOf(kGrad, 10),
+       {Step::Open},
        "run07.csv: 9 data rows loaded; this log has 27 columns: it looks like a gradiometer log",
        {}},
-      {"empty log", k3C, "one\r\ntwo\r\n", {Step::Open},
-       "run07.csv: fewer than 5 lines: no data line after the header", {kEmptyMessage}},
-      {"coordinate not a number", k3C, LogOf(k3C, 10, SetField(8, 2, "37x")), {Step::Open},
+      {"empty log",
+       k3C,
+       "one\r\ntwo\r\n",
+       {Step::Open},
+       "run07.csv: fewer than 5 lines: no data line after the header",
+       {kEmptyMessage}},
+      {"coordinate not a number",
+       k3C,
+       LogOf(k3C, 10, SetField(8, 2, "37x")),
+       {Step::Open},
        "run07.csv: line 8, field 2 (table row 6, column 1): '37x' is not a valid number",
        {kFormatMessage}},
-      {"a folder chosen as the log", k3C, "", {Step::Open},
-       "dir.csv: cannot be opened: Is a directory", {kFormatMessage}},
+      {"a folder chosen as the log",
+       k3C,
+       "",
+       {Step::Open},
+       "dir.csv: cannot be opened: Is a directory",
+       {kFormatMessage}},
   };
   for (const Case& c : cases) {
     const QString path =
@@ -150,11 +187,21 @@ void StatusTest::statusAfterEachCommand() {
     auto form = MakeForm(c.variant, &fake);
     for (Step step : c.steps) {
       switch (step) {
-        case Step::Open: OpenThroughDialog(*form, *fake, path); break;
-        case Step::Gps: form->Button2Click(); break;
-        case Step::Enc: form->Button3Click(); break;
-        case Step::SaveGps: form->Button4Click(); break;
-        case Step::SaveEnc: form->Button5Click(); break;
+        case Step::Open:
+          OpenThroughDialog(*form, *fake, path);
+          break;
+        case Step::Gps:
+          form->Button2Click();
+          break;
+        case Step::Enc:
+          form->Button3Click();
+          break;
+        case Step::SaveGps:
+          form->Button4Click();
+          break;
+        case Step::SaveEnc:
+          form->Button5Click();
+          break;
       }
     }
     QString expected = c.status;
@@ -172,7 +219,8 @@ void StatusTest::folderRunSummary() {
     std::vector<std::pair<QString, std::string>> logs;
     QString status;  // "{out}" stands for the folder of the combined files
   } cases[] = {
-      {"finished", {{"a.csv", LogOf(k3C, 10)}, {"b.csv", LogOf(k3C, 6)}},
+      {"finished",
+       {{"a.csv", LogOf(k3C, 10)}, {"b.csv", LogOf(k3C, 6)}},
        "folder run finished: 2 logs went into 7 combined files in {out}"},
       {"finished with a stopped placement",
        {{"a.csv", LogOf(k3C, 10, SetField(7, 10, "x12"))}, {"b.csv", LogOf(k3C, 6)}},
@@ -182,7 +230,8 @@ void StatusTest::folderRunSummary() {
        {{"a.csv", LogOf(k3C, 10)}, {"b.csv", LogOf(k3C, 6)}, {"c.csv", "one\r\n"}},
        "folder run stopped at c.csv (Пустой файл! -- fewer than 5 lines: no data line after "
        "the header); the 2 logs before it are complete in 7 combined files in {out}"},
-      {"stopped by the first log", {{"a.csv", LogOf(k3C, 10, SetField(6, 1, "n"))}},
+      {"stopped by the first log",
+       {{"a.csv", LogOf(k3C, 10, SetField(6, 1, "n"))}},
        "folder run stopped at a.csv (Неправильный формат файла! -- line 6, field 1 (table row 4, "
        "column 0): 'n' is not a valid number); no log before it was appended in 7 combined files "
        "in {out}"},
@@ -269,9 +318,9 @@ void StatusTest::closeAndClicksDuringACommandWait() {
   };
   form->Button2Click();
   QVERIFY(closeSent);
-  QVERIFY(visibleAfterClose);      // the close request waited for the arrangement
-  QCOMPARE(fake->openCalls, 1);    // the click started no OPEN FILE
-  QVERIFY(!form->isVisible());     // and the window closed once the command had ended
+  QVERIFY(visibleAfterClose);    // the close request waited for the arrangement
+  QCOMPARE(fake->openCalls, 1);  // the click started no OPEN FILE
+  QVERIFY(!form->isVisible());   // and the window closed once the command had ended
   QVERIFY(!form->CommandRunning());
   QCOMPARE(form->StatusText(), QStringLiteral("run.csv: GPS arrangement placed 359988 readings"));
   QVERIFY(QApplication::overrideCursor() == nullptr);

@@ -65,8 +65,7 @@ QString CellOf(const StringGridView& grid, int gridRow, int column) {
 // A grid of `rows` rows whose cells tell their place, recording every row a view asks for.
 class CountingGridModel : public GridRowsModel {
  public:
-  CountingGridModel(GridPart part, long long rows)
-      : GridRowsModel(part, 1, nullptr), rows_(rows) {}
+  CountingGridModel(GridPart part, long long rows) : GridRowsModel(part, 1, nullptr), rows_(rows) {}
 
   QVariant data(const QModelIndex& index, int role) const override {
     asked << static_cast<long long>(FirstTableRow()) + index.row();
@@ -183,14 +182,21 @@ void WindowTest::controlsAndLook() {
     const char* parent;
   };
   std::vector<Named> expected = {
-      {"Panel1", "Panel6"},          {"Panel2", three ? "Panel7" : "Form1"},
+      {"Panel1", "Panel6"},
+      {"Panel2", three ? "Panel7" : "Form1"},
       {"Panel3", three ? "Panel7" : "Panel2"},
-      {"Panel4", "Panel3"},          {"Panel5", "Panel2"},
-      {"Panel6", "Form1"},           {"Button1", "Panel1"},
-      {"Button2", "Panel1"},         {"Button3", "Panel1"},
-      {"Button4", "Panel5"},         {"Button5", "Panel4"},
-      {"Button6", "Panel1"},         {"AvgHeadingCheckBox", "Panel1"},
-      {"ArrSignalsCheckBox", "Panel1"}, {"DataStringGrid", "Panel6"},
+      {"Panel4", "Panel3"},
+      {"Panel5", "Panel2"},
+      {"Panel6", "Form1"},
+      {"Button1", "Panel1"},
+      {"Button2", "Panel1"},
+      {"Button3", "Panel1"},
+      {"Button4", "Panel5"},
+      {"Button5", "Panel4"},
+      {"Button6", "Panel1"},
+      {"AvgHeadingCheckBox", "Panel1"},
+      {"ArrSignalsCheckBox", "Panel1"},
+      {"DataStringGrid", "Panel6"},
   };
   if (three) {
     expected.push_back({"Panel7", "Panel6"});
@@ -229,8 +235,12 @@ void WindowTest::controlsAndLook() {
   QCOMPARE(form->ArrSignalsCheckBox->geometry(), QRect(504, 22, 161, 17));
 
   // Tab order of the tool strip.
-  const QWidget* order[] = {form->Button1, form->Button2, form->Button3, form->Button6,
-                            form->AvgHeadingCheckBox, form->ArrSignalsCheckBox};
+  const QWidget* order[] = {form->Button1,
+                            form->Button2,
+                            form->Button3,
+                            form->Button6,
+                            form->AvgHeadingCheckBox,
+                            form->ArrSignalsCheckBox};
   for (int i = 0; i + 1 < 6; ++i) QCOMPARE(order[i]->nextInFocusChain(), order[i + 1]);
 
   // Colours, rows, columns, scroll bars, selection and editing.
@@ -300,7 +310,10 @@ void WindowTest::commandStates_data() {
       {"empty after arranging", "open:run gps enc open:empty", "1", "all hidden", {kEmptyMessage}},
       {"cancel after a failed load", "open:malformed cancel", "1", "all shown", {kFormatMessage}},
       {"success after a failed load", "open:empty open:run", "1236", "all shown", {kEmptyMessage}},
-      {"commands after a failed load", "open:run open:empty gps enc", "1", "all hidden",
+      {"commands after a failed load",
+       "open:run open:empty gps enc",
+       "1",
+       "all hidden",
        {kEmptyMessage}},
   };
   for (const ConverterVariant variant :
@@ -388,11 +401,15 @@ void WindowTest::commandStartEffects_data() {
   QTest::addColumn<bool>("busy");
   QTest::addColumn<QString>("hidden");  // "all", "gps", "enc"
   QTest::addColumn<QString>("enabled");
-  for (const ConverterVariant v : {ConverterVariant::ThreeComponent, ConverterVariant::Gradiometer}) {
+  for (const ConverterVariant v :
+       {ConverterVariant::ThreeComponent, ConverterVariant::Gradiometer}) {
     const QString tag = VariantTag(v);
-    QTest::addRow("%s open", qPrintable(tag)) << v << "open" << true << "all" << "1";
-    QTest::addRow("%s gps", qPrintable(tag)) << v << "gps" << true << "gps" << "123456";
-    QTest::addRow("%s enc", qPrintable(tag)) << v << "enc" << true << "enc" << "123456";
+    QTest::addRow("%s open", qPrintable(tag)) << v << "open" << true << "all"
+                                              << "1";
+    QTest::addRow("%s gps", qPrintable(tag)) << v << "gps" << true << "gps"
+                                             << "123456";
+    QTest::addRow("%s enc", qPrintable(tag)) << v << "enc" << true << "enc"
+                                             << "123456";
   }
 }
 
@@ -435,7 +452,8 @@ void WindowTest::commandStartEffects() {
     for (const ArrangeMode mode : {ArrangeMode::Gps, ArrangeMode::Enc}) {
       const auto grids = form->PointGrids(mode);
       const bool inMode = std::find(grids.begin(), grids.end(), grid) != grids.end();
-      if (inMode && hidden == (mode == ArrangeMode::Gps ? QLatin1String("gps") : QLatin1String("enc")))
+      if (inMode &&
+          hidden == (mode == ArrangeMode::Gps ? QLatin1String("gps") : QLatin1String("enc")))
         hide = true;
     }
     expected += hide ? 'h' : 's';
@@ -452,15 +470,18 @@ void WindowTest::captionFollowsOpenedLog_data() {
   QTest::addColumn<QString>("fixture");
   QTest::addColumn<QString>("as");
   QTest::addColumn<QString>("caption");
-  for (const ConverterVariant v : {ConverterVariant::ThreeComponent, ConverterVariant::Gradiometer}) {
+  for (const ConverterVariant v :
+       {ConverterVariant::ThreeComponent, ConverterVariant::Gradiometer}) {
     const QString start = v == ConverterVariant::ThreeComponent
                               ? QStringLiteral("Zelvane 3-COMPONENT")
                               : QStringLiteral("Zelvane GRADIOMETER");
     const QString tag = VariantTag(v);
-    QTest::addRow("%s loaded", qPrintable(tag)) << v << RunFixture(v) << "run07.csv" << "run07.csv";
-    QTest::addRow("%s empty", qPrintable(tag)) << v << Fixture("empty.csv") << "e.csv" << "e.csv";
-    QTest::addRow("%s malformed", qPrintable(tag))
-        << v << Fixture("malformed.csv") << "bad log.csv" << "bad log.csv";
+    QTest::addRow("%s loaded", qPrintable(tag)) << v << RunFixture(v) << "run07.csv"
+                                                << "run07.csv";
+    QTest::addRow("%s empty", qPrintable(tag)) << v << Fixture("empty.csv") << "e.csv"
+                                               << "e.csv";
+    QTest::addRow("%s malformed", qPrintable(tag)) << v << Fixture("malformed.csv") << "bad log.csv"
+                                                   << "bad log.csv";
     QTest::addRow("%s not opened", qPrintable(tag)) << v << QString() << "gone.csv" << start;
     QTest::addRow("%s cyrillic name", qPrintable(tag))
         << v << RunFixture(v) << QStringLiteral("профиль 3.csv") << QStringLiteral("профиль 3.csv");
@@ -487,9 +508,9 @@ void WindowTest::logViewShowsHeaderRowsFixed() {
   QTemporaryDir folder;
   FakeDialogs* fake = nullptr;
   auto form = MakeForm(ConverterVariant::ThreeComponent, &fake);
-  OpenThroughDialog(*form, *fake,
-                    CopyFixture(RunFixture(ConverterVariant::ThreeComponent), QDir(folder.path()),
-                                "run.csv"));
+  OpenThroughDialog(
+      *form, *fake,
+      CopyFixture(RunFixture(ConverterVariant::ThreeComponent), QDir(folder.path()), "run.csv"));
   form->Button2Click();
   const SurveyTable& table = form->Session().table;
   StringGridView* log = form->DataStringGrid;
@@ -516,7 +537,8 @@ void WindowTest::logViewShowsHeaderRowsFixed() {
         QCOMPARE(CellOf(*grid, static_cast<int>(r), c), DisplayText(gps.CellText(t, c, r)));
       }
     }
-    QCOMPARE(CellOf(*grid, 0, 2), DisplayText(QuantityCaption(ConverterVariant::ThreeComponent, t)));
+    QCOMPARE(CellOf(*grid, 0, 2),
+             DisplayText(QuantityCaption(ConverterVariant::ThreeComponent, t)));
   }
 }
 
@@ -554,7 +576,8 @@ void WindowTest::resizeRule3Component() {
   QCOMPARE(form->Panel2->width(), gpsPanel);
   QCOMPARE(form->Panel3->geometry().left(), form->Panel2->geometry().right() + 1);
   int x = 0;
-  for (StringGridView* grid : {form->HxGpsStringGrid, form->HyGpsStringGrid, form->HzGpsStringGrid}) {
+  for (StringGridView* grid :
+       {form->HxGpsStringGrid, form->HyGpsStringGrid, form->HzGpsStringGrid}) {
     QCOMPARE(grid->width(), viewWidth);
     QCOMPARE(grid->x(), x);
     QCOMPARE(grid->y(), 41);
@@ -563,7 +586,8 @@ void WindowTest::resizeRule3Component() {
     for (int c = 0; c < 3; ++c) QCOMPARE(grid->ColumnWidth(c), column);
   }
   x = 0;
-  for (StringGridView* grid : {form->HxEncStringGrid, form->HyEncStringGrid, form->HzEncStringGrid}) {
+  for (StringGridView* grid :
+       {form->HxEncStringGrid, form->HyEncStringGrid, form->HzEncStringGrid}) {
     QCOMPARE(grid->width(), viewWidth);
     QCOMPARE(grid->x(), x);
     x += viewWidth;
@@ -596,7 +620,8 @@ void WindowTest::resizeRuleGradiometer() {
   QCOMPARE(form->Panel3->geometry().bottom(), client.height() - 1);
   QCOMPARE(form->Panel6->geometry(),
            QRect(0, 0, client.width() - 438, client.height()).translated(origin));
-  QCOMPARE(form->DataStringGrid->geometry(), QRect(0, 41, client.width() - 438, client.height() - 41));
+  QCOMPARE(form->DataStringGrid->geometry(),
+           QRect(0, 41, client.width() - 438, client.height() - 41));
   // Views keep their widths; grad(H) at the right edge, H left of it.
   for (auto [abs, diff, panel] : {std::tuple{form->AbsGpsStringGrid, form->DiffGpsStringGrid,
                                              static_cast<QWidget*>(form->Panel2)},
@@ -726,11 +751,10 @@ void WindowTest::viewsAskOnlyForShownCells() {
     QVERIFY(first >= grid.TopRow() - 1 && last - first < shownRows);
     QVERIFY(!body.asked.isEmpty());
     for (const long long row : std::as_const(body.asked)) {
-      QVERIFY2(row >= first && row <= last,
-               qPrintable(QStringLiteral("row %1 asked, rows %2 to %3 shown")
-                              .arg(row)
-                              .arg(first)
-                              .arg(last)));
+      QVERIFY2(
+          row >= first && row <= last,
+          qPrintable(
+              QStringLiteral("row %1 asked, rows %2 to %3 shown").arg(row).arg(first).arg(last)));
     }
     // At most the scroll's own paint and the forced one.
     QVERIFY2(body.displayCalls <= 2 * shownCells,
@@ -747,7 +771,8 @@ void WindowTest::saveFilesWritesWhatTheCoreWrites_data() {
   QTest::addColumn<ArrangeMode>("mode");
   QTest::addColumn<bool>("averageHeading");
   QTest::addColumn<bool>("levelSignals");
-  for (const ConverterVariant v : {ConverterVariant::ThreeComponent, ConverterVariant::Gradiometer}) {
+  for (const ConverterVariant v :
+       {ConverterVariant::ThreeComponent, ConverterVariant::Gradiometer}) {
     for (const ArrangeMode m : {ArrangeMode::Gps, ArrangeMode::Enc}) {
       for (const bool avg : {false, true}) {
         for (const bool level : {false, true}) {
@@ -791,7 +816,8 @@ void WindowTest::saveFilesWritesWhatTheCoreWrites() {
   }
   // Only the files of the pressed button's mode are written.
   const ArrangeMode other = mode == ArrangeMode::Gps ? ArrangeMode::Enc : ArrangeMode::Gps;
-  QVERIFY(!QFileInfo::exists(dir.filePath(PathFromNative(PointFileName(variant, other, 0, "run07.csv")))));
+  QVERIFY(!QFileInfo::exists(
+      dir.filePath(PathFromNative(PointFileName(variant, other, 0, "run07.csv")))));
   QCOMPARE(EnabledButtons(*form), QStringLiteral("123456"));
   QCOMPARE(fake->messages, QStringList());
   QCOMPARE(fake->errors, QStringList());
@@ -801,9 +827,9 @@ void WindowTest::saveFilesFailureShowsError() {
   auto folder = std::make_unique<QTemporaryDir>();
   FakeDialogs* fake = nullptr;
   auto form = MakeForm(ConverterVariant::Gradiometer, &fake);
-  OpenThroughDialog(*form, *fake,
-                    CopyFixture(RunFixture(ConverterVariant::Gradiometer), QDir(folder->path()),
-                                "run.csv"));
+  OpenThroughDialog(
+      *form, *fake,
+      CopyFixture(RunFixture(ConverterVariant::Gradiometer), QDir(folder->path()), "run.csv"));
   form->Button3Click();
   const QString gone = folder->path();
   folder.reset();  // the log's folder disappears
@@ -845,7 +871,9 @@ void WindowTest::barsLieOutsideTheClientArea() {
   QCOMPARE(form->height(), 800 + menu->height() + status->height());
 
   // The tool strip keeps its controls where they were, counted from the client area.
-  const auto at = [&form](const QWidget* w) { return QRect(w->mapTo(form.get(), QPoint()), w->size()); };
+  const auto at = [&form](const QWidget* w) {
+    return QRect(w->mapTo(form.get(), QPoint()), w->size());
+  };
   const QPoint origin = client.topLeft();
   QCOMPARE(at(form->Panel1), QRect(origin, QSize(form->Panel6->width(), 41)));
   QCOMPARE(at(form->Button1), QRect(8, 8, 73, 25).translated(origin));
@@ -861,13 +889,15 @@ void WindowTest::barsLieOutsideTheClientArea() {
   QCOMPARE(stripControls, QStringList({"ArrSignalsCheckBox", "AvgHeadingCheckBox", "Button1",
                                        "Button2", "Button3", "Button6", "MapButton"}));
   // Nothing of the client area lies under a bar.
-  for (QWidget* panel : {static_cast<QWidget*>(form->Panel6), static_cast<QWidget*>(form->Panel2)}) {
+  for (QWidget* panel :
+       {static_cast<QWidget*>(form->Panel6), static_cast<QWidget*>(form->Panel2)}) {
     QVERIFY(client.contains(at(panel)));
     QVERIFY(!at(panel).intersects(menu->geometry()));
     QVERIFY(!at(panel).intersects(status->geometry()));
   }
 
-  // File (Open point files..., Write through to disk, Quit), View (Map) and Help (About Zelvane), in this order.
+  // File (Open point files..., Write through to disk, Quit), View (Map) and Help (About Zelvane),
+  // in this order.
   QStringList menus;
   for (const QAction* action : menu->actions()) menus << action->text();
   QCOMPARE(menus, QStringList({"&File", "&View", "&Help"}));

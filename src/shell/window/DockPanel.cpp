@@ -10,7 +10,7 @@ namespace zelvane {
 void ArrangeDocked(const std::vector<std::pair<QWidget*, Dock>>& docked, QRect area) {
   int left = area.left();
   int top = area.top();
-  int right = area.left() + area.width();    // one past the last column
+  int right = area.left() + area.width();   // one past the last column
   int bottom = area.top() + area.height();  // one past the last row
   const auto place = [](QWidget* w, int x, int y, int width, int height) {
     w->setGeometry(x, y, std::max(width, 0), std::max(height, 0));

@@ -15,9 +15,7 @@ int FixedRowsOf(long long rowCount, int wantedFixed) {
 GridRowsModel::GridRowsModel(GridPart part, int wantedFixed, QObject* parent)
     : QAbstractTableModel(parent), part_(part), wantedFixed_(wantedFixed) {}
 
-int GridRowsModel::FirstTableRow() const {
-  return part_ == GridPart::Fixed ? 0 : FixedRowCount();
-}
+int GridRowsModel::FirstTableRow() const { return part_ == GridPart::Fixed ? 0 : FixedRowCount(); }
 
 int GridRowsModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
@@ -85,9 +83,7 @@ PointTableModel::PointTableModel(const PointTableSet& set, int table, GridPart p
                                  QObject* parent)
     : GridRowsModel(part, kFixedRows, parent), set_(set), table_(table) {}
 
-long long PointTableModel::TableRowCount() const {
-  return static_cast<long long>(set_.RowCount());
-}
+long long PointTableModel::TableRowCount() const { return static_cast<long long>(set_.RowCount()); }
 
 int PointTableModel::TableColumnCount() const { return 3; }
 

@@ -11,8 +11,9 @@ long long RowSelection::SelectedCount() const {
 }
 
 bool RowSelection::Contains(int row) const {
-  return std::any_of(ranges_.begin(), ranges_.end(),
-                     [row](const RowRange& range) { return row >= range.first && row <= range.last; });
+  return std::any_of(ranges_.begin(), ranges_.end(), [row](const RowRange& range) {
+    return row >= range.first && row <= range.last;
+  });
 }
 
 int RowSelection::Clamped(int row) const { return std::clamp(row, 0, std::max(rowCount_ - 1, 0)); }

@@ -102,8 +102,9 @@ StringGridView::StringGridView(const QString& name, GridRowsModel* fixedModel,
   // The fixed rows scroll sideways with the rest.
   connect(body_->horizontalScrollBar(), &QScrollBar::valueChanged, fixed_->horizontalScrollBar(),
           &QScrollBar::setValue);
-  connect(fixed_->horizontalScrollBar(), &QScrollBar::rangeChanged, this,
-          [this] { fixed_->horizontalScrollBar()->setValue(body_->horizontalScrollBar()->value()); });
+  connect(fixed_->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+    fixed_->horizontalScrollBar()->setValue(body_->horizontalScrollBar()->value());
+  });
   connect(vbar_, &QScrollBar::valueChanged, this, [this] {
     UpdateRowWindow();
     emit TopRowChanged(TopRow());
@@ -275,10 +276,9 @@ bool StringGridView::MouseMoved(QMouseEvent* event) {
   DragTo(dragPosition_);
   const QRect area = body_->viewport()->rect();
   const int margin = body_->autoScrollMargin();
-  const bool nearEdge = dragPosition_.y() - area.top() < margin ||
-                        area.bottom() - dragPosition_.y() < margin ||
-                        dragPosition_.x() - area.left() < margin ||
-                        area.right() - dragPosition_.x() < margin;
+  const bool nearEdge =
+      dragPosition_.y() - area.top() < margin || area.bottom() - dragPosition_.y() < margin ||
+      dragPosition_.x() - area.left() < margin || area.right() - dragPosition_.x() < margin;
   if (nearEdge && !dragScroll_.isActive()) {
     dragScrollStep_ = 0;
     dragScroll_.start(kDragScrollInterval, this);

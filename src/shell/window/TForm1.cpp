@@ -50,8 +50,8 @@ QString RowProgress(ArrangeMode mode, int row, int lastRow) {
 QString PointGridName(ConverterVariant variant, ArrangeMode mode, int component) {
   static const char* const kThree[] = {"Hx", "Hy", "Hz"};
   static const char* const kGradiometer[] = {"Abs", "Diff"};
-  const char* quantity = variant == ConverterVariant::ThreeComponent ? kThree[component]
-                                                                     : kGradiometer[component];
+  const char* quantity =
+      variant == ConverterVariant::ThreeComponent ? kThree[component] : kGradiometer[component];
   return QString::fromLatin1(quantity) +
          (mode == ArrangeMode::Gps ? QStringLiteral("Gps") : QStringLiteral("Enc")) +
          QStringLiteral("StringGrid");
@@ -279,9 +279,7 @@ StringGridView* TForm1::MakePointGrid(ArrangeMode mode, int component, QWidget* 
   return grid;
 }
 
-void TForm1::DockOnForm(QWidget* child, Dock dock) {
-  formDocked_.emplace_back(child, dock);
-}
+void TForm1::DockOnForm(QWidget* child, Dock dock) { formDocked_.emplace_back(child, dock); }
 
 void TForm1::ResizeClientArea(QSize client) {
   resize(client.width(), client.height() + bars_.TopHeight() + bars_.BottomHeight());
@@ -354,9 +352,12 @@ void TForm1::SetLoadedCommandsEnabled(bool enabled) {
 
 std::vector<GridRowsModel*> TForm1::ModelsOf(int models) const {
   std::vector<GridRowsModel*> result;
-  if (models & kSurveyModels) result.insert(result.end(), surveyModels_.begin(), surveyModels_.end());
-  if (models & kGpsModels) result.insert(result.end(), pointModels_[0].begin(), pointModels_[0].end());
-  if (models & kEncModels) result.insert(result.end(), pointModels_[1].begin(), pointModels_[1].end());
+  if (models & kSurveyModels)
+    result.insert(result.end(), surveyModels_.begin(), surveyModels_.end());
+  if (models & kGpsModels)
+    result.insert(result.end(), pointModels_[0].begin(), pointModels_[0].end());
+  if (models & kEncModels)
+    result.insert(result.end(), pointModels_[1].begin(), pointModels_[1].end());
   return result;
 }
 
@@ -405,9 +406,7 @@ void TForm1::ArrangeFinished(ArrangeMode mode) {
   SaveButton(mode)->setEnabled(true);
 }
 
-void TForm1::ShowError(const char* what) {
-  dialogs_->showError(DisplayText(what));
-}
+void TForm1::ShowError(const char* what) { dialogs_->showError(DisplayText(what)); }
 
 // ---------------------------------------------------------------------------------------------
 // Commands.
@@ -464,15 +463,14 @@ ArrangeOutcome TForm1::Arrange(ArrangeMode mode, const ArrangeOptions& options,
 }
 
 void TForm1::ReportArrangement(ArrangeMode mode, const ArrangeOutcome& outcome) {
-  const auto stopped = StoppedPlacementOf(session_.currentLogName, mode, outcome, session_.table,
-                                          session_.variant);
+  const auto stopped =
+      StoppedPlacementOf(session_.currentLogName, mode, outcome, session_.table, session_.variant);
   if (stopped) {
     ShowStatus(DisplayText(PlacementStopText(*stopped)));
     return;
   }
-  ShowStatus(DisplayText(session_.currentLogName + ": " +
-                         std::string(ArrangementName(mode)) + " arrangement placed " +
-                         std::to_string(outcome.placed) +
+  ShowStatus(DisplayText(session_.currentLogName + ": " + std::string(ArrangementName(mode)) +
+                         " arrangement placed " + std::to_string(outcome.placed) +
                          (outcome.placed == 1 ? " reading" : " readings")));
 }
 
@@ -551,8 +549,8 @@ void TForm1::Button6Click() {
   std::string error;
   bool abandoned = false;
   try {
-    result = ArrangeAllInFolder(session_, sourceFolder, NativePath(outputFolder_), base,
-                                Options(), &effects);
+    result = ArrangeAllInFolder(session_, sourceFolder, NativePath(outputFolder_), base, Options(),
+                                &effects);
   } catch (const FolderRunAbandoned&) {
     abandoned = true;
   } catch (const std::exception& e) {
@@ -570,8 +568,8 @@ void TForm1::Button6Click() {
     ShowError(error.c_str());
     return;
   }
-  ShowStatus(DisplayText(FolderRunSummary(
-      result, CombinedFileNames(Variant(), base).size(), NativePath(outputFolder_))));
+  ShowStatus(DisplayText(FolderRunSummary(result, CombinedFileNames(Variant(), base).size(),
+                                          NativePath(outputFolder_))));
   if (result.end != FolderRunEnd::Finished) {
     if (!effects.MessageShown()) {
       const LoadOutcome outcome =

@@ -189,9 +189,7 @@ class TForm1 : public QWidget {
   std::chrono::milliseconds progressInterval_{200};
   // Whether a click may start a command now: not while another runs, except the
   // arrangements during a folder run's yield.
-  bool MayStart(bool duringYield) const {
-    return commandDepth_ == 0 || (duringYield && yielding_);
-  }
+  bool MayStart(bool duringYield) const { return commandDepth_ == 0 || (duringYield && yielding_); }
   MapWindow* mapWindow_ = nullptr;
 };
 

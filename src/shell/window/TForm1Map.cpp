@@ -71,8 +71,8 @@ MapWindow* TForm1::EnsureMapWindow() {
 
 void TForm1::MapClick() {
   if (!MapAvailable()) {
-    dialogs_->showMessage(
-        QStringLiteral("No arranged table to map yet: run ARRANGE TO GPS or ARRANGE TO ENC first."));
+    dialogs_->showMessage(QStringLiteral(
+        "No arranged table to map yet: run ARRANGE TO GPS or ARRANGE TO ENC first."));
     return;
   }
   MapWindow* map = EnsureMapWindow();

@@ -7,7 +7,7 @@
 namespace zelvane {
 
 QPalette SlateGreyPalette() {
-  const QColor face(0x70, 0x80, 0x90);       // slate grey
+  const QColor face(0x70, 0x80, 0x90);  // slate grey
   const QColor faceLight(0x8a, 0x99, 0xa8);
   const QColor faceDark(0x4e, 0x5a, 0x66);
   const QColor text(0xf4, 0xf6, 0xf8);

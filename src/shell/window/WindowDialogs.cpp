@@ -8,8 +8,7 @@
 namespace zelvane {
 
 QString DefaultStartFolder() {
-  const QString documents =
-      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (!documents.isEmpty() && QDir(documents).exists()) return documents;
   return QDir::homePath();
 }
@@ -26,13 +25,14 @@ QStringList QtWindowDialogs::openPointFiles() {
 
 QString QtWindowDialogs::saveCombinedFile(const QString& proposedName) {
   // No filter, no default extension, no question when the file exists.
-  return QFileDialog::getSaveFileName(parent_, QString(), QDir(StartFolder()).filePath(proposedName),
-                                      QString(), nullptr, QFileDialog::DontConfirmOverwrite);
+  return QFileDialog::getSaveFileName(parent_, QString(),
+                                      QDir(StartFolder()).filePath(proposedName), QString(),
+                                      nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 void QtWindowDialogs::showMessage(const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kApplicationTitle), text,
-                  QMessageBox::Ok, parent_);
+  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kApplicationTitle), text, QMessageBox::Ok,
+                  parent_);
   box.exec();
 }
 
@@ -43,7 +43,8 @@ void QtWindowDialogs::showError(const QString& text) {
 }
 
 void QtWindowDialogs::showAbout(const QString& text) {
-  QMessageBox::about(parent_, QStringLiteral("About ") + QString::fromUtf8(kApplicationTitle), text);
+  QMessageBox::about(parent_, QStringLiteral("About ") + QString::fromUtf8(kApplicationTitle),
+                     text);
 }
 
 }  // namespace zelvane

@@ -18,8 +18,8 @@ std::vector<QPolygonF> SensorTracks(const MapReadings& readings, std::size_t ver
     if (s < kSensorCount) ++counts[s];
   std::array<std::size_t, kSensorCount> stride{};
   for (int k = 0; k < kSensorCount; ++k)
-    stride[k] = std::max<std::size_t>(1, (counts[k] + verticesPerSensor - 1) /
-                                             std::max<std::size_t>(verticesPerSensor, 1));
+    stride[k] = std::max<std::size_t>(
+        1, (counts[k] + verticesPerSensor - 1) / std::max<std::size_t>(verticesPerSensor, 1));
   std::array<QPolygonF, kSensorCount> open;
   std::array<std::size_t, kSensorCount> seen{};
   std::vector<QPolygonF> tracks;

@@ -88,8 +88,8 @@ void PlaceInEncoderFrame(const TableSnapshot& snapshot, MapReadings& readings) {
   readings.frame = MapFrame::Encoder;
   std::array<double, kSensorCount> sensorX{};
   for (int k = 0; k < kSensorCount; ++k)
-    sensorX[k] = TryParseNumber(snapshot.frame.xText[k]).value_or(
-        std::numeric_limits<double>::quiet_NaN());
+    sensorX[k] =
+        TryParseNumber(snapshot.frame.xText[k]).value_or(std::numeric_limits<double>::quiet_NaN());
   readings.x.resize(n);
   readings.y.resize(n);
   if (n == 0) return;
@@ -148,7 +148,8 @@ TableSnapshot SnapshotOfTable(const SurveySession& session, ArrangeMode mode, in
       const int r = static_cast<int>(sample) + 3;
       std::uint16_t mask = 0;
       for (int k = 0; k < kSensorCount; ++k)
-        if (ReadingComplete(table, session.variant, k, r)) mask |= static_cast<std::uint16_t>(1u << k);
+        if (ReadingComplete(table, session.variant, k, r))
+          mask |= static_cast<std::uint16_t>(1u << k);
       snapshot.completeSensors[sample] = mask;
     }
   };

@@ -33,8 +33,8 @@ struct MapReadings {
   // 8 bytes a place, and offsets within a few hundred kilometres keep centimetres.
   double originXM = 0;
   double originYM = 0;
-  std::vector<float> x;  // metres east (or across) from originXM
-  std::vector<float> y;  // metres north (or along) from originYM
+  std::vector<float> x;              // metres east (or across) from originXM
+  std::vector<float> y;              // metres north (or along) from originYM
   std::vector<std::int32_t> value;   // nT or nT/m
   std::vector<std::uint8_t> sensor;  // 0..11, or kUnknownSensor
   // Table row of the sample in the log (data rows start at 3), or the line number (from 1)

@@ -111,8 +111,8 @@ QImage MapView::MovedCells(const QRect& frame) const {
   moved.fill(Qt::transparent);
   if (!drawn_ || drawn_->image.isNull()) return moved;
   // Where the old image's corner lands in the new view, and how much larger it becomes.
-  const QPointF corner =
-      view_.ToPixel(drawn_->view.ToMetres(QPointF(drawn_->frame.topLeft()))) - QPointF(frame.topLeft());
+  const QPointF corner = view_.ToPixel(drawn_->view.ToMetres(QPointF(drawn_->frame.topLeft()))) -
+                         QPointF(frame.topLeft());
   const double scale = view_.PixelsPerMetre() / drawn_->view.PixelsPerMetre();
   QPainter painter(&moved);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -132,11 +132,10 @@ void MapView::RequestCells() {
   pendingFrame_ = frame;
   redrawAfterPending_ = false;
   // The drawing keeps the data alive: a new table may replace it meanwhile.
-  cellWatcher_.setFuture(QtConcurrent::run(
-      [data = data_, scale = renderer_->Scale(), view = view_, frame,
-       noData = QColor(0xDA, 0xDA, 0xDA).rgba()] {
-        return RasterizeCells(data->grid, scale, view, frame, noData);
-      }));
+  cellWatcher_.setFuture(QtConcurrent::run([data = data_, scale = renderer_->Scale(), view = view_,
+                                            frame, noData = QColor(0xDA, 0xDA, 0xDA).rgba()] {
+    return RasterizeCells(data->grid, scale, view, frame, noData);
+  }));
 }
 
 void MapView::CellsFinished() {
@@ -220,15 +219,15 @@ QString MapView::HoverText(QPointF pixel) const {
   if (!cell) return {};
   const MapReadings& readings = data_->readings;
   const QString units = readings.units.isEmpty() ? QString() : QStringLiteral(" ") + readings.units;
-  const QString quantity = readings.quantity.isEmpty() ? QStringLiteral("value") : readings.quantity;
+  const QString quantity =
+      readings.quantity.isEmpty() ? QStringLiteral("value") : readings.quantity;
   const std::optional<std::size_t> nearest =
       data_->index.Nearest(grid, readings, metres.x(), metres.y());
   if (!nearest) {
     const float mean = grid.MeanAt(cell->column, cell->row);
     return QStringLiteral("X %1  Y %2  %3 %4  (no reading in reach)")
         .arg(Metres(metres.x()), Metres(metres.y()), quantity,
-             std::isnan(mean) ? QStringLiteral("no data")
-                              : QString::number(mean, 'f', 1) + units);
+             std::isnan(mean) ? QStringLiteral("no data") : QString::number(mean, 'f', 1) + units);
   }
   const std::size_t i = *nearest;
   QString text = QStringLiteral("X %1  Y %2  %3 %4%5")

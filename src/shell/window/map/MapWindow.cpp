@@ -98,13 +98,14 @@ void MapWindow::FillComponents() {
   const int keep = component_->currentIndex();
   component_->clear();
   if (source_->currentData().toInt() == kPointFiles) {
-    component_->addItem(data_ && data_->readings.FromPointFiles() && !data_->readings.quantity.isEmpty()
+    component_->addItem(data_ && data_->readings.FromPointFiles() &&
+                                !data_->readings.quantity.isEmpty()
                             ? data_->readings.quantity
                             : QStringLiteral("value"));
   } else {
     for (int c = 0; c < ComponentCount(session_.variant); ++c)
-      component_->addItem(QuantityOf(QString::fromStdString(
-          std::string(QuantityCaption(session_.variant, c)))));
+      component_->addItem(
+          QuantityOf(QString::fromStdString(std::string(QuantityCaption(session_.variant, c)))));
     component_->setCurrentIndex(std::max(0, std::min(keep, component_->count() - 1)));
   }
   filling_ = false;
@@ -125,7 +126,8 @@ void MapWindow::ShowPointFiles(const QStringList& paths) {
   if (paths.isEmpty()) return;
   pointFiles_ = paths;
   filling_ = true;
-  if (source_->findData(kPointFiles) < 0) source_->addItem(QStringLiteral("Point files"), kPointFiles);
+  if (source_->findData(kPointFiles) < 0)
+    source_->addItem(QStringLiteral("Point files"), kPointFiles);
   source_->setCurrentIndex(source_->findData(kPointFiles));
   filling_ = false;
   FillComponents();
@@ -158,9 +160,9 @@ void MapWindow::Rebuild() {
     };
   } else {
     // The copy is taken here, on the window's thread, where the tables do not change under it.
-    auto snapshot = std::make_shared<TableSnapshot>(SnapshotOfTable(
-        session_, source == kGps ? ArrangeMode::Gps : ArrangeMode::Enc,
-        std::max(0, component_->currentIndex())));
+    auto snapshot = std::make_shared<TableSnapshot>(
+        SnapshotOfTable(session_, source == kGps ? ArrangeMode::Gps : ArrangeMode::Enc,
+                        std::max(0, component_->currentIndex())));
     work = [snapshot]() mutable {
       MapReadings readings = ReadingsOfSnapshot(*snapshot);
       snapshot.reset();  // the copy's memory goes before the grid's is taken

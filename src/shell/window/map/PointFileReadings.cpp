@@ -43,8 +43,8 @@ RawFile ReadRaw(const QString& path, QStringList& notes) {
         file.value.push_back(static_cast<std::int32_t>(
             std::clamp(std::nearbyint(value), -2147483648.0, 2147483647.0)));
         // The reader has counted the line of this reading already.
-        file.line.push_back(static_cast<std::int32_t>(
-            std::min<std::uint64_t>(reader->Summary().lines, INT32_MAX)));
+        file.line.push_back(
+            static_cast<std::int32_t>(std::min<std::uint64_t>(reader->Summary().lines, INT32_MAX)));
         if (!(std::fabs(x) <= 180 && std::fabs(y) <= 90)) file.withinDegrees = false;
       },
       [&](const PointCaptions& captions) {
@@ -77,8 +77,8 @@ RawFile ReadRaw(const QString& path, QStringList& notes) {
 
 PointFileFrame FrameOfPointFile(const QString& xCaption, const QString& yCaption,
                                 bool allWithinDegrees) {
-  if (Names(xCaption, "longitude") || Names(yCaption, "latitude") ||
-      Names(xCaption, "latitude") || Names(yCaption, "longitude"))
+  if (Names(xCaption, "longitude") || Names(yCaption, "latitude") || Names(xCaption, "latitude") ||
+      Names(yCaption, "longitude"))
     return PointFileFrame::Degrees;
   if (!xCaption.isEmpty() || !yCaption.isEmpty()) return PointFileFrame::Metres;
   return allWithinDegrees ? PointFileFrame::Degrees : PointFileFrame::Metres;
@@ -120,8 +120,9 @@ PointFilesOutcome ReadingsOfPointFiles(const QStringList& paths) {
   for (RawFile& file : files) {
     if (file.x.empty()) continue;
     if (FrameOfPointFile(file.xCaption, file.yCaption, file.withinDegrees) != *frame) {
-      outcome.notes << file.name + QStringLiteral(": left out, its positions are in another frame "
-                                                  "than those of the first file");
+      outcome.notes << file.name + QStringLiteral(
+                                       ": left out, its positions are in another frame "
+                                       "than those of the first file");
       continue;
     }
     if (readings.quantity.isEmpty() && !file.valueCaption.isEmpty()) {
@@ -152,8 +153,9 @@ PointFilesOutcome ReadingsOfPointFiles(const QStringList& paths) {
     }
     file = RawFile{};  // the file's numbers are in the readings now
   }
-  readings.title = names.size() == 1 ? names.front()
-                                     : QString::number(names.size()) + QStringLiteral(" point files");
+  readings.title = names.size() == 1
+                       ? names.front()
+                       : QString::number(names.size()) + QStringLiteral(" point files");
   // Point files do not say where the sensors were mounted: the fallback cell serves, grown
   // by the grid when the survey is large.
   readings.cellM = kFallbackCellM;

@@ -22,7 +22,8 @@ SensorProfiles BuildSensorProfiles(const MapReadings& readings, std::size_t poin
     ProfileSeries& series = profiles.series[k];
     series.readings = rows.size();
     if (rows.empty()) continue;
-    const std::size_t run = (rows.size() + pointsPerSeries - 1) / std::max<std::size_t>(pointsPerSeries, 1);
+    const std::size_t run =
+        (rows.size() + pointsPerSeries - 1) / std::max<std::size_t>(pointsPerSeries, 1);
     series.points.reserve(rows.size() / run + 1);
     double travelled = 0;
     for (std::size_t start = 0; start < rows.size(); start += run) {

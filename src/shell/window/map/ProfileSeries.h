@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "survey/ConverterVariant.h"
 #include "shell/window/map/MapReadings.h"
+#include "survey/ConverterVariant.h"
 
 namespace zelvane {
 

@@ -27,8 +27,7 @@ QColor SensorColour(int sensor) {
 // band of its lowest and highest values.
 class ProfilePlot : public QWidget {
  public:
-  explicit ProfilePlot(const ProfileView& owner, QWidget* parent)
-      : QWidget(parent), owner_(owner) {
+  explicit ProfilePlot(const ProfileView& owner, QWidget* parent) : QWidget(parent), owner_(owner) {
     setObjectName(QStringLiteral("ProfilePlot"));
     setMinimumSize(300, 150);
   }
@@ -80,9 +79,9 @@ class ProfilePlot : public QWidget {
     for (double tick : TickValues(valueLow, valueHigh, valueStep)) {
       const QPointF at = toPixel(alongLow, tick);
       painter.drawLine(at, at - QPointF(4, 0));
-      painter.drawText(QRectF(0, at.y() - metrics.height() / 2.0, area.left() - 6, metrics.height()),
-                       Qt::AlignRight | Qt::AlignVCenter,
-                       NumberText(tick, DecimalsForStep(valueStep)));
+      painter.drawText(
+          QRectF(0, at.y() - metrics.height() / 2.0, area.left() - 6, metrics.height()),
+          Qt::AlignRight | Qt::AlignVCenter, NumberText(tick, DecimalsForStep(valueStep)));
     }
     const double alongStep = TickStep(alongHigh - alongLow, 8);
     for (double tick : TickValues(alongLow, alongHigh, alongStep)) {
@@ -91,11 +90,11 @@ class ProfilePlot : public QWidget {
       painter.drawText(QRectF(at.x() - 50, at.y() + 5, 100, metrics.height()), Qt::AlignCenter,
                        NumberText(tick, DecimalsForStep(alongStep)));
     }
-    painter.drawText(QRectF(area.left(), area.bottom() + 6 + metrics.height(), area.width(),
-                            metrics.height()),
-                     Qt::AlignCenter,
-                     profiles->alongDistance ? QStringLiteral("distance along the track, m")
-                                             : QStringLiteral("Y along the profile, m"));
+    painter.drawText(
+        QRectF(area.left(), area.bottom() + 6 + metrics.height(), area.width(), metrics.height()),
+        Qt::AlignCenter,
+        profiles->alongDistance ? QStringLiteral("distance along the track, m")
+                                : QStringLiteral("Y along the profile, m"));
 
     painter.setClipRect(area);
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -132,8 +131,8 @@ ProfileView::ProfileView(QWidget* parent) : QWidget(parent) {
     check->setObjectName(QStringLiteral("SensorCheckBox%1").arg(k + 1));
     check->setChecked(true);
     const QColor colour = SensorColour(k);
-    check->setStyleSheet(QStringLiteral("QCheckBox { color: %1; font-weight: bold; }")
-                             .arg(colour.name()));
+    check->setStyleSheet(
+        QStringLiteral("QCheckBox { color: %1; font-weight: bold; }").arg(colour.name()));
     connect(check, &QCheckBox::toggled, plot_, qOverload<>(&QWidget::update));
     legend->addWidget(check);
     checks_[k] = check;

@@ -45,8 +45,8 @@ std::optional<std::size_t> ReadingIndex::Nearest(const Grid& grid, const MapRead
       if (column < 0 || row < 0 || column >= static_cast<long>(grid.columns) ||
           row >= static_cast<long>(grid.rows))
         continue;
-      const std::size_t cell = grid.Index(static_cast<std::size_t>(column),
-                                          static_cast<std::size_t>(row));
+      const std::size_t cell =
+          grid.Index(static_cast<std::size_t>(column), static_cast<std::size_t>(row));
       for (std::uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
         const std::size_t i = readings_[k];
         const double dx = readings.XM(i) - xM;
