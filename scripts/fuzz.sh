@@ -26,7 +26,7 @@ done
 build="$root/build-fuzz"
 CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVANE_FUZZ=ON \
   -DZELVANE_GUI=OFF -DZELVANE_TESTS=OFF -DZELVANE_BENCH=OFF -DZELVANE_GEO=OFF \
-  -DZELVANE_RENDER=OFF >/dev/null
+  -DZELVANE_RENDER=OFF -DZELVANE_EXPORT=OFF >/dev/null
 cmake --build "$build" -j2 --target "${targets[@]}" >/dev/null
 mkdir -p "$root/out/fuzz/findings"
 
