@@ -137,7 +137,10 @@ echo "== Windows zip of the converter"
 rm -rf "$build/packages"
 (cd "$build" && cpack -G ZIP >/dev/null)
 zip_file="$(ls "$build"/packages/zelvane-convert-*-windows-x86_64.zip)"
-if unzip -l "$zip_file" | grep -q 'bin/zelvane-convert.exe'; then
+# The listing is taken whole first: grep -q would close the pipe early, and under pipefail the
+# listing's broken pipe would count as a failure.
+listing="$(unzip -l "$zip_file")"
+if grep -q 'bin/zelvane-convert.exe' <<<"$listing"; then
   echo "  ok  $(basename "$zip_file")"
 else
   echo "  $(basename "$zip_file") lacks bin/zelvane-convert.exe" >&2
