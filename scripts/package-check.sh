@@ -21,7 +21,8 @@ fi
 
 echo "== package build in $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVANE_GUI=ON \
-  -DZELVANE_TESTS=OFF -DZELVANE_BENCH=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+  -DZELVANE_GEO=ON -DZELVANE_TESTS=OFF -DZELVANE_BENCH=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+  >/dev/null
 cmake --build "$build" -j2 --target zelvane-convert Zelvane_3_component Zelvane_Gradiometer
 rm -rf "$build/packages"
 (cd "$build" && cpack -G DEB >/dev/null)
