@@ -113,4 +113,27 @@ inline RunResult RunConverter(const std::vector<std::string>& args, const fs::pa
   return RunConverterWith(args, scratch, setup);
 }
 
+// The arguments of the golden case `name` (one per line of its args file), with {in} standing
+// for the case's input folder and {out} for `out`.
+inline std::vector<std::string> GoldenArgs(const std::string& name, const fs::path& out) {
+  const fs::path caseDir = fs::path(ZELVANE_TEST_DATA) / "golden" / name;
+  const std::string text = ReadFile(caseDir / "args");
+  const std::string in = (caseDir / "input").string();
+  std::vector<std::string> args;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string arg = text.substr(start, end - start);
+    if (!arg.empty() && arg.back() == '\r') arg.pop_back();
+    for (const auto& [key, value] :
+         {std::pair<std::string, std::string>{"{in}", in}, {"{out}", out.string()}})
+      for (std::size_t p = arg.find(key); p != std::string::npos; p = arg.find(key))
+        arg.replace(p, key.size(), value);
+    if (!arg.empty()) args.push_back(arg);
+    start = end + 1;
+  }
+  return args;
+}
+
 }  // namespace zelvane::testing

@@ -4,7 +4,6 @@
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
 #include <ogrsf_frmts.h>
-#include <sys/wait.h>
 
 #include <charconv>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ConverterRun.h"
 #include "ProjectedPointFiles.h"
 #include "TestFiles.h"
 #include "geo/Projection.h"
@@ -29,39 +29,11 @@ const fs::path kRun101 = kGolden / "3c-plain" / "input" / "run101.csv";
 // run101.csv lies near 156 E, 58 S: UTM zone 57 south.
 constexpr int kRun101Epsg = 32757;
 
-std::string ShellQuote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
+// Runs the converter; its standard error is kept in `scratch`/stderr.txt. The exit status.
 int Convert(const std::vector<std::string>& args, const TempDir& scratch) {
-  std::string command = ShellQuote(ZELVANE_CONVERT);
-  for (const std::string& arg : args) command += " " + ShellQuote(arg);
-  command += " </dev/null >/dev/null 2>" + ShellQuote(scratch / "stderr.txt");
-  const int raw = std::system(command.c_str());
-  return raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
-
-// A golden case's arguments, writing into `out`.
-std::vector<std::string> GoldenArgs(const std::string& name, const fs::path& out) {
-  std::vector<std::string> args;
-  const std::string text = ReadFile(kGolden / name / "args");
-  const std::string in = (kGolden / name / "input").string();
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string arg = text.substr(start, end - start);
-    if (!arg.empty() && arg.back() == '\r') arg.pop_back();
-    for (const auto& [key, value] :
-         {std::pair<std::string, std::string>{"{in}", in}, {"{out}", out.string()}})
-      for (std::size_t p = arg.find(key); p != std::string::npos; p = arg.find(key))
-        arg.replace(p, key.size(), value);
-    if (!arg.empty()) args.push_back(arg);
-    start = end + 1;
-  }
-  return args;
+  const RunResult r = RunConverter(args, scratch.Path());
+  WriteFile(scratch.Path() / "stderr.txt", r.err);
+  return r.status;
 }
 
 std::vector<std::string> Lines(const fs::path& file) {

@@ -23,27 +23,6 @@ RunResult Convert(const std::vector<std::string>& args, const TempDir& scratch) 
   return RunConverter(args, scratch.Path());
 }
 
-// A golden case's arguments, writing into `out`.
-std::vector<std::string> GoldenArgs(const std::string& name, const fs::path& out) {
-  std::vector<std::string> args;
-  std::string text = ReadFile(kGolden / name / "args");
-  const std::string in = (kGolden / name / "input").string();
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string arg = text.substr(start, end - start);
-    if (!arg.empty() && arg.back() == '\r') arg.pop_back();
-    for (const auto& [key, value] :
-         {std::pair<std::string, std::string>{"{in}", in}, {"{out}", out.string()}})
-      for (std::size_t p = arg.find(key); p != std::string::npos; p = arg.find(key))
-        arg.replace(p, key.size(), value);
-    if (!arg.empty()) args.push_back(arg);
-    start = end + 1;
-  }
-  return args;
-}
-
 TEST(ConverterPreview, PointFilesAreTheSameWithAndWithoutPictures) {
   for (const char* name : {"3c-plain", "3c-reversive-odd", "3c-both-options", "grad-levels",
                            "grad-nofix-mid-halffix", "folder-3c", "folder-grad"}) {
