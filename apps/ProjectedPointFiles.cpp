@@ -1,6 +1,5 @@
 #include "ProjectedPointFiles.h"
 
-#include <charconv>
 #include <stdexcept>
 
 #include "output/PointFileFormat.h"
@@ -13,16 +12,6 @@ std::string ProjectedFilePrefix(int epsg) {
   const bool utmSouth = epsg >= 32701 && epsg <= 32760;
   if (utmNorth || utmSouth) return "UTM_";
   return "EPSG" + std::to_string(epsg) + "_";
-}
-
-void AppendMetres(std::string& out, double metres) {
-  char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, metres, std::chars_format::fixed, 3);
-  if (result.ec != std::errc()) throw std::logic_error("metres beyond any projected CRS");
-  std::string_view digits(text, static_cast<std::size_t>(result.ptr - text));
-  // -0.0004 rounds to "-0.000": a zero carries no sign.
-  if (digits == "-0.000") digits.remove_prefix(1);
-  out += digits;
 }
 
 ProjectedPointFiles::ProjectedPointFiles(ConverterVariant variant, int epsg,

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "export/MillimetreText.h"
 #include "geo/Projection.h"
 #include "output/FileWriter.h"
 #include "positioning/PlacementConsumer.h"
@@ -17,12 +18,6 @@ namespace zelvane {
 
 // "UTM_" for the WGS 84 UTM zones (EPSG 32601-32660, 32701-32760), else "EPSG<N>_".
 std::string ProjectedFilePrefix(int epsg);
-
-// Metres with three decimals, rounded to nearest from the exact binary value: std::to_chars in
-// fixed form rounds the binary expansion itself, never a shorter decimal text first (1.0005 is
-// stored as 1.000499999... and gives "1.000"); a value exactly halfway goes to even
-// (1234567.0625 gives "1234567.062"). No locale is involved.
-void AppendMetres(std::string& out, double metres);
 
 class ProjectedPointFiles : public PlacementConsumer {
  public:

@@ -45,6 +45,22 @@ QStringList FakeDialogs::openPointFiles() {
   return answer;
 }
 
+std::optional<ExportChoice> FakeDialogs::chooseExport(const ExportOffer& offer) {
+  exportOffers.push_back(offer);
+  if (exportAnswers.empty()) return std::nullopt;
+  ExportChoice answer = exportAnswers.front();
+  exportAnswers.erase(exportAnswers.begin());
+  return answer;
+}
+
+bool FakeDialogs::askQuestion(const QString& text) {
+  questions << text;
+  if (questionAnswers.empty()) return false;
+  const bool answer = questionAnswers.front();
+  questionAnswers.erase(questionAnswers.begin());
+  return answer;
+}
+
 std::unique_ptr<TForm1> MakeForm(ConverterVariant variant, FakeDialogs** fake) {
   auto dialogs = std::make_unique<FakeDialogs>();
   *fake = dialogs.get();

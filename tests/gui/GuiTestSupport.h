@@ -26,6 +26,8 @@ class FakeDialogs : public WindowDialogs {
   void showError(const QString& text) override;
   void showAbout(const QString& text) override;
   QStringList openPointFiles() override;
+  std::optional<ExportChoice> chooseExport(const ExportOffer& offer) override;
+  bool askQuestion(const QString& text) override;
 
   QStringList openAnswers;  // taken in order; none left: cancelled
   QStringList saveAnswers;
@@ -35,6 +37,12 @@ class FakeDialogs : public WindowDialogs {
   QStringList abouts;
   // Answers of the point-files dialog, taken in order; none left: cancelled.
   std::vector<QStringList> pointFileAnswers;
+  // Answers of the export dialog, taken in order; none left: cancelled. What it was offered.
+  std::vector<ExportChoice> exportAnswers;
+  std::vector<ExportOffer> exportOffers;
+  // Answers to questions, taken in order; none left: No. The questions asked.
+  std::vector<bool> questionAnswers;
+  QStringList questions;
   // Whether the busy cursor was up while a message or an error was shown.
   bool busyAtMessage = false;
   int openCalls = 0;

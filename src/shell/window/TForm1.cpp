@@ -15,9 +15,11 @@
 
 #include "output/PointFiles.h"
 #include "positioning/PlacementProgress.h"
+#include "positioning/PlacementTee.h"
 #include "shell/FolderRun.h"
 #include "shell/RunReport.h"
 #include "shell/window/CellText.h"
+#include "shell/window/TForm1CommandScope.h"
 #include "survey/PathNames.h"
 
 namespace zelvane {
@@ -92,8 +94,11 @@ class TForm1::FolderRunEffects : public FolderRunObserver {
   ArrangeOptions Options(const ArrangeOptions&) override { return form_.Options(); }
 
   PlacementConsumer& Consumer(ArrangeMode mode, PlacementConsumer& tables) override {
+    PlacementDetails& details = form_.details_[ModeIndex(mode)];
+    details.SetOptions(form_.Options());
+    tee_.emplace(PlacementTee{&tables, &details});
     progress_.emplace(
-        tables,
+        *tee_,
         [this, mode](int row, int lastRow) {
           form_.ShowProgress(logLine_ + QStringLiteral(", ") + RowProgress(mode, row, lastRow));
         },
@@ -105,25 +110,8 @@ class TForm1::FolderRunEffects : public FolderRunObserver {
   TForm1& form_;
   bool messageShown_ = false;
   QString logLine_;
+  std::optional<PlacementTee> tee_;
   std::optional<PlacementProgress> progress_;
-};
-
-// Marks a command as running. A close request during it waits: the window closes when the
-// outermost command has ended.
-class TForm1::CommandScope {
- public:
-  explicit CommandScope(TForm1& form) : form_(form) { ++form_.commandDepth_; }
-  ~CommandScope() {
-    if (--form_.commandDepth_ == 0 && form_.closeRequested_) {
-      form_.closeRequested_ = false;
-      form_.close();
-    }
-  }
-  CommandScope(const CommandScope&) = delete;
-  CommandScope& operator=(const CommandScope&) = delete;
-
- private:
-  TForm1& form_;
 };
 
 TForm1::TForm1(ConverterVariant variant, std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
@@ -151,6 +139,9 @@ void TForm1::FormCreate() {
   std::setlocale(LC_NUMERIC, "C");
   AlignToClient();
   AddMapCommands();
+#if ZELVANE_HAVE_EXPORT
+  AddExportCommands();
+#endif
 }
 
 ArrangeOptions TForm1::Options() const {
@@ -370,6 +361,7 @@ void TForm1::EndChange(int models) {
 }
 
 void TForm1::LoadStarting() {
+  for (PlacementDetails& details : details_) details.Clear();
   SetGridsVisible(AllGrids(), false);
   SetLoadedCommandsEnabled(false);
   Button4->setEnabled(false);
@@ -422,6 +414,7 @@ void TForm1::Button1Click() {
   }
   lastOpenedPath_ = path;
   outputFolder_ = FolderOf(path);
+  lastFolderRun_.reset();
 
   SetBusy(true);
   const std::string nativePath = NativePath(path);
@@ -478,13 +471,16 @@ void TForm1::RunArrangement(ArrangeMode mode) {
   CommandScope command(*this);
   ShowProgress(CommandName(mode));
   ArrangeStarting(mode);
+  const ArrangeOptions options = Options();
+  PlacementDetails& details = details_[ModeIndex(mode)];
+  details.SetOptions(options);
+  PlacementTee tables{&session_.Tables(mode), &details};
   PlacementProgress progress(
-      session_.Tables(mode),
-      [this, mode](int row, int lastRow) { ShowProgress(RowProgress(mode, row, lastRow)); },
+      tables, [this, mode](int row, int lastRow) { ShowProgress(RowProgress(mode, row, lastRow)); },
       progressInterval_);
   ArrangeOutcome outcome;
   try {
-    outcome = Arrange(mode, Options(), progress);
+    outcome = Arrange(mode, options, progress);
   } catch (const std::exception& error) {
     // The command ends here: its views stay hidden until a later command shows them.
     EndChange(kAllModels);
@@ -581,7 +577,20 @@ void TForm1::Button6Click() {
     SetLoadedCommandsEnabled(false);
     Button4->setEnabled(false);
     Button5->setEnabled(false);
+    return;
   }
+#if ZELVANE_HAVE_EXPORT
+  if (result.logsAppended > 0) {
+    lastFolderRun_ = FinishedFolderRun{sourceFolder, base, result.logsAppended, Options()};
+    UpdateExportCommand();
+    if (ExportAvailable() &&
+        dialogs_->askQuestion(
+            QStringLiteral(
+                "Export the whole run (%1 logs) as a GeoPackage, and GeoTIFF grids if you like?")
+                .arg(result.logsAppended)))
+      OpenExport(true);
+  }
+#endif
 }
 
 }  // namespace zelvane

@@ -9,6 +9,8 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "shell/SurveySession.h"
 #include "shell/window/DockPanel.h"
 #include "shell/window/GridModels.h"
+#include "shell/window/PlacementDetails.h"
 #include "shell/window/ScrollGroup.h"
 #include "shell/window/StringGridView.h"
 #include "shell/window/WindowBars.h"
@@ -99,6 +102,16 @@ class TForm1 : public QWidget {
   QAction* MapAction = nullptr;
   QAction* OpenPointFilesAction = nullptr;
 
+  // The export: EXPORT right of MAP and File > Export..., the GIS files (GeoPackage, GeoTIFF
+  // grids) of the arranged tables of the current log or, after a folder run, of every log of
+  // the run. Enabled once a table has been arranged. Built with the GIS file layer only.
+  void ExportClick();
+  bool ExportAvailable() const;
+  QPushButton* ExportButton = nullptr;
+  QAction* ExportAction = nullptr;
+  // What the point tables of `mode` leave out of their readings, kept for the export.
+  const PlacementDetails& Details(ArrangeMode mode) const;
+
   // Controls shared by both layouts.
   DockPanel* Panel1 = nullptr;
   DockPanel* Panel2 = nullptr;
@@ -168,6 +181,11 @@ class TForm1 : public QWidget {
   void AddMapCommands();
   void UpdateMapCommand();
   MapWindow* EnsureMapWindow();
+  // The export commands (TForm1Export.cpp).
+  void AddExportCommands();
+  void UpdateExportCommand();
+  void OpenExport(bool wholeRun);
+  void RunExport(const ExportChoice& choice);
 
   SurveySession session_;
   std::unique_ptr<WindowDialogs> dialogs_;
@@ -191,6 +209,18 @@ class TForm1 : public QWidget {
   // arrangements during a folder run's yield.
   bool MayStart(bool duringYield) const { return commandDepth_ == 0 || (duringYield && yielding_); }
   MapWindow* mapWindow_ = nullptr;
+
+  std::array<PlacementDetails, 2> details_;
+  // The last folder run that finished, while its last log stays loaded: what a whole-run
+  // export loads again.
+  struct FinishedFolderRun {
+    std::string sourceFolder;
+    std::string combinedBase;
+    std::size_t logs = 0;
+    ArrangeOptions options;
+  };
+  std::optional<FinishedFolderRun> lastFolderRun_;
+  std::optional<ExportChoice> lastExport_;
 };
 
 // "HxGpsStringGrid", "DiffEncStringGrid", ...

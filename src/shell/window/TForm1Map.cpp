@@ -59,8 +59,10 @@ void TForm1::UpdateMapCommand() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::EnabledChange && (watched == Button4 || watched == Button5))
+  if (event->type() == QEvent::EnabledChange && (watched == Button4 || watched == Button5)) {
     UpdateMapCommand();
+    UpdateExportCommand();
+  }
   return QWidget::eventFilter(watched, event);
 }
 

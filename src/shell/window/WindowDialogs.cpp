@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 
+#include "shell/window/ExportDialog.h"
+
 namespace zelvane {
 
 QString DefaultStartFolder() {
@@ -45,6 +47,18 @@ void QtWindowDialogs::showError(const QString& text) {
 void QtWindowDialogs::showAbout(const QString& text) {
   QMessageBox::about(parent_, QStringLiteral("About ") + QString::fromUtf8(kApplicationTitle),
                      text);
+}
+
+std::optional<ExportChoice> QtWindowDialogs::chooseExport(const ExportOffer& offer) {
+  ExportDialog dialog(offer, parent_);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.Choice();
+}
+
+bool QtWindowDialogs::askQuestion(const QString& text) {
+  return QMessageBox::question(parent_, QString::fromUtf8(kApplicationTitle), text,
+                               QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
 }
 
 }  // namespace zelvane

@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
+
+#include "shell/window/ExportChoice.h"
+
 namespace zelvane {
 
 // Title of every message box and of the application.
@@ -32,6 +36,13 @@ class WindowDialogs {
   virtual void showAbout(const QString& text) = 0;
   // Point files to show on a map; empty when the dialog was cancelled.
   virtual QStringList openPointFiles() = 0;
+  // What to export and where; nullopt when the dialog was cancelled (as it is unless a
+  // front end offers the export).
+  virtual std::optional<ExportChoice> chooseExport(const ExportOffer& /*offer*/) {
+    return std::nullopt;
+  }
+  // A question with Yes and No; true for Yes.
+  virtual bool askQuestion(const QString& /*text*/) { return false; }
 
  private:
   QString startFolder_;
@@ -48,6 +59,8 @@ class QtWindowDialogs : public WindowDialogs {
   void showError(const QString& text) override;
   void showAbout(const QString& text) override;
   QStringList openPointFiles() override;
+  std::optional<ExportChoice> chooseExport(const ExportOffer& offer) override;
+  bool askQuestion(const QString& text) override;
 
  private:
   QPointer<QWidget> parent_;
