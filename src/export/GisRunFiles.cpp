@@ -125,7 +125,8 @@ void GisRunFiles::WriteGridsOfMode(ArrangeMode mode, std::string_view currentLog
       // Told once a run; every later call is refused as well.
       messages.push_back({projectionErrorShown_
                               ? std::string()
-                              : std::string("no ") + (mode == ArrangeMode::Gps ? "GPS" : "encoder") +
+                              : std::string("no ") +
+                                    (mode == ArrangeMode::Gps ? "GPS" : "encoder") +
                                     " grids: " + grids_->ProjectionError(),
                           true});
       projectionErrorShown_ = true;

@@ -28,8 +28,8 @@ struct GisFileSettings {
   // The GeoPackage's GPS layer in the projected CRS instead of WGS 84 longitude and latitude;
   // an encoder origin puts it there too, so that both layers share one CRS.
   bool projectGpsLayer = false;
-  SurveyGridRunOptions grid;                   // cell, blanking distance, projected CRS
-  ExportMetadata metadata;                     // how the run was made, stored in every file
+  SurveyGridRunOptions grid;  // cell, blanking distance, projected CRS
+  ExportMetadata metadata;    // how the run was made, stored in every file
 };
 
 // Something to tell the user about a file of the run. A refusal means a file was not

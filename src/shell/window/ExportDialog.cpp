@@ -36,7 +36,8 @@ ExportDialog::ExportDialog(const ExportOffer& offer, QWidget* parent) : QDialog(
 
   auto* what = new QGroupBox(QStringLiteral("Readings"), this);
   auto* whatLayout = new QVBoxLayout(what);
-  currentLog_ = new QRadioButton(QStringLiteral("Arranged tables of ") + offer.currentLogText, what);
+  currentLog_ =
+      new QRadioButton(QStringLiteral("Arranged tables of ") + offer.currentLogText, what);
   currentLog_->setObjectName(QStringLiteral("ExportCurrentLog"));
   whatLayout->addWidget(currentLog_);
   wholeRun_ = new QRadioButton(QStringLiteral("Whole folder run: ") + offer.wholeRunText, what);

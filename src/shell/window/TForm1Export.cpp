@@ -65,8 +65,9 @@ struct ChoiceRefused {
 std::optional<double> MetresOption(const QString& text, const char* what) {
   if (text.isEmpty()) return std::nullopt;
   const std::optional<double> value = TryParseNumber(NativePath(text));
-  if (!value) throw ChoiceRefused{std::string(what) + ": \"" + NativePath(text) +
-                                  "\" is not a number of metres"};
+  if (!value)
+    throw ChoiceRefused{std::string(what) + ": \"" + NativePath(text) +
+                        "\" is not a number of metres"};
   return value;
 }
 
@@ -106,8 +107,7 @@ GisFileSettings SettingsOf(const ExportChoice& choice, ConverterVariant variant,
     settings.grid.grid.cellM = MetresOption(choice.cellM, "Cell");
     settings.grid.grid.blankM = MetresOption(choice.blankM, "Blanking distance");
     if (!choice.cellM.isEmpty()) words.insert(words.end(), {"--cell", NativePath(choice.cellM)});
-    if (!choice.blankM.isEmpty())
-      words.insert(words.end(), {"--blank", NativePath(choice.blankM)});
+    if (!choice.blankM.isEmpty()) words.insert(words.end(), {"--blank", NativePath(choice.blankM)});
     CheckGridOptions(settings.grid.grid);
   }
   words.insert(words.end(), runWords.begin(), runWords.end());
@@ -182,9 +182,9 @@ void TForm1::RunExport(const ExportChoice& choice) {
   GisFileSettings settings;
   try {
     if (wholeRun) {
-      settings = SettingsOf(choice, Variant(), lastFolderRun_->options,
-                            {"--folder", lastFolderRun_->sourceFolder, "--combined",
-                             lastFolderRun_->combinedBase});
+      settings = SettingsOf(
+          choice, Variant(), lastFolderRun_->options,
+          {"--folder", lastFolderRun_->sourceFolder, "--combined", lastFolderRun_->combinedBase});
     } else {
       // The options of the readings: those of the GPS tables where they are arranged.
       const PlacementDetails& gps = Details(ArrangeMode::Gps);
@@ -226,12 +226,12 @@ void TForm1::RunExport(const ExportChoice& choice) {
   ExportResult result;
   try {
     if (wholeRun) {
-      result = ExportFolderRun(Variant(), lastFolderRun_->sourceFolder,
-                               lastFolderRun_->combinedBase, lastFolderRun_->options,
-                               std::move(settings), progress);
+      result =
+          ExportFolderRun(Variant(), lastFolderRun_->sourceFolder, lastFolderRun_->combinedBase,
+                          lastFolderRun_->options, std::move(settings), progress);
     } else {
-      result = ExportArrangedTables(session_, {&Details(ArrangeMode::Gps), &Details(ArrangeMode::Enc)},
-                                    settings, progress);
+      result = ExportArrangedTables(
+          session_, {&Details(ArrangeMode::Gps), &Details(ArrangeMode::Enc)}, settings, progress);
     }
   } catch (const std::exception& error) {
     SetBusy(false);
@@ -249,10 +249,11 @@ void TForm1::RunExport(const ExportChoice& choice) {
   for (const GisMessage& message : result.messages)
     if (!message.text.empty()) told += (told.empty() ? "" : "\n") + message.text;
   if (!result.stoppedLog.empty()) {
-    const std::string stop = BareFileName(result.stoppedLog) + ": " +
-                             (result.stop.cause.empty() ? std::string(LoadMessage(result.stop.outcome))
-                                                        : result.stop.cause) +
-                             " (the export stopped there)";
+    const std::string stop =
+        BareFileName(result.stoppedLog) + ": " +
+        (result.stop.cause.empty() ? std::string(LoadMessage(result.stop.outcome))
+                                   : result.stop.cause) +
+        " (the export stopped there)";
     told = stop + (told.empty() ? "" : "\n" + told);
   }
   ShowStatus(DisplayText(summary));
