@@ -12,17 +12,24 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ConverterRun.h"
 #include "GuiTestSupport.h"
 #include "TestFiles.h"
+#include "shell/window/BackgroundJob.h"
 #include "shell/window/CellText.h"
 
 namespace zelvane {
@@ -167,15 +174,32 @@ TEST(WindowExport, SameGeoPackageAsTheConverter) {
     std::vector<std::string> converterOptions;
     int gpsEpsg;  // of the GPS layer
   } cases[] = {
-      {"3c, WGS 84", ConverterVariant::ThreeComponent, false, false, Crs::Wgs84, "", "",
-       {"--variant", "3c"}, 4326},
+      {"3c, WGS 84",
+       ConverterVariant::ThreeComponent,
+       false,
+       false,
+       Crs::Wgs84,
+       "",
+       "",
+       {"--variant", "3c"},
+       4326},
       {"gradiometer, levels, averaged heading, UTM and an origin",
-       ConverterVariant::Gradiometer, true, true, Crs::Utm, "", "500000,6000000,30",
+       ConverterVariant::Gradiometer,
+       true,
+       true,
+       Crs::Utm,
+       "",
+       "500000,6000000,30",
        {"--variant", "gradiometer", "--avg-heading", "--level-signals", "--enc-origin",
         "500000,6000000,30"},
        0},
-      {"3c, levels, EPSG code and an origin", ConverterVariant::ThreeComponent, false, true,
-       Crs::Epsg, "3857", "0,0,-90",
+      {"3c, levels, EPSG code and an origin",
+       ConverterVariant::ThreeComponent,
+       false,
+       true,
+       Crs::Epsg,
+       "3857",
+       "0,0,-90",
        {"--variant", "3c", "--level-signals", "--crs", "EPSG:3857", "--enc-origin", "0,0,-90"},
        3857},
   };
@@ -197,8 +221,8 @@ TEST(WindowExport, SameGeoPackageAsTheConverter) {
     EXPECT_TRUE(form->StatusText().startsWith("EXPORT: ")) << form->StatusText().toStdString();
 
     std::vector<std::string> args = c.converterOptions;
-    args.insert(args.end(), {"--output-dir", dir / "out", "--gpkg", dir / "converter.gpkg",
-                             NativePath(log)});
+    args.insert(args.end(),
+                {"--output-dir", dir / "out", "--gpkg", dir / "converter.gpkg", NativePath(log)});
     const RunResult run = RunConverter(args, dir.Path());
     ASSERT_EQ(run.status, 0) << run.err;
 
@@ -254,10 +278,10 @@ class FileSizeLimit {
 TEST(WindowExport, UnwritableTargetKeepsTheEarlierFile) {
   const struct {
     const char* name;
-    const char* target;      // under the scratch folder
-    const char* earlier;     // file put at the target before; null: none
-    bool targetIsFolder;     // a folder stands at the target
-    long fileSizeLimit;      // bytes; 0: none
+    const char* target;        // under the scratch folder
+    const char* earlier;       // file put at the target before; null: none
+    bool targetIsFolder;       // a folder stands at the target
+    long fileSizeLimit;        // bytes; 0: none
     bool sameTextAsConverter;  // the disk-full text names the temporary file
   } cases[] = {
       {"folder missing", "missing/run.gpkg", nullptr, false, 0, true},
@@ -300,9 +324,9 @@ TEST(WindowExport, UnwritableTargetKeepsTheEarlierFile) {
       EXPECT_TRUE(fs::is_directory(target));
     }
 
-    const RunResult run = RunConverter({"--variant", "3c", "--output-dir", dir / "out", "--gpkg",
-                                        target, NativePath(log)},
-                                       dir.Path(), c.fileSizeLimit);
+    const RunResult run = RunConverter(
+        {"--variant", "3c", "--output-dir", dir / "out", "--gpkg", target, NativePath(log)},
+        dir.Path(), c.fileSizeLimit);
     EXPECT_EQ(run.status, 3) << run.err;
     if (c.sameTextAsConverter) {
       EXPECT_EQ(run.err, "zelvane-convert: " + error + "\n");
@@ -321,7 +345,10 @@ TEST(WindowExport, WholeFolderRunAsTheConverterWritesIt) {
     std::vector<std::string> converterOptions;
   } cases[] = {
       {"3c", ConverterVariant::ThreeComponent, false, "", {"--variant", "3c"}},
-      {"gradiometer, levels, origin", ConverterVariant::Gradiometer, true, "1000,2000,45",
+      {"gradiometer, levels, origin",
+       ConverterVariant::Gradiometer,
+       true,
+       "1000,2000,45",
        {"--variant", "gradiometer", "--level-signals", "--enc-origin", "1000,2000,45"}},
   };
   for (const auto& c : cases) {
@@ -376,6 +403,66 @@ TEST(WindowExport, WholeFolderRunAsTheConverterWritesIt) {
     EXPECT_EQ(fake->questions.size(), 2);
     EXPECT_EQ(fake->exportOffers.size(), 1u);
   }
+}
+
+// The job runs off the window's thread: the window's event loop turns meanwhile and shows the
+// job's lines; what the job throws comes back to the window's thread.
+TEST(BackgroundJob, WindowTurnsWhileTheJobRunsAndGetsItsLines) {
+  std::atomic<bool> lineSeen{false};
+  QStringList shown;
+  const auto job = [&](const JobProgress& progress) {
+    progress("step 1");
+    // Only the window's thread can set the flag, by showing the line.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!lineSeen && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  RunWithProgress(
+      nullptr, "job", job,
+      [&](const QString& line) {
+        shown << line;
+        lineSeen = true;
+      },
+      std::chrono::milliseconds(10));
+  EXPECT_TRUE(lineSeen);
+  EXPECT_EQ(shown, QStringList{"step 1"});
+
+  try {
+    RunWithProgress(
+        nullptr, "job", [](const JobProgress&) { throw std::runtime_error("no room left"); },
+        [](const QString&) {});
+    ADD_FAILURE() << "the job's exception was lost";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "no room left");
+  }
+}
+
+TEST(BackgroundJob, CancelStopsTheJobAtItsNextReport) {
+  int reports = 0;
+  bool finishedAlone = false;
+  const auto job = [&](const JobProgress& progress) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      progress("row " + std::to_string(++reports));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    finishedAlone = true;
+  };
+  // Cancel as a user would, once the dialog is up.
+  QTimer press;
+  press.setInterval(20);
+  QObject::connect(&press, &QTimer::timeout, [] {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<QProgressDialog*>(widget); dialog && dialog->isVisible())
+        if (auto* cancel = dialog->findChild<QPushButton*>()) cancel->click();
+  });
+  press.start();
+  EXPECT_THROW(RunWithProgress(
+                   nullptr, "job", job, [](const QString&) {}, std::chrono::milliseconds(10),
+                   std::chrono::milliseconds(50)),
+               JobCancelled);
+  EXPECT_FALSE(finishedAlone);
+  EXPECT_GT(reports, 0);
 }
 
 }  // namespace

@@ -882,12 +882,19 @@ void WindowTest::barsLieOutsideTheClientArea() {
   QCOMPARE(at(form->Button6), QRect(327, 8, 154, 25).translated(origin));
   QCOMPARE(at(form->AvgHeadingCheckBox), QRect(504, 3, 161, 17).translated(origin));
   QCOMPARE(at(form->ArrSignalsCheckBox), QRect(504, 22, 161, 17).translated(origin));
-  // The six standard controls and the MAP command right of the check boxes, nothing else.
+  // The six standard controls and the MAP and EXPORT commands right of the check boxes,
+  // nothing else.
   QStringList stripControls;
   for (const QObject* child : form->Panel1->children()) stripControls << child->objectName();
   stripControls.sort();
+#if ZELVANE_HAVE_EXPORT
+  QCOMPARE(stripControls,
+           QStringList({"ArrSignalsCheckBox", "AvgHeadingCheckBox", "Button1", "Button2", "Button3",
+                        "Button6", "ExportButton", "MapButton"}));
+#else
   QCOMPARE(stripControls, QStringList({"ArrSignalsCheckBox", "AvgHeadingCheckBox", "Button1",
                                        "Button2", "Button3", "Button6", "MapButton"}));
+#endif
   // Nothing of the client area lies under a bar.
   for (QWidget* panel :
        {static_cast<QWidget*>(form->Panel6), static_cast<QWidget*>(form->Panel2)}) {

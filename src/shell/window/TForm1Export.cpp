@@ -18,6 +18,7 @@
 #include "geo/CrsChoice.h"
 #include "mapping/GridError.h"
 #include "platform/Platform.h"
+#include "shell/window/BackgroundJob.h"
 #include "shell/window/CellText.h"
 #include "shell/window/WindowExport.h"
 #include "survey/NumberParsing.h"
@@ -131,7 +132,10 @@ void TForm1::AddExportCommands() {
   ExportAction = new QAction(QStringLiteral("&Export..."), bars_.FileMenu());
   ExportAction->setObjectName(QStringLiteral("ExportAction"));
   ExportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-  bars_.FileMenu()->insertAction(bars_.WriteThroughAction(), ExportAction);
+  // After the file commands and the write-through setting, before Quit.
+  const QList<QAction*> fileActions = bars_.FileMenu()->actions();
+  const qsizetype afterWriteThrough = fileActions.indexOf(bars_.WriteThroughAction()) + 1;
+  bars_.FileMenu()->insertAction(fileActions.value(afterWriteThrough), ExportAction);
   connect(ExportAction, &QAction::triggered, this, &TForm1::ExportClick);
   UpdateExportCommand();
 }
@@ -220,19 +224,29 @@ void TForm1::RunExport(const ExportChoice& choice) {
 
   SetBusy(true);
   ShowProgress(QStringLiteral("EXPORT: writing %1").arg(DisplayText(*settings.geoPackage)));
-  const auto progress = [this](const std::string& text) {
-    ShowProgress(QStringLiteral("EXPORT: ") + DisplayText(text));
-  };
+  // The files are written off the window's thread: the windows stay painted, and the progress
+  // dialog (modal, so that no command changes the tables meanwhile) offers Cancel.
   ExportResult result;
-  try {
+  const auto job = [&](const JobProgress& progress) {
     if (wholeRun) {
       result =
           ExportFolderRun(Variant(), lastFolderRun_->sourceFolder, lastFolderRun_->combinedBase,
                           lastFolderRun_->options, std::move(settings), progress);
     } else {
-      result = ExportArrangedTables(
-          session_, {&Details(ArrangeMode::Gps), &Details(ArrangeMode::Enc)}, settings, progress);
+      result =
+          ExportArrangedTables(session_, {&Details(ArrangeMode::Gps), &Details(ArrangeMode::Enc)},
+                               std::move(settings), progress);
     }
+  };
+  try {
+    RunWithProgress(
+        this, QStringLiteral("Export"), job,
+        [this](const QString& line) { ShowStatus(QStringLiteral("EXPORT: ") + line); },
+        progressInterval_);
+  } catch (const JobCancelled&) {
+    SetBusy(false);
+    ShowStatus(QStringLiteral("EXPORT cancelled: nothing written"));
+    return;
   } catch (const std::exception& error) {
     SetBusy(false);
     ShowStatus(DisplayText(error.what()));
