@@ -252,6 +252,62 @@ TEST(WindowExport, SameGeoPackageAsTheConverter) {
   }
 }
 
+// Choices the converter refuses as options: the converter's reason in a message, no file and
+// no error box.
+TEST(WindowExport, RefusedChoicesTellTheConvertersReason) {
+  using Crs = ExportChoice::GpsCrs;
+  const struct {
+    const char* name;
+    Crs crs;
+    const char* epsg;
+    const char* origin;
+    const char* cell;
+    const char* blank;
+    std::vector<std::string> converterOptions;
+  } cases[] = {
+      {"geographic EPSG code", Crs::Epsg, "4326", "", "", "", {"--crs", "EPSG:4326"}},
+      {"unknown EPSG code", Crs::Epsg, "999999", "", "", "", {"--crs", "EPSG:999999"}},
+      {"origin of two numbers", Crs::Utm, "", "1,2", "", "", {"--enc-origin", "1,2"}},
+      {"negative cell", Crs::Wgs84, "", "", "-1", "", {"--cell", "-1"}},
+      {"negative blanking", Crs::Wgs84, "", "", "", "-2", {"--blank", "-2"}},
+  };
+  const ConverterVariant variant = ConverterVariant::ThreeComponent;
+  const QString log = test::RunFixture(variant);
+  FakeDialogs* fake = nullptr;
+  auto form = ArrangedForm(variant, log, false, false, &fake);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fake->messages.clear();
+    ExportChoice choice;
+    choice.geoPackage = Q(dir / "run.gpkg");
+    choice.gpsCrs = c.crs;
+    choice.epsg = c.epsg;
+    choice.encoderOrigin = c.origin;
+    choice.gridFolder = Q(dir / "grids");
+    choice.cellM = c.cell;
+    choice.blankM = c.blank;
+    fake->exportAnswers.push_back(choice);
+    form->ExportClick();
+    ASSERT_EQ(fake->messages.size(), 1);
+    EXPECT_TRUE(fake->errors.isEmpty());
+    EXPECT_TRUE(ListNames(dir.Path()).empty());
+
+    std::vector<std::string> args{"--variant",      "3c",     "--output-dir", dir / "out", "--gpkg",
+                                  dir / "run.gpkg", "--grid", dir / "grids"};
+    args.insert(args.end(), c.converterOptions.begin(), c.converterOptions.end());
+    args.push_back(NativePath(log));
+    const RunResult run = RunConverter(args, dir.Path());
+    EXPECT_EQ(run.status, 1);
+    // Its first line, before the usage: "zelvane-convert: [--option: ]<reason>".
+    const std::string told = run.err.substr(0, run.err.find('\n'));
+    const std::string reason = NativePath(fake->messages[0]);
+    ASSERT_GE(told.size(), reason.size()) << run.err;
+    EXPECT_EQ(told.substr(told.size() - reason.size()), reason) << run.err;
+    EXPECT_EQ(told.rfind("zelvane-convert: ", 0), 0u) << run.err;
+  }
+}
+
 // Sets the soft limit on the size of a written file for the life of the object; a write past it
 // fails with EFBIG instead of ending the process.
 class FileSizeLimit {

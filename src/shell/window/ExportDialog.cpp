@@ -121,8 +121,8 @@ void ExportDialog::UpdateEnabled() {
                            "(gps_readings, enc_readings), one point per reading.");
   note += QStringLiteral(
       " GeoTIFF grids of the GPS tables, and an encoder frame placed by its origin, lie in the "
-      "UTM zone of the survey or in the EPSG code chosen; with WGS 84 the grids take the UTM "
-      "zone.");
+      "UTM zone of the survey or in the EPSG code chosen (with WGS 84: the UTM zone). An "
+      "encoder origin puts the GPS layer there too, so that both layers share one CRS.");
   note_->setText(note);
 }
 

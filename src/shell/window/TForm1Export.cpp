@@ -78,10 +78,13 @@ std::string WithoutExtension(std::string name) {
   return name;
 }
 
-// The settings of the files and the converter's command line that writes the same files
-// (stored in their metadata). `arranged` gives the options of the readings.
+// The settings of the files, with the converter's command line that writes the same files in
+// their metadata: `options` are those the readings were placed with, `runWords` name the log
+// or the folder run. Throws ChoiceRefused, or the converter's refusal of a CRS, an origin or a
+// grid option.
 GisFileSettings SettingsOf(const ExportChoice& choice, ConverterVariant variant,
-                           const ArrangeOptions& options, std::vector<std::string> runWords) {
+                           const ArrangeOptions& options,
+                           const std::vector<std::string>& runWords) {
   GisFileSettings settings;
   if (choice.geoPackage.isEmpty()) throw ChoiceRefused{"No GeoPackage file given."};
   settings.geoPackage = NativePath(choice.geoPackage);
