@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -219,6 +220,10 @@ TEST(WindowExport, SameGeoPackageAsTheConverter) {
     ASSERT_TRUE(fake->errors.isEmpty()) << fake->errors.join("\n").toStdString();
     ASSERT_TRUE(fake->messages.isEmpty()) << fake->messages.join("\n").toStdString();
     EXPECT_TRUE(form->StatusText().startsWith("EXPORT: ")) << form->StatusText().toStdString();
+    // Proposed beside the log, named after it.
+    ASSERT_EQ(fake->exportOffers.size(), 1u);
+    EXPECT_EQ(fake->exportOffers[0].proposed.geoPackage,
+              Q(fs::path(NativePath(log)).replace_extension(".gpkg").string()));
 
     std::vector<std::string> args = c.converterOptions;
     args.insert(args.end(),
@@ -249,6 +254,87 @@ TEST(WindowExport, SameGeoPackageAsTheConverter) {
     // Nothing but the two files and the converter's point files.
     EXPECT_EQ(ListNames(dir.Path()),
               (std::vector<std::string>{"converter.gpkg", "out", "window.gpkg"}));
+  }
+}
+
+// The GeoTIFFs of the export are the converter's --grid files: the same names, CRS,
+// geotransform and cell values.
+TEST(WindowExport, SameGridsAsTheConverter) {
+  const struct {
+    const char* name;
+    const char* cell;
+    const char* origin;
+    std::vector<std::string> converterOptions;
+  } cases[] = {
+      {"one-metre cell", "1", "", {"--cell", "1"}},
+      {"half-metre cell, placed encoder frame",
+       "0.5",
+       "500000,6000000,30",
+       {"--cell", "0.5", "--enc-origin", "500000,6000000,30"}},
+  };
+  const ConverterVariant variant = ConverterVariant::ThreeComponent;
+  const QString log = test::RunFixture(variant);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    FakeDialogs* fake = nullptr;
+    auto form = ArrangedForm(variant, log, false, false, &fake);
+    ExportChoice choice;
+    choice.geoPackage = Q(dir / "window.gpkg");
+    choice.gridFolder = Q(dir / "window-grids");
+    choice.cellM = c.cell;
+    choice.encoderOrigin = c.origin;
+    fake->exportAnswers.push_back(choice);
+    form->ExportClick();
+    ASSERT_TRUE(fake->errors.isEmpty()) << fake->errors.join("\n").toStdString();
+
+    std::vector<std::string> args{"--variant",    "3c",
+                                  "--output-dir", dir / "out",
+                                  "--gpkg",       dir / "converter.gpkg",
+                                  "--grid",       dir / "converter-grids"};
+    args.insert(args.end(), c.converterOptions.begin(), c.converterOptions.end());
+    args.push_back(NativePath(log));
+    const RunResult run = RunConverter(args, dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    const std::vector<std::string> names = ListNames(dir.Path() / "converter-grids");
+    ASSERT_EQ(names.size(), 6u);
+    EXPECT_EQ(ListNames(dir.Path() / "window-grids"), names);
+    for (const std::string& name : names) {
+      SCOPED_TRACE(name);
+      const Dataset mine(GDALDataset::Open((dir.Path() / "window-grids" / name).c_str(),
+                                           GDAL_OF_RASTER | GDAL_OF_READONLY));
+      const Dataset theirs(GDALDataset::Open((dir.Path() / "converter-grids" / name).c_str(),
+                                             GDAL_OF_RASTER | GDAL_OF_READONLY));
+      ASSERT_TRUE(mine && theirs);
+      ASSERT_EQ(mine->GetRasterXSize(), theirs->GetRasterXSize());
+      ASSERT_EQ(mine->GetRasterYSize(), theirs->GetRasterYSize());
+      double a[6] = {}, b[6] = {};
+      ASSERT_EQ(mine->GetGeoTransform(a), CE_None);
+      ASSERT_EQ(theirs->GetGeoTransform(b), CE_None);
+      for (int i = 0; i < 6; ++i) EXPECT_EQ(a[i], b[i]) << i;
+      ASSERT_NE(mine->GetSpatialRef(), nullptr);
+      EXPECT_TRUE(mine->GetSpatialRef()->IsSame(theirs->GetSpatialRef()));
+      const int width = theirs->GetRasterXSize(), height = theirs->GetRasterYSize();
+      std::vector<float> va(static_cast<std::size_t>(width) * height), vb(va.size());
+      ASSERT_EQ(mine->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, width, height, va.data(), width,
+                                                 height, GDT_Float32, 0, 0),
+                CE_None);
+      ASSERT_EQ(theirs->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, width, height, vb.data(), width,
+                                                   height, GDT_Float32, 0, 0),
+                CE_None);
+      std::size_t valued = 0;
+      for (std::size_t i = 0; i < va.size(); ++i) {
+        if (std::isnan(vb[i])) {
+          ASSERT_TRUE(std::isnan(va[i])) << "cell " << i;
+          continue;
+        }
+        ++valued;
+        ASSERT_EQ(va[i], vb[i]) << "cell " << i;
+      }
+      EXPECT_GT(valued, 10u);
+      EXPECT_EQ(Item(*mine, "ZELVANE_CRS"), Item(*theirs, "ZELVANE_CRS"));
+    }
   }
 }
 

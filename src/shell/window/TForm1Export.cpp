@@ -160,9 +160,9 @@ void TForm1::OpenExport(bool wholeRun) {
   offer.proposed.wholeRun = wholeRun;
   const std::string name =
       wholeRun && lastFolderRun_ ? lastFolderRun_->combinedBase : session_.currentLogName;
-  if (!lastExport_ || wholeRun != lastExport_->wholeRun)
-    offer.proposed.geoPackage =
-        PathFromNative(JoinPath(NativePath(outputFolder_), WithoutExtension(name) + ".gpkg"));
+  // The choices of the last export stand, but for the file: named after what is exported now.
+  offer.proposed.geoPackage =
+      PathFromNative(JoinPath(NativePath(outputFolder_), WithoutExtension(name) + ".gpkg"));
 
   std::string arranged;
   for (const ArrangeMode mode : {ArrangeMode::Gps, ArrangeMode::Enc}) {
