@@ -266,7 +266,7 @@ TEST(WindowExport, SameGridsAsTheConverter) {
     const char* origin;
     std::vector<std::string> converterOptions;
   } cases[] = {
-      {"one-metre cell", "1", "", {"--cell", "1"}},
+      {"0.4 m cell", "0.4", "", {"--cell", "0.4"}},
       {"half-metre cell, placed encoder frame",
        "0.5",
        "500000,6000000,30",
