@@ -26,6 +26,8 @@ class FakeDialogs : public WindowDialogs {
   void showError(const QString& text) override;
   void showAbout(const QString& text) override;
   QStringList openPointFiles() override;
+  QString chooseSurveyFolder(const QString& start) override;
+  QString saveReportFile(const QString& proposedPath) override;
 
   QStringList openAnswers;  // taken in order; none left: cancelled
   QStringList saveAnswers;
@@ -35,6 +37,11 @@ class FakeDialogs : public WindowDialogs {
   QStringList abouts;
   // Answers of the point-files dialog, taken in order; none left: cancelled.
   std::vector<QStringList> pointFileAnswers;
+  // Answers of the survey-folder and the report dialogs, taken in order; none left: cancelled.
+  QStringList folderAnswers;
+  QStringList reportAnswers;
+  QStringList folderStarts;  // where the survey-folder dialog started
+  QStringList proposedReports;
   // Whether the busy cursor was up while a message or an error was shown.
   bool busyAtMessage = false;
   int openCalls = 0;

@@ -7,12 +7,16 @@
 #include <QWidget>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "positioning/Arrange.h"
+#include "processing/ProcessingOptions.h"
+#include "processing/RepairReport.h"
 #include "shell/SurveySession.h"
 #include "shell/window/DockPanel.h"
 #include "shell/window/GridModels.h"
@@ -23,11 +27,26 @@
 
 class QAction;
 class QCheckBox;
+class QLineEdit;
 class QPushButton;
 
 namespace zelvane {
 
+class FieldProcessing;
 class MapWindow;
+class ProcessingDialog;
+class ReportWindow;
+
+// What ESTIMATE found in a survey folder.
+struct LagEstimateOutcome {
+  std::size_t logs = 0;        // survey logs listed in the folder
+  std::size_t logsLoaded = 0;  // of them, the logs that loaded
+  std::optional<double> lag;   // samples; none when the folder gave no estimate
+  double peak = 0;             // mean correlation of the paired passes at the lag
+  double sharpness = 0;
+  int pairs = 0;
+  std::string note;  // why there is no estimate
+};
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -99,6 +118,38 @@ class TForm1 : public QWidget {
   QAction* MapAction = nullptr;
   QAction* OpenPointFilesAction = nullptr;
 
+  // Field processing: Processing > Settings..., the LAG field with ESTIMATE and REPORT at the
+  // right end of the menu bar, View > Report. Every step is off until chosen; with all off the
+  // commands run exactly as without them.
+  // The settings as applied (the lag as the LAG field last took it).
+  const ProcessingOptions& ProcessingSettings() const { return processing_; }
+  bool KeepReport() const { return keepReport_; }
+  // Applies new settings; when they change what the arrangements do, the tables arranged
+  // before are arranged again (and an open map redraws).
+  void SetProcessingSettings(const ProcessingOptions& options, bool keepReport);
+  // Takes the LAG field's text (the arranged tables follow): false, with the message shown
+  // and the lag in force back in the field, when it is not a lag.
+  bool ApplyLagField();
+  void ProcessingSettingsClick();
+  ProcessingDialog* ProcessingSettingsDialog();
+  // ESTIMATE: the lag from the survey folder (asked for, starting at the last one), estimated
+  // off the window's thread.
+  void EstimateClick();
+  bool EstimateRunning() const { return estimateWatcher_ != nullptr; }
+  QString SurveyFolder() const { return surveyFolder_; }
+  void ReportClick();
+  // Save report...: the report of the last command as the converter's --report writes it.
+  void SaveReportClick();
+  // The report of the last processed command; null before any.
+  const RunReport* LastReport() const { return lastReport_ ? &*lastReport_ : nullptr; }
+  ReportWindow* ReportView() const { return reportWindow_; }
+  QLineEdit* LagEdit = nullptr;
+  QPushButton* EstimateButton = nullptr;
+  QPushButton* ReportButton = nullptr;
+  QAction* ProcessingSettingsAction = nullptr;
+  QAction* EstimateAction = nullptr;
+  QAction* ReportAction = nullptr;
+
   // Controls shared by both layouts.
   DockPanel* Panel1 = nullptr;
   DockPanel* Panel2 = nullptr;
@@ -168,6 +219,32 @@ class TForm1 : public QWidget {
   void AddMapCommands();
   void UpdateMapCommand();
   MapWindow* EnsureMapWindow();
+  // An open map shows the tables as they now stand.
+  void RedrawOpenMap();
+
+  // Field processing (TForm1Processing.cpp).
+  void AddProcessingCommands();
+  void ApplyProcessingSettings(const ProcessingOptions& options, bool keepReport, bool rearrange);
+  // The LAG field's text taken as the lag; the arranged tables follow when `rearrange`.
+  bool TakeLagField(bool rearrange);
+  // The settings in force for a command: the level method counts only with ARRANGE SIGNAL
+  // LEVELS on.
+  ProcessingOptions EffectiveProcessing(const ArrangeOptions& options) const;
+  bool ProcessingOn(const ArrangeOptions& options) const;
+  // The pipeline of the loaded log for the settings in force; null when processing is off.
+  FieldProcessing* LogProcessing(const ArrangeOptions& options);
+  // After an arrangement through the pipeline: the report kept and shown.
+  void LogProcessed(ArrangeMode mode);
+  // A new log in the session: its pipeline starts afresh.
+  void LogReplaced(const LoadCounters& counters);
+  std::unique_ptr<FieldProcessing> StartRunProcessing(const ArrangeOptions& options);
+  void RunProcessed(const FieldProcessing& processing, const std::string& base);
+  void KeepReportOf(const FieldProcessing& processing, const std::string& name);
+  void RearrangeArranged();
+  void EstimateFinished(const LagEstimateOutcome& outcome, const QString& folder);
+  // Stops an estimate under way and waits for its thread.
+  void StopEstimate();
+  std::string ProcessingSummary(const ArrangeOptions& options) const;
 
   SurveySession session_;
   std::unique_ptr<WindowDialogs> dialogs_;
@@ -191,6 +268,25 @@ class TForm1 : public QWidget {
   // arrangements during a folder run's yield.
   bool MayStart(bool duringYield) const { return commandDepth_ == 0 || (duringYield && yielding_); }
   MapWindow* mapWindow_ = nullptr;
+
+  ProcessingOptions processing_;
+  bool keepReport_ = false;
+  QString appliedLagText_;
+  ProcessingDialog* processingDialog_ = nullptr;
+  ReportWindow* reportWindow_ = nullptr;
+  // The loaded log's pipeline and the settings it was made with.
+  std::unique_ptr<FieldProcessing> logProcessing_;
+  ProcessingOptions logProcessingOptions_;
+  LoadCounters loadCounters_;
+  // Coordinate cells densified by the log's first GPS arrangement; later ones find none.
+  std::optional<std::size_t> densifiedFixes_;
+  std::optional<RunReport> lastReport_;
+  std::string lastReportName_;  // the log or the combined name the report is about
+  std::optional<LagEstimateOutcome> lastEstimate_;
+  QString surveyFolder_;
+  class EstimateWatcher;
+  EstimateWatcher* estimateWatcher_ = nullptr;
+  std::shared_ptr<std::atomic<bool>> estimateStop_;
 };
 
 // "HxGpsStringGrid", "DiffEncStringGrid", ...

@@ -32,6 +32,11 @@ class WindowDialogs {
   virtual void showAbout(const QString& text) = 0;
   // Point files to show on a map; empty when the dialog was cancelled.
   virtual QStringList openPointFiles() = 0;
+  // The folder of a survey's logs, starting at `start`; empty when cancelled (or without
+  // such a dialog).
+  virtual QString chooseSurveyFolder(const QString& /*start*/) { return {}; }
+  // Where a report goes, `proposedPath` shown first; empty when cancelled.
+  virtual QString saveReportFile(const QString& /*proposedPath*/) { return {}; }
 
  private:
   QString startFolder_;
@@ -48,6 +53,8 @@ class QtWindowDialogs : public WindowDialogs {
   void showError(const QString& text) override;
   void showAbout(const QString& text) override;
   QStringList openPointFiles() override;
+  QString chooseSurveyFolder(const QString& start) override;
+  QString saveReportFile(const QString& proposedPath) override;
 
  private:
   QPointer<QWidget> parent_;

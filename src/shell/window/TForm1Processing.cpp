@@ -1,0 +1,478 @@
+// Field processing in the main window: the settings, the LAG field with ESTIMATE, REPORT, the
+// pipeline of the window's arrangements and folder runs, and the report they leave. With every
+// step off, the commands place their readings exactly as without it.
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <charconv>
+#include <exception>
+#include <initializer_list>
+
+#include "processing/FieldProcessing.h"
+#include "shell/FolderRun.h"
+#include "shell/ProcessingArguments.h"
+#include "shell/SurveyPass.h"
+#include "shell/window/CellText.h"
+#include "shell/window/ProcessingDialog.h"
+#include "shell/window/ReportWindow.h"
+#include "shell/window/TForm1.h"
+#include "survey/PathNames.h"
+
+namespace zelvane {
+
+class TForm1::EstimateWatcher : public QFutureWatcher<LagEstimateOutcome> {
+ public:
+  using QFutureWatcher<LagEstimateOutcome>::QFutureWatcher;
+};
+
+namespace {
+
+bool SameProcessing(const ProcessingOptions& a, const ProcessingOptions& b) {
+  const bool sameDespike = a.despike.has_value() == b.despike.has_value() &&
+                           (!a.despike || (a.despike->window == b.despike->window &&
+                                           a.despike->threshold == b.despike->threshold));
+  return sameDespike && a.level == b.level && a.trimmedFraction == b.trimmedFraction &&
+         a.levelScope == b.levelScope && a.detrend == b.detrend && a.lag == b.lag &&
+         a.lagAuto == b.lagAuto && a.skipUnrepaired == b.skipUnrepaired;
+}
+
+// Samples whose coordinate texts repeat those of the sample before: the GPS arrangement
+// densifies them, so they are counted on the log as loaded.
+std::size_t RepeatedFixes(const SurveyTable& table) {
+  std::size_t repeated = 0;
+  for (int r = 4; r < table.RowCount(); ++r)
+    if (table.Cell(0, r) == table.Cell(0, r - 1) && table.Cell(1, r) == table.Cell(1, r - 1))
+      ++repeated;
+  return repeated;
+}
+
+std::string WithoutExtension(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// Two decimals, never in the user's locale.
+std::string Decimals2(double value) {
+  char buffer[32];
+  const auto end =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+  return std::string(buffer, end.ptr);
+}
+
+}  // namespace
+
+void TForm1::AddProcessingCommands() {
+  QMenuBar* bar = bars_.MenuBar();
+  auto* menu = new QMenu(QStringLiteral("&Processing"), bar);
+  menu->setObjectName(QStringLiteral("ProcessingMenu"));
+  bar->insertMenu(bars_.HelpMenu()->menuAction(), menu);
+  ProcessingSettingsAction = menu->addAction(QStringLiteral("&Settings..."));
+  ProcessingSettingsAction->setObjectName(QStringLiteral("ProcessingSettingsAction"));
+  ProcessingSettingsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+  connect(ProcessingSettingsAction, &QAction::triggered, this, &TForm1::ProcessingSettingsClick);
+  EstimateAction = menu->addAction(QStringLiteral("&Estimate the lag from a survey folder..."));
+  EstimateAction->setObjectName(QStringLiteral("EstimateAction"));
+  connect(EstimateAction, &QAction::triggered, this, &TForm1::EstimateClick);
+
+  if (auto* view = bar->findChild<QMenu*>(QStringLiteral("ViewMenu"))) {
+    ReportAction = view->addAction(QStringLiteral("&Report"));
+    ReportAction->setObjectName(QStringLiteral("ReportAction"));
+    ReportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    connect(ReportAction, &QAction::triggered, this, &TForm1::ReportClick);
+  }
+
+  // LAG, ESTIMATE and REPORT at the right end of the menu bar: seen in both layouts at any
+  // width, and no standard control moves. They fit the bar's own height, so the client area
+  // keeps its place.
+  const int height = bar->sizeHint().height();
+  auto* strip = new QWidget(bar);
+  strip->setObjectName(QStringLiteral("ProcessingStrip"));
+  auto* row = new QHBoxLayout(strip);
+  row->setContentsMargins(0, 0, 4, 0);
+  row->setSpacing(4);
+  auto* lagLabel = new QLabel(QStringLiteral("LAG"), strip);
+  LagEdit = new QLineEdit(strip);
+  LagEdit->setObjectName(QStringLiteral("LagEdit"));
+  LagEdit->setPlaceholderText(QStringLiteral("off"));
+  LagEdit->setFixedWidth(56);
+  LagEdit->setToolTip(QStringLiteral(
+      "Samples between a reading and the position it belongs to (signed, fractional): a reading "
+      "is placed where the cart was that many samples earlier. Empty or 0: no shift."));
+  lagLabel->setBuddy(LagEdit);
+  auto* samples = new QLabel(QStringLiteral("samples"), strip);
+  EstimateButton = new QPushButton(QStringLiteral("ESTIMATE"), strip);
+  EstimateButton->setObjectName(QStringLiteral("EstimateButton"));
+  EstimateButton->setToolTip(QStringLiteral(
+      "Estimate the lag from neighbouring profiles driven in opposite directions: choose the "
+      "folder of the survey's logs"));
+  ReportButton = new QPushButton(QStringLiteral("REPORT"), strip);
+  ReportButton->setObjectName(QStringLiteral("ReportButton"));
+  ReportButton->setToolTip(QStringLiteral("The repair report of the last processed command"));
+  for (QWidget* w : std::initializer_list<QWidget*>{LagEdit, EstimateButton, ReportButton})
+    w->setFixedHeight(std::max(height - 4, 16));
+  row->addWidget(lagLabel);
+  row->addWidget(LagEdit);
+  row->addWidget(samples);
+  row->addSpacing(2);
+  row->addWidget(EstimateButton);
+  row->addWidget(ReportButton);
+  strip->setFixedHeight(std::max(height - 2, 18));
+  bar->setCornerWidget(strip, Qt::TopRightCorner);
+
+  connect(LagEdit, &QLineEdit::editingFinished, this, [this] {
+    // Left for an arrangement or a folder run: that command arranges with the new lag.
+    const QWidget* next = QApplication::focusWidget();
+    TakeLagField(next != Button2 && next != Button3 && next != Button6);
+  });
+  connect(EstimateButton, &QPushButton::clicked, this, &TForm1::EstimateClick);
+  connect(ReportButton, &QPushButton::clicked, this, &TForm1::ReportClick);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings.
+
+ProcessingOptions TForm1::EffectiveProcessing(const ArrangeOptions& options) const {
+  ProcessingOptions effective = processing_;
+  if (!options.levelSignals) {
+    // No levels are removed: how they would be formed does not matter.
+    effective.level = LevelMethod::Mean;
+    effective.trimmedFraction = 0;
+    effective.levelScope = LevelScope::Log;
+  }
+  effective.reportPath.clear();
+  return effective;
+}
+
+bool TForm1::ProcessingOn(const ArrangeOptions& options) const {
+  return keepReport_ || EffectiveProcessing(options).AnyStep();
+}
+
+void TForm1::SetProcessingSettings(const ProcessingOptions& options, bool keepReport) {
+  ApplyProcessingSettings(options, keepReport, true);
+}
+
+void TForm1::ApplyProcessingSettings(const ProcessingOptions& options, bool keepReport,
+                                     bool rearrange) {
+  const ArrangeOptions arrange = Options();
+  const ProcessingOptions before = EffectiveProcessing(arrange);
+  const bool wasOn = ProcessingOn(arrange);
+  processing_ = options;
+  keepReport_ = keepReport;
+  appliedLagText_ = options.lagAuto ? QStringLiteral("auto")
+                    : options.lag   ? QString::fromStdString(OptionNumberText(*options.lag))
+                                    : QString();
+  if (LagEdit != nullptr) LagEdit->setText(appliedLagText_);
+  if (rearrange &&
+      (wasOn != ProcessingOn(arrange) || !SameProcessing(before, EffectiveProcessing(arrange))))
+    RearrangeArranged();
+}
+
+bool TForm1::ApplyLagField() { return TakeLagField(true); }
+
+bool TForm1::TakeLagField(bool rearrange) {
+  if (LagEdit == nullptr) return true;
+  const QString text = LagEdit->text().trimmed();
+  if (text == appliedLagText_) return true;
+  ProcessingOptions options = processing_;
+  options.lag.reset();
+  options.lagAuto = false;
+  if (!text.isEmpty()) {
+    std::string error;
+    if (!ParseLag(text.toStdString(), options, error)) {
+      // Back to the lag in force before the message takes the focus.
+      LagEdit->setText(appliedLagText_);
+      dialogs_->showMessage(QString::fromStdString(error));
+      return false;
+    }
+    if (options.lag && *options.lag == 0) options.lag.reset();  // no shift
+  }
+  ApplyProcessingSettings(options, keepReport_, rearrange);
+  return true;
+}
+
+ProcessingDialog* TForm1::ProcessingSettingsDialog() {
+  if (processingDialog_ == nullptr) {
+    processingDialog_ = new ProcessingDialog(
+        this,
+        [this](const ProcessingOptions& options, bool keepReport) {
+          if (!TakeLagField(false)) return;
+          ProcessingOptions withLag = options;
+          withLag.lag = processing_.lag;
+          withLag.lagAuto = processing_.lagAuto;
+          SetProcessingSettings(withLag, keepReport);
+          ShowStatus(QStringLiteral("Processing settings applied") +
+                     DisplayText(ProcessingSummary(Options())));
+        },
+        [this](const QString& message) { dialogs_->showMessage(message); });
+    processingDialog_->Show(processing_, keepReport_);
+  }
+  return processingDialog_;
+}
+
+void TForm1::ProcessingSettingsClick() {
+  ProcessingDialog* dialog = ProcessingSettingsDialog();
+  dialog->Show(processing_, keepReport_);
+  dialog->show();
+  dialog->raise();
+  dialog->activateWindow();
+}
+
+void TForm1::RearrangeArranged() {
+  if (commandDepth_ > 0 || folderRunActive_) {
+    ShowStatus(QStringLiteral("The new processing settings take effect from the next arrangement"));
+    return;
+  }
+  // The tables follow the settings: those arranged before are arranged again.
+  if (Button4->isEnabled() && Button2->isEnabled()) RunArrangement(ArrangeMode::Gps);
+  if (Button5->isEnabled() && Button3->isEnabled()) RunArrangement(ArrangeMode::Enc);
+}
+
+std::string TForm1::ProcessingSummary(const ArrangeOptions& options) const {
+  if (!ProcessingOn(options)) return "";
+  const ProcessingOptions p = EffectiveProcessing(options);
+  std::vector<std::string> steps;
+  if (p.despike)
+    steps.push_back("despiked (" + std::to_string(p.despike->window) + " samples, " +
+                    OptionNumberText(p.despike->threshold) + " MADs)");
+  if (p.lag) steps.push_back("lag " + OptionNumberText(*p.lag) + " samples");
+  if (p.lagAuto) steps.push_back("lag estimated");
+  if (p.level == LevelMethod::Median) steps.emplace_back("median levels");
+  if (p.level == LevelMethod::Trimmed)
+    steps.push_back("levels trimmed " + OptionNumberText(p.trimmedFraction * 100) + "%");
+  if (p.levelScope == LevelScope::Profile) steps.emplace_back("a level per profile");
+  if (p.levelScope == LevelScope::Survey) steps.emplace_back("a level over the survey");
+  if (p.detrend) steps.emplace_back("detrended");
+  if (p.skipUnrepaired) steps.emplace_back("unrepaired readings left out");
+  std::string text = "; field processing: ";
+  if (steps.empty()) text += "report kept";
+  for (std::size_t i = 0; i < steps.size(); ++i) text += (i ? ", " : "") + steps[i];
+  if (logProcessing_ && !logProcessing_->Report().logs.empty() && !folderRunActive_) {
+    const std::vector<std::string>& warnings = logProcessing_->Report().logs.back().warnings;
+    if (!warnings.empty()) text += "; " + warnings.front();
+  }
+  return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The pipeline of the window's commands.
+
+void TForm1::LogReplaced(const LoadCounters& counters) {
+  logProcessing_.reset();
+  loadCounters_ = counters;
+  densifiedFixes_ = RepeatedFixes(session_.table);
+}
+
+FieldProcessing* TForm1::LogProcessing(const ArrangeOptions& options) {
+  if (!ProcessingOn(options)) return nullptr;
+  const ProcessingOptions effective = EffectiveProcessing(options);
+  if (!logProcessing_ || !SameProcessing(effective, logProcessingOptions_)) {
+    auto processing = std::make_unique<FieldProcessing>(effective, Variant(), nullptr);
+    if (processing->NeedsSurveyPass()) {
+      // A log alone is its own survey, as in the converter given one log.
+      processing->AddToSurvey(session_.table, session_.header);
+      processing->FinishSurvey();
+    }
+    if (lastEstimate_ && effective.lag && lastEstimate_->lag == effective.lag) {
+      RunReport& report = processing->Report();
+      report.lagEstimated = lastEstimate_->lag;
+      report.lagPeak = lastEstimate_->peak;
+      report.lagSharpness = lastEstimate_->sharpness;
+      report.lagPairs = lastEstimate_->pairs;
+    }
+    processing->Prepare(session_.table, session_.header, session_.currentLogName, loadCounters_);
+    logProcessing_ = std::move(processing);
+    logProcessingOptions_ = effective;
+  }
+  logProcessing_->Report().arguments = EquivalentArguments(Variant(), options, effective);
+  return logProcessing_.get();
+}
+
+void TForm1::LogProcessed(ArrangeMode mode) {
+  if (!logProcessing_ || logProcessing_->Report().logs.empty()) return;
+  // A track densified before finds no repeated fix: the count of the log as loaded stands.
+  if (mode == ArrangeMode::Gps && densifiedFixes_)
+    logProcessing_->Report().logs.back().densifiedFixes = *densifiedFixes_;
+  KeepReportOf(*logProcessing_, session_.currentLogName);
+}
+
+std::unique_ptr<FieldProcessing> TForm1::StartRunProcessing(const ArrangeOptions& options) {
+  if (!ProcessingOn(options)) return nullptr;
+  const ProcessingOptions effective = EffectiveProcessing(options);
+  auto processing = std::make_unique<FieldProcessing>(effective, Variant(), nullptr);
+  processing->Report().arguments = EquivalentArguments(Variant(), options, effective);
+  return processing;
+}
+
+void TForm1::RunProcessed(const FieldProcessing& processing, const std::string& base) {
+  // The pipeline of the last log ended with the run; the next arrangement starts its own.
+  logProcessing_.reset();
+  KeepReportOf(processing, base);
+}
+
+void TForm1::KeepReportOf(const FieldProcessing& processing, const std::string& name) {
+  lastReport_ = processing.Report();
+  lastReportName_ = name;
+  if (reportWindow_ != nullptr)
+    reportWindow_->ShowReport(&*lastReport_, ComponentCount(Variant()), DisplayText(name));
+}
+
+// ---------------------------------------------------------------------------------------------
+// ESTIMATE.
+
+void TForm1::EstimateClick() {
+  if (EstimateRunning()) return;
+  QString start = surveyFolder_;
+  if (start.isEmpty())
+    start = lastOpenedPath_.isEmpty() ? dialogs_->StartFolder() : FolderOf(lastOpenedPath_);
+  const QString folder = dialogs_->chooseSurveyFolder(start);
+  if (folder.isEmpty()) return;
+  surveyFolder_ = folder;
+
+  // The passes are read as the arrangements read them (despiked, unrepaired readings left out,
+  // detrended when those steps are on); the levels play no part in the estimate.
+  ProcessingOptions options = EffectiveProcessing(Options());
+  options.lag.reset();
+  options.lagAuto = true;
+  options.levelScope = LevelScope::Log;
+  const ConverterVariant variant = Variant();
+  const std::string native = NativePath(folder);
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  estimateStop_ = stop;
+  EstimateButton->setEnabled(false);
+  EstimateAction->setEnabled(false);
+  ShowStatus(QStringLiteral("ESTIMATE: reading the logs of %1").arg(folder));
+
+  QPointer<TForm1> self(this);
+  auto* watcher = new EstimateWatcher(this);
+  estimateWatcher_ = watcher;
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, folder] {
+    const LagEstimateOutcome outcome = watcher->result();
+    watcher->deleteLater();
+    estimateWatcher_ = nullptr;
+    EstimateFinished(outcome, folder);
+  });
+  watcher->setFuture(QtConcurrent::run([self, options, variant, native, stop] {
+    LagEstimateOutcome outcome;
+    try {
+      const std::vector<std::string> logs = ListSurveyLogs(native);
+      outcome.logs = logs.size();
+      FieldProcessing processing(options, variant, nullptr);
+      const SurveyPassResult pass =
+          SurveyPass(processing, variant, logs,
+                     [&](std::size_t index, std::size_t total, const std::string& path) {
+                       if (stop->load()) return false;
+                       const QString line = QStringLiteral("ESTIMATE: log %1 of %2: %3")
+                                                .arg(index + 1)
+                                                .arg(total)
+                                                .arg(DisplayText(BareFileName(path)));
+                       // Shown by the window's thread; dropped when the window is gone.
+                       QMetaObject::invokeMethod(
+                           self.data(),
+                           [self, line] {
+                             if (self) self->ShowStatus(line);
+                           },
+                           Qt::QueuedConnection);
+                       return true;
+                     });
+      outcome.logsLoaded = pass.logsLoaded;
+      const RunReport& report = processing.Report();
+      outcome.lag = report.lagEstimated;
+      outcome.peak = report.lagPeak;
+      outcome.sharpness = report.lagSharpness;
+      outcome.pairs = report.lagPairs;
+      outcome.note = pass.stopped ? "stopped" : report.lagNote;
+    } catch (const std::exception& error) {
+      outcome.lag.reset();
+      outcome.note = error.what();
+    }
+    return outcome;
+  }));
+}
+
+void TForm1::StopEstimate() {
+  if (estimateWatcher_ == nullptr) return;
+  if (estimateStop_) estimateStop_->store(true);
+  estimateWatcher_->disconnect(this);
+  estimateWatcher_->waitForFinished();
+  estimateWatcher_ = nullptr;
+}
+
+void TForm1::EstimateFinished(const LagEstimateOutcome& outcome, const QString& folder) {
+  EstimateButton->setEnabled(true);
+  EstimateAction->setEnabled(true);
+  std::string text;
+  if (outcome.logs == 0) {
+    text = "no survey logs (*.csv) in " + NativePath(folder);
+  } else if (!outcome.lag) {
+    text = outcome.note + " (" + std::to_string(outcome.logsLoaded) + " of " +
+           std::to_string(outcome.logs) + " logs read)";
+  }
+  if (!text.empty()) {
+    const QString message = QStringLiteral("ESTIMATE: no estimate: ") + DisplayText(text) +
+                            QStringLiteral(". The LAG field is left as it was.");
+    ShowStatus(message);
+    dialogs_->showMessage(message);
+    return;
+  }
+  lastEstimate_ = outcome;
+  const bool arranged = Button4->isEnabled() || Button5->isEnabled();
+  const QString before = LagEdit->text().trimmed();
+  LagEdit->setText(QString::fromStdString(OptionNumberText(*outcome.lag)));
+  const bool changed = LagEdit->text() != before;
+  ApplyLagField();
+  std::string status = "ESTIMATE: lag " + OptionNumberText(*outcome.lag) +
+                       " samples, correlation " + Decimals2(outcome.peak) + " (sharpness " +
+                       Decimals2(outcome.sharpness) + ") over " + std::to_string(outcome.pairs) +
+                       (outcome.pairs == 1 ? " pair" : " pairs") + " of opposite passes in " +
+                       std::to_string(outcome.logsLoaded) + " logs";
+  if (arranged && changed) status += "; the arranged tables were arranged again with it";
+  ShowStatus(DisplayText(status));
+}
+
+// ---------------------------------------------------------------------------------------------
+// REPORT.
+
+void TForm1::ReportClick() {
+  if (reportWindow_ == nullptr) {
+    reportWindow_ = new ReportWindow(this);
+    connect(reportWindow_, &ReportWindow::saveRequested, this, &TForm1::SaveReportClick);
+  }
+  reportWindow_->ShowReport(LastReport(), ComponentCount(Variant()), DisplayText(lastReportName_));
+  reportWindow_->show();
+  reportWindow_->raise();
+  reportWindow_->activateWindow();
+}
+
+void TForm1::SaveReportClick() {
+  if (!lastReport_) {
+    dialogs_->showMessage(QStringLiteral(
+        "No report to save yet: arrange a log or run a folder with field processing on."));
+    return;
+  }
+  const QString folder = outputFolder_.isEmpty() ? dialogs_->StartFolder() : outputFolder_;
+  const QString proposed =
+      QDir(folder).filePath(DisplayText(WithoutExtension(lastReportName_) + "_report.json"));
+  const QString path = dialogs_->saveReportFile(proposed);
+  if (path.isEmpty()) return;
+  try {
+    WriteReport(NativePath(path), *lastReport_, ComponentCount(Variant()));
+    ShowStatus(QStringLiteral("wrote the report into ") + path);
+  } catch (const std::exception& error) {
+    ShowStatus(DisplayText(error.what()));
+    ShowError(error.what());
+  }
+}
+
+}  // namespace zelvane
