@@ -1,7 +1,7 @@
 // Renders one program's window with a log opened and arranged both ways into a PNG:
 //   zelvane-screenshot 3c|gradiometer LOG PNG [WIDTH HEIGHT] [--report REPORT_PNG]
-// With --report, the log is arranged with spikes replaced and its repair report kept; the
-// processing settings and the REPORT view are rendered into REPORT_PNG, side by side.
+// With --report, the log is then arranged again with spikes replaced and its repair report kept,
+// and the processing settings and the REPORT view are rendered into REPORT_PNG, side by side.
 // The pictures in docs/ are made with it.
 
 #include <QApplication>
@@ -82,11 +82,6 @@ int main(int argc, char** argv) {
   form->show();
   QApplication::processEvents();
 
-  if (!reportPng.isEmpty()) {
-    zelvane::ProcessingOptions options;
-    options.despike = zelvane::DespikeSettings{};
-    form->SetProcessingSettings(options, true);
-  }
   form->Button1Click();
   form->Button2Click();
   form->Button3Click();
@@ -100,6 +95,10 @@ int main(int argc, char** argv) {
   }
   if (reportPng.isEmpty()) return 0;
 
+  // Spikes replaced and the report kept: the arranged tables are arranged again with them.
+  zelvane::ProcessingOptions options;
+  options.despike = zelvane::DespikeSettings{};
+  form->SetProcessingSettings(options, true);
   form->ProcessingSettingsClick();
   form->ReportClick();
   for (int i = 0; i < 5; ++i) QApplication::processEvents();

@@ -122,7 +122,7 @@ OutlineNode LogNode(const LogReport& log, int components) {
     sensors.children.push_back(SensorNode(log, k, components));
     if (log.sensors[k].dead || log.sensors[k].stuck) ++flagged;
   }
-  sensors.value = flagged ? Count(flagged) + " dead or stuck" : "all reading";
+  sensors.value = flagged ? Count(flagged) + " dead or stuck" : "none dead or stuck";
   node.children.push_back(std::move(sensors));
   return node;
 }

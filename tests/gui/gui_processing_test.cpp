@@ -121,6 +121,7 @@ class ProcessingTest : public QObject {
   void init() { QVERIFY(QApplication::overrideCursor() == nullptr); }
   void settingsReachTheArrangements();
   void refusedValuesGetTheConvertersMessages();
+  void changedSettingsArrangeTheTablesAgain();
   void estimateFillsTheLagAndTheMapRedraws();
   void noEstimateLeavesTheLag();
   void reportViewShowsTheRepairs();
@@ -235,6 +236,43 @@ void ProcessingTest::refusedValuesGetTheConvertersMessages() {
     QCOMPARE(form->LagEdit->text(), QStringLiteral("2.5"));
     QCOMPARE(form->ProcessingSettings().lag, std::optional<double>(2.5));
   }
+}
+
+void ProcessingTest::changedSettingsArrangeTheTablesAgain() {
+  QTemporaryDir dir;
+  const QDir folder(dir.path());
+  const QString log = WriteText(folder, QStringLiteral("spiked.csv"), SpikedLog());
+  FakeDialogs* fake = nullptr;
+  auto form = MakeForm(k3C, &fake);
+  OpenThroughDialog(*form, *fake, log);
+  form->Button2Click();
+  form->Button3Click();
+  // Sensor 1 at sample 10 in both arrangements: row 121 of the Hx tables.
+  const auto spikeValues = [&form] {
+    return std::pair(form->Session().gps.Value(0, 121), form->Session().enc.Value(0, 121));
+  };
+  QCOMPARE(spikeValues(), std::pair(60000, 60000));
+
+  ProcessingDialog* dialog = form->ProcessingSettingsDialog();
+  dialog->DespikeBox->setChecked(true);
+  QVERIFY(dialog->Apply());
+  QCOMPARE(spikeValues(), std::pair(48000, 48000));
+  QCOMPARE(form->StatusText(), QStringLiteral("Processing settings applied; field processing: "
+                                              "despiked (7 samples, 4 MADs)"));
+  dialog->AllOff();
+  QVERIFY(dialog->Apply());
+  QCOMPARE(spikeValues(), std::pair(60000, 60000));
+
+  // A lag typed into the LAG field: taken when the field is left, and the tables follow.
+  form->LagEdit->setText(QStringLiteral("2"));
+  emit form->LagEdit->editingFinished();
+  QCOMPARE(form->Session().enc.PlacedCount(), std::size_t{(29 - 2) * 12});
+  QCOMPARE(form->Session().gps.PlacedCount(), std::size_t{(29 - 2) * 12});
+  form->LagEdit->setText(QStringLiteral("0"));
+  emit form->LagEdit->editingFinished();
+  QCOMPARE(form->LagEdit->text(), QString());  // no shift
+  QCOMPARE(form->Session().enc.PlacedCount(), std::size_t{29 * 12});
+  QVERIFY(fake->messages.isEmpty());
 }
 
 void ProcessingTest::estimateFillsTheLagAndTheMapRedraws() {
