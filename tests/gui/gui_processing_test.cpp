@@ -122,6 +122,7 @@ class ProcessingTest : public QObject {
   void settingsReachTheArrangements();
   void refusedValuesGetTheConvertersMessages();
   void changedSettingsArrangeTheTablesAgain();
+  void statusTellsWhatTheProcessingDid();
   void estimateFillsTheLagAndTheMapRedraws();
   void noEstimateLeavesTheLag();
   void reportViewShowsTheRepairs();
@@ -273,6 +274,56 @@ void ProcessingTest::changedSettingsArrangeTheTablesAgain() {
   QCOMPARE(form->LagEdit->text(), QString());  // no shift
   QCOMPARE(form->Session().enc.PlacedCount(), std::size_t{29 * 12});
   QVERIFY(fake->messages.isEmpty());
+}
+
+void ProcessingTest::statusTellsWhatTheProcessingDid() {
+  const struct Case {
+    const char* name;
+    const char* lag;
+    int despikeWindow;  // 0: off
+    bool folderRun;     // of the reversive survey, else an arrangement of the spiked log
+    QString status;     // a regular expression over the whole status line
+  } cases[] = {
+      {"lag longer than the log", "50", 0, false,
+       "spiked\\.csv: encoder arrangement placed 348 readings; field processing: lag 50 "
+       "samples; the lag of 50 samples is longer than the log \\(29 samples\\): placed "
+       "unshifted"},
+      {"no estimate from one log", "auto", 0, false,
+       "spiked\\.csv: encoder arrangement placed 348 readings; field processing: no lag "
+       "estimate \\(a single pass: no opposite passes to compare\\)"},
+      {"estimated over a folder run", "auto", 0, true,
+       ".*; field processing: lag (2\\.75|3|3\\.25) samples, estimated"},
+      {"warnings of a folder run", "", 501, true,
+       ".*; field processing: despiked \\(501 samples, 4 MADs\\); 6 warnings in the REPORT"},
+  };
+  for (const Case& c : cases) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    WriteSurvey(folder, /*reversive=*/true, /*lag=*/3);
+    // The single log lies apart from the survey's folder.
+    QVERIFY(QDir().mkpath(folder.filePath("single")));
+    const QString log =
+        WriteText(QDir(folder.filePath("single")), QStringLiteral("spiked.csv"), SpikedLog());
+    FakeDialogs* fake = nullptr;
+    auto form = MakeForm(k3C, &fake);
+    ProcessingOptions options;
+    if (c.despikeWindow) options.despike = DespikeSettings{c.despikeWindow, 4};
+    form->SetProcessingSettings(options, false);
+    form->LagEdit->setText(QString::fromLatin1(c.lag));
+    if (c.folderRun) {
+      OpenThroughDialog(*form, *fake, folder.filePath("line_0.csv"));
+      QVERIFY(QDir().mkpath(folder.filePath("out")));
+      fake->saveAnswers << folder.filePath("out/all");
+      form->Button6Click();
+    } else {
+      OpenThroughDialog(*form, *fake, log);
+      form->Button3Click();
+    }
+    QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(c.status))
+                 .match(form->StatusText())
+                 .hasMatch(),
+             qPrintable(QString::fromLatin1(c.name) + ": " + form->StatusText()));
+  }
 }
 
 void ProcessingTest::estimateFillsTheLagAndTheMapRedraws() {

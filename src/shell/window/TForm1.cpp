@@ -516,7 +516,7 @@ void TForm1::RunArrangement(ArrangeMode mode) {
   ReportArrangement(mode, outcome);
   if (options.processing != nullptr) {
     LogProcessed(mode);
-    ShowStatus(StatusText() + DisplayText(ProcessingSummary(options)));
+    ShowStatus(StatusText() + DisplayText(ProcessingSummary(options, logProcessing_.get())));
   }
   if (!folderRunActive_) RedrawOpenMap();
 }
@@ -613,7 +613,10 @@ void TForm1::Button6Click() {
   }
   ShowStatus(DisplayText(FolderRunSummary(result, CombinedFileNames(Variant(), base).size(),
                                           NativePath(outputFolder_))));
-  if (processing) RunProcessed(*processing, base);
+  if (processing) {
+    RunProcessed(*processing, base);
+    ShowStatus(StatusText() + DisplayText(ProcessingSummary(Options(), processing.get())));
+  }
   RedrawOpenMap();
   if (result.end != FolderRunEnd::Finished) {
     if (!effects.MessageShown()) {

@@ -244,7 +244,10 @@ class TForm1 : public QWidget {
   void EstimateFinished(const LagEstimateOutcome& outcome, const QString& folder);
   // Stops an estimate under way and waits for its thread.
   void StopEstimate();
-  std::string ProcessingSummary(const ArrangeOptions& options) const;
+  // "; field processing: despiked (7 samples, 4 MADs), lag 2 samples" and what `processing`
+  // (when given) warned of; "" with processing off.
+  std::string ProcessingSummary(const ArrangeOptions& options,
+                                const FieldProcessing* processing) const;
 
   SurveySession session_;
   std::unique_ptr<WindowDialogs> dialogs_;

@@ -213,7 +213,7 @@ ProcessingDialog* TForm1::ProcessingSettingsDialog() {
           withLag.lagAuto = processing_.lagAuto;
           SetProcessingSettings(withLag, keepReport);
           ShowStatus(QStringLiteral("Processing settings applied") +
-                     DisplayText(ProcessingSummary(Options())));
+                     DisplayText(ProcessingSummary(Options(), nullptr)));
         },
         [this](const QString& message) { dialogs_->showMessage(message); });
     processingDialog_->Show(processing_, keepReport_);
@@ -239,7 +239,8 @@ void TForm1::RearrangeArranged() {
   if (Button5->isEnabled() && Button3->isEnabled()) RunArrangement(ArrangeMode::Enc);
 }
 
-std::string TForm1::ProcessingSummary(const ArrangeOptions& options) const {
+std::string TForm1::ProcessingSummary(const ArrangeOptions& options,
+                                      const FieldProcessing* processing) const {
   if (!ProcessingOn(options)) return "";
   const ProcessingOptions p = EffectiveProcessing(options);
   std::vector<std::string> steps;
@@ -247,7 +248,12 @@ std::string TForm1::ProcessingSummary(const ArrangeOptions& options) const {
     steps.push_back("despiked (" + std::to_string(p.despike->window) + " samples, " +
                     OptionNumberText(p.despike->threshold) + " MADs)");
   if (p.lag) steps.push_back("lag " + OptionNumberText(*p.lag) + " samples");
-  if (p.lagAuto) steps.push_back("lag estimated");
+  if (p.lagAuto && processing != nullptr) {
+    const RunReport& report = processing->Report();
+    steps.push_back(report.lagEstimated
+                        ? "lag " + OptionNumberText(*report.lagEstimated) + " samples, estimated"
+                        : "no lag estimate (" + report.lagNote + ")");
+  }
   if (p.level == LevelMethod::Median) steps.emplace_back("median levels");
   if (p.level == LevelMethod::Trimmed)
     steps.push_back("levels trimmed " + OptionNumberText(p.trimmedFraction * 100) + "%");
@@ -258,9 +264,18 @@ std::string TForm1::ProcessingSummary(const ArrangeOptions& options) const {
   std::string text = "; field processing: ";
   if (steps.empty()) text += "report kept";
   for (std::size_t i = 0; i < steps.size(); ++i) text += (i ? ", " : "") + steps[i];
-  if (logProcessing_ && !logProcessing_->Report().logs.empty() && !folderRunActive_) {
-    const std::vector<std::string>& warnings = logProcessing_->Report().logs.back().warnings;
-    if (!warnings.empty()) text += "; " + warnings.front();
+  if (processing != nullptr) {
+    std::size_t warnings = 0;
+    for (const LogReport& log : processing->Report().logs) warnings += log.warnings.size();
+    const std::vector<std::string>& last = processing->Report().logs.empty()
+                                               ? std::vector<std::string>{}
+                                               : processing->Report().logs.back().warnings;
+    if (processing->Report().logs.size() == 1 && !last.empty()) {
+      text += "; " + last.front();
+    } else if (warnings > 0) {
+      text += "; " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") +
+              " in the REPORT";
+    }
   }
   return text;
 }
