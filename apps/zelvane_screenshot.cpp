@@ -1,16 +1,23 @@
 // Renders one program's window with a log opened and arranged both ways into a PNG:
-//   zelvane-screenshot 3c|gradiometer LOG PNG [WIDTH HEIGHT]
+//   zelvane-screenshot 3c|gradiometer LOG PNG [WIDTH HEIGHT] [--report REPORT_PNG]
+// With --report, the log is then arranged again with spikes replaced and its repair report kept,
+// and the processing settings and the REPORT view are rendered into REPORT_PNG, side by side.
 // The pictures in docs/ are made with it.
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
+#include "processing/ProcessingOptions.h"
+#include "shell/window/ProcessingDialog.h"
+#include "shell/window/ReportWindow.h"
 #include "shell/window/Theme.h"
 #include "shell/window/WindowDialogs.h"
 #include "shell/window/Zelvane_3C_Unit.h"
@@ -40,9 +47,17 @@ class ScriptedDialogs : public zelvane::WindowDialogs {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  const QStringList args = QApplication::arguments();
+  QStringList args = QApplication::arguments();
+  QString reportPng;
+  if (const qsizetype at = args.indexOf(QStringLiteral("--report"));
+      at > 0 && at + 1 < args.size()) {
+    reportPng = args[at + 1];
+    args.remove(at, 2);
+  }
   if (args.size() != 4 && args.size() != 6) {
-    std::fputs("usage: zelvane-screenshot 3c|gradiometer LOG PNG [WIDTH HEIGHT]\n", stderr);
+    std::fputs(
+        "usage: zelvane-screenshot 3c|gradiometer LOG PNG [WIDTH HEIGHT] [--report REPORT_PNG]\n",
+        stderr);
     return 1;
   }
   zelvane::ApplySlateGreyTheme(app);
@@ -76,6 +91,29 @@ int main(int argc, char** argv) {
 
   if (!form->grab().save(args[3])) {
     QTextStream(stderr) << "zelvane-screenshot: cannot write " << args[3] << '\n';
+    return 2;
+  }
+  if (reportPng.isEmpty()) return 0;
+
+  // Spikes replaced and the report kept: the arranged tables are arranged again with them.
+  zelvane::ProcessingOptions options;
+  options.despike = zelvane::DespikeSettings{};
+  form->SetProcessingSettings(options, true);
+  form->ProcessingSettingsClick();
+  form->ReportClick();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  const QPixmap settings = form->ProcessingSettingsDialog()->grab();
+  const QPixmap report = form->ReportView()->grab();
+  QPixmap both(settings.width() + 12 + report.width(),
+               std::max(settings.height(), report.height()));
+  both.fill(Qt::white);
+  {
+    QPainter painter(&both);
+    painter.drawPixmap(0, 0, settings);
+    painter.drawPixmap(settings.width() + 12, 0, report);
+  }
+  if (!both.save(reportPng)) {
+    QTextStream(stderr) << "zelvane-screenshot: cannot write " << reportPng << '\n';
     return 2;
   }
   return 0;

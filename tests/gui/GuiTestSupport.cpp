@@ -61,6 +61,16 @@ bool FakeDialogs::askQuestion(const QString& text) {
   return answer;
 }
 
+QString FakeDialogs::chooseSurveyFolder(const QString& start) {
+  folderStarts << start;
+  return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
+}
+
+QString FakeDialogs::saveReportFile(const QString& proposedPath) {
+  proposedReports << proposedPath;
+  return reportAnswers.isEmpty() ? QString() : reportAnswers.takeFirst();
+}
+
 std::unique_ptr<TForm1> MakeForm(ConverterVariant variant, FakeDialogs** fake) {
   auto dialogs = std::make_unique<FakeDialogs>();
   *fake = dialogs.get();

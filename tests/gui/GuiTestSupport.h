@@ -28,6 +28,8 @@ class FakeDialogs : public WindowDialogs {
   QStringList openPointFiles() override;
   std::optional<ExportChoice> chooseExport(const ExportOffer& offer) override;
   bool askQuestion(const QString& text) override;
+  QString chooseSurveyFolder(const QString& start) override;
+  QString saveReportFile(const QString& proposedPath) override;
 
   QStringList openAnswers;  // taken in order; none left: cancelled
   QStringList saveAnswers;
@@ -43,6 +45,11 @@ class FakeDialogs : public WindowDialogs {
   // Answers to questions, taken in order; none left: No. The questions asked.
   std::vector<bool> questionAnswers;
   QStringList questions;
+  // Answers of the survey-folder and the report dialogs, taken in order; none left: cancelled.
+  QStringList folderAnswers;
+  QStringList reportAnswers;
+  QStringList folderStarts;  // where the survey-folder dialog started
+  QStringList proposedReports;
   // Whether the busy cursor was up while a message or an error was shown.
   bool busyAtMessage = false;
   int openCalls = 0;

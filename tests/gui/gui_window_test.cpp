@@ -903,11 +903,16 @@ void WindowTest::barsLieOutsideTheClientArea() {
     QVERIFY(!at(panel).intersects(status->geometry()));
   }
 
-  // File (Open point files..., Write through to disk, Quit), View (Map) and Help (About Zelvane),
-  // in this order.
+  // File (Open point files..., Write through to disk, Quit), View (Map, Report), Processing
+  // (Settings..., Estimate the lag...) and Help (About Zelvane), in this order.
   QStringList menus;
   for (const QAction* action : menu->actions()) menus << action->text();
-  QCOMPARE(menus, QStringList({"&File", "&View", "&Help"}));
+  QCOMPARE(menus, QStringList({"&File", "&View", "&Processing", "&Help"}));
+  QStringList commands;
+  for (const QAction* action : menu->actions().at(1)->menu()->actions()) commands << action->text();
+  for (const QAction* action : menu->actions().at(2)->menu()->actions()) commands << action->text();
+  QCOMPARE(commands, QStringList({"&Map", "&Report", "&Settings...",
+                                  "&Estimate the lag from a survey folder..."}));
   QCOMPARE(form->Bars().FileMenu()->actions().first(), form->OpenPointFilesAction);
   QCOMPARE(form->Bars().FileMenu()->title(), QStringLiteral("&File"));
   QCOMPARE(form->Bars().HelpMenu()->title(), QStringLiteral("&Help"));

@@ -16,8 +16,11 @@
 #include "output/PointFiles.h"
 #include "positioning/PlacementProgress.h"
 #include "positioning/PlacementTee.h"
+#include "processing/FieldProcessing.h"
 #include "shell/FolderRun.h"
+#include "shell/PreparingObserver.h"
 #include "shell/RunReport.h"
+#include "shell/SurveyPass.h"
 #include "shell/window/CellText.h"
 #include "shell/window/TForm1CommandScope.h"
 #include "survey/PathNames.h"
@@ -91,7 +94,12 @@ class TForm1::FolderRunEffects : public FolderRunObserver {
     if (form_.closeRequested_) throw FolderRunAbandoned{};
   }
 
-  ArrangeOptions Options(const ArrangeOptions&) override { return form_.Options(); }
+  // The check boxes as they stand; the run's pipeline stays the one it started with.
+  ArrangeOptions Options(const ArrangeOptions& start) override {
+    ArrangeOptions options = form_.Options();
+    options.processing = start.processing;
+    return options;
+  }
 
   PlacementConsumer& Consumer(ArrangeMode mode, PlacementConsumer& tables) override {
     PlacementDetails& details = form_.details_[ModeIndex(mode)];
@@ -130,6 +138,7 @@ TForm1::TForm1(ConverterVariant variant, std::unique_ptr<WindowDialogs> dialogs,
 }
 
 TForm1::~TForm1() {
+  StopEstimate();
   if (busy_) QApplication::restoreOverrideCursor();
 }
 
@@ -142,6 +151,7 @@ void TForm1::FormCreate() {
 #if ZELVANE_HAVE_EXPORT
   AddExportCommands();
 #endif
+  AddProcessingCommands();
 }
 
 ArrangeOptions TForm1::Options() const {
@@ -371,6 +381,7 @@ void TForm1::LoadStarting() {
 
 void TForm1::LoadFinished(const LoadResult& result, bool showMessage) {
   EndChange(kAllModels);
+  LogReplaced(result.counters);
   if (result.opened) setWindowTitle(DisplayText(session_.currentLogName));
   if (result.outcome == LoadOutcome::Loaded) {
     SetLoadedCommandsEnabled(true);
@@ -468,10 +479,18 @@ void TForm1::ReportArrangement(ArrangeMode mode, const ArrangeOutcome& outcome) 
 }
 
 void TForm1::RunArrangement(ArrangeMode mode) {
+  if (!TakeLagField(false)) return;
   CommandScope command(*this);
+  ArrangeOptions options = Options();
+  try {
+    options.processing = LogProcessing(options);
+  } catch (const std::exception& error) {
+    ShowStatus(DisplayText(session_.currentLogName + ": " + error.what()));
+    ShowError(error.what());
+    return;
+  }
   ShowProgress(CommandName(mode));
   ArrangeStarting(mode);
-  const ArrangeOptions options = Options();
   PlacementDetails& details = details_[ModeIndex(mode)];
   details.SetOptions(options);
   PlacementTee tables{&session_.Tables(mode), &details};
@@ -490,6 +509,11 @@ void TForm1::RunArrangement(ArrangeMode mode) {
   }
   ArrangeFinished(mode);
   ReportArrangement(mode, outcome);
+  if (options.processing != nullptr) {
+    LogProcessed(mode);
+    ShowStatus(StatusText() + DisplayText(ProcessingSummary(options, logProcessing_.get())));
+  }
+  if (!folderRunActive_) RedrawOpenMap();
 }
 
 void TForm1::Button2Click() {
@@ -528,6 +552,7 @@ void TForm1::Button5Click() {
 
 void TForm1::Button6Click() {
   if (!Button6->isEnabled() || folderRunActive_ || !MayStart(false)) return;
+  if (!TakeLagField(false)) return;
   CommandScope command(*this);
   const QString proposed = DisplayText(ProposedCombinedName(session_.currentLogName));
   const QString chosen = dialogs_->saveCombinedFile(proposed);
@@ -544,9 +569,26 @@ void TForm1::Button6Click() {
   FolderRunResult result;
   std::string error;
   bool abandoned = false;
+  std::unique_ptr<FieldProcessing> processing;
   try {
-    result = ArrangeAllInFolder(session_, sourceFolder, NativePath(outputFolder_), base, Options(),
-                                &effects);
+    ArrangeOptions options = Options();
+    processing = StartRunProcessing(options);
+    options.processing = processing.get();
+    // Levels over the whole survey and an estimated lag need every log seen first.
+    if (processing)
+      SurveyPass(*processing, Variant(), ListSurveyLogs(sourceFolder),
+                 [this](std::size_t index, std::size_t total, const std::string& path) {
+                   ShowProgress(QStringLiteral("survey pass: log %1 of %2: %3")
+                                    .arg(index + 1)
+                                    .arg(total)
+                                    .arg(DisplayText(BareFileName(path))));
+                   return true;
+                 });
+    std::optional<PreparingObserver> preparing;
+    if (processing) preparing.emplace(*processing, session_, effects);
+    result = ArrangeAllInFolder(session_, sourceFolder, NativePath(outputFolder_), base, options,
+                                preparing ? static_cast<FolderRunObserver*>(&*preparing)
+                                          : static_cast<FolderRunObserver*>(&effects));
   } catch (const FolderRunAbandoned&) {
     abandoned = true;
   } catch (const std::exception& e) {
@@ -566,6 +608,11 @@ void TForm1::Button6Click() {
   }
   ShowStatus(DisplayText(FolderRunSummary(result, CombinedFileNames(Variant(), base).size(),
                                           NativePath(outputFolder_))));
+  if (processing) {
+    RunProcessed(*processing, base);
+    ShowStatus(StatusText() + DisplayText(ProcessingSummary(Options(), processing.get())));
+  }
+  RedrawOpenMap();
   if (result.end != FolderRunEnd::Finished) {
     if (!effects.MessageShown()) {
       const LoadOutcome outcome =

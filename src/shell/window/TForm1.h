@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "positioning/Arrange.h"
+#include "processing/ProcessingOptions.h"
+#include "processing/RepairReport.h"
 #include "shell/SurveySession.h"
 #include "shell/window/DockPanel.h"
 #include "shell/window/GridModels.h"
@@ -26,11 +29,26 @@
 
 class QAction;
 class QCheckBox;
+class QLineEdit;
 class QPushButton;
 
 namespace zelvane {
 
+class FieldProcessing;
 class MapWindow;
+class ProcessingDialog;
+class ReportWindow;
+
+// What ESTIMATE found in a survey folder.
+struct LagEstimateOutcome {
+  std::size_t logs = 0;        // survey logs listed in the folder
+  std::size_t logsLoaded = 0;  // of them, the logs that loaded
+  std::optional<double> lag;   // samples; none when the folder gave no estimate
+  double peak = 0;             // mean correlation of the paired passes at the lag
+  double sharpness = 0;
+  int pairs = 0;
+  std::string note;  // why there is no estimate
+};
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -111,6 +129,37 @@ class TForm1 : public QWidget {
   QAction* ExportAction = nullptr;
   // What the point tables of `mode` leave out of their readings, kept for the export.
   const PlacementDetails& Details(ArrangeMode mode) const;
+  // Field processing: Processing > Settings..., the LAG field with ESTIMATE and REPORT at the
+  // right end of the menu bar, View > Report. Every step is off until chosen; with all off the
+  // commands run exactly as without them.
+  // The settings as applied (the lag as the LAG field last took it).
+  const ProcessingOptions& ProcessingSettings() const { return processing_; }
+  bool KeepReport() const { return keepReport_; }
+  // Applies new settings; when they change what the arrangements do, the tables arranged
+  // before are arranged again (and an open map redraws).
+  void SetProcessingSettings(const ProcessingOptions& options, bool keepReport);
+  // Takes the LAG field's text (the arranged tables follow): false, with the message shown
+  // and the lag in force back in the field, when it is not a lag.
+  bool ApplyLagField();
+  void ProcessingSettingsClick();
+  ProcessingDialog* ProcessingSettingsDialog();
+  // ESTIMATE: the lag from the survey folder (asked for, starting at the last one), estimated
+  // off the window's thread.
+  void EstimateClick();
+  bool EstimateRunning() const { return estimateWatcher_ != nullptr; }
+  QString SurveyFolder() const { return surveyFolder_; }
+  void ReportClick();
+  // Save report...: the report of the last command as the converter's --report writes it.
+  void SaveReportClick();
+  // The report of the last processed command; null before any.
+  const RunReport* LastReport() const { return lastReport_ ? &*lastReport_ : nullptr; }
+  ReportWindow* ReportView() const { return reportWindow_; }
+  QLineEdit* LagEdit = nullptr;
+  QPushButton* EstimateButton = nullptr;
+  QPushButton* ReportButton = nullptr;
+  QAction* ProcessingSettingsAction = nullptr;
+  QAction* EstimateAction = nullptr;
+  QAction* ReportAction = nullptr;
 
   // Controls shared by both layouts.
   DockPanel* Panel1 = nullptr;
@@ -186,6 +235,35 @@ class TForm1 : public QWidget {
   void UpdateExportCommand();
   void OpenExport(bool wholeRun);
   void RunExport(const ExportChoice& choice);
+  // An open map shows the tables as they now stand.
+  void RedrawOpenMap();
+
+  // Field processing (TForm1Processing.cpp).
+  void AddProcessingCommands();
+  void ApplyProcessingSettings(const ProcessingOptions& options, bool keepReport, bool rearrange);
+  // The LAG field's text taken as the lag; the arranged tables follow when `rearrange`.
+  bool TakeLagField(bool rearrange);
+  // The settings in force for a command: the level method counts only with ARRANGE SIGNAL
+  // LEVELS on.
+  ProcessingOptions EffectiveProcessing(const ArrangeOptions& options) const;
+  bool ProcessingOn(const ArrangeOptions& options) const;
+  // The pipeline of the loaded log for the settings in force; null when processing is off.
+  FieldProcessing* LogProcessing(const ArrangeOptions& options);
+  // After an arrangement through the pipeline: the report kept and shown.
+  void LogProcessed(ArrangeMode mode);
+  // A new log in the session: its pipeline starts afresh.
+  void LogReplaced(const LoadCounters& counters);
+  std::unique_ptr<FieldProcessing> StartRunProcessing(const ArrangeOptions& options);
+  void RunProcessed(const FieldProcessing& processing, const std::string& base);
+  void KeepReportOf(const FieldProcessing& processing, const std::string& name);
+  void RearrangeArranged();
+  void EstimateFinished(const LagEstimateOutcome& outcome, const QString& folder);
+  // Stops an estimate under way and waits for its thread.
+  void StopEstimate();
+  // "; field processing: despiked (7 samples, 4 MADs), lag 2 samples" and what `processing`
+  // (when given) warned of; "" with processing off.
+  std::string ProcessingSummary(const ArrangeOptions& options,
+                                const FieldProcessing* processing) const;
 
   SurveySession session_;
   std::unique_ptr<WindowDialogs> dialogs_;
@@ -221,6 +299,24 @@ class TForm1 : public QWidget {
   };
   std::optional<FinishedFolderRun> lastFolderRun_;
   std::optional<ExportChoice> lastExport_;
+  ProcessingOptions processing_;
+  bool keepReport_ = false;
+  QString appliedLagText_;
+  ProcessingDialog* processingDialog_ = nullptr;
+  ReportWindow* reportWindow_ = nullptr;
+  // The loaded log's pipeline and the settings it was made with.
+  std::unique_ptr<FieldProcessing> logProcessing_;
+  ProcessingOptions logProcessingOptions_;
+  LoadCounters loadCounters_;
+  // Coordinate cells densified by the log's first GPS arrangement; later ones find none.
+  std::optional<std::size_t> densifiedFixes_;
+  std::optional<RunReport> lastReport_;
+  std::string lastReportName_;  // the log or the combined name the report is about
+  std::optional<LagEstimateOutcome> lastEstimate_;
+  QString surveyFolder_;
+  class EstimateWatcher;
+  EstimateWatcher* estimateWatcher_ = nullptr;
+  std::shared_ptr<std::atomic<bool>> estimateStop_;
 };
 
 // "HxGpsStringGrid", "DiffEncStringGrid", ...

@@ -84,6 +84,10 @@ void TForm1::MapClick() {
   map->activateWindow();
 }
 
+void TForm1::RedrawOpenMap() {
+  if (mapWindow_ != nullptr && mapWindow_->isVisible()) mapWindow_->RedrawTables();
+}
+
 void TForm1::OpenPointFilesClick() {
   const QStringList paths = dialogs_->openPointFiles();
   if (paths.isEmpty()) return;

@@ -25,6 +25,16 @@ QStringList QtWindowDialogs::openPointFiles() {
                                        QStringLiteral("Point files (*.txt);;All files (*)"));
 }
 
+QString QtWindowDialogs::chooseSurveyFolder(const QString& start) {
+  return QFileDialog::getExistingDirectory(parent_, QStringLiteral("Folder of the survey's logs"),
+                                           start);
+}
+
+QString QtWindowDialogs::saveReportFile(const QString& proposedPath) {
+  return QFileDialog::getSaveFileName(parent_, QStringLiteral("Save report"), proposedPath,
+                                      QStringLiteral("Reports (*.json);;All files (*)"));
+}
+
 QString QtWindowDialogs::saveCombinedFile(const QString& proposedName) {
   // No filter, no default extension, no question when the file exists.
   return QFileDialog::getSaveFileName(parent_, QString(),

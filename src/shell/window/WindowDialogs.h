@@ -43,6 +43,11 @@ class WindowDialogs {
   }
   // A question with Yes and No; true for Yes.
   virtual bool askQuestion(const QString& /*text*/) { return false; }
+  // The folder of a survey's logs, starting at `start`; empty when cancelled (or without
+  // such a dialog).
+  virtual QString chooseSurveyFolder(const QString& /*start*/) { return {}; }
+  // Where a report goes, `proposedPath` shown first; empty when cancelled.
+  virtual QString saveReportFile(const QString& /*proposedPath*/) { return {}; }
 
  private:
   QString startFolder_;
@@ -61,6 +66,8 @@ class QtWindowDialogs : public WindowDialogs {
   QStringList openPointFiles() override;
   std::optional<ExportChoice> chooseExport(const ExportOffer& offer) override;
   bool askQuestion(const QString& text) override;
+  QString chooseSurveyFolder(const QString& start) override;
+  QString saveReportFile(const QString& proposedPath) override;
 
  private:
   QPointer<QWidget> parent_;

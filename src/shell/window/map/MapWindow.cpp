@@ -122,6 +122,18 @@ void MapWindow::ShowTables() {
   Rebuild();
 }
 
+void MapWindow::RedrawTables() {
+  const int source = source_->currentData().toInt();
+  if (source == kPointFiles) return;
+  const ArrangeMode mode = source == kGps ? ArrangeMode::Gps : ArrangeMode::Enc;
+  // A table emptied by the new arrangement: show the one that holds readings.
+  if (session_.Tables(mode).PlacedCount() == 0) {
+    ShowTables();
+    return;
+  }
+  Rebuild();
+}
+
 void MapWindow::ShowPointFiles(const QStringList& paths) {
   if (paths.isEmpty()) return;
   pointFiles_ = paths;

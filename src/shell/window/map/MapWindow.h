@@ -35,6 +35,9 @@ class MapWindow : public QMainWindow {
   // Shows the session's tables again (after a new arrangement): the GPS tables when they hold
   // readings, else the encoder tables.
   void ShowTables();
+  // The session's tables were arranged again: the table shown is drawn anew (point files stay
+  // as they are).
+  void RedrawTables();
   // Reads and shows point files.
   void ShowPointFiles(const QStringList& paths);
 
