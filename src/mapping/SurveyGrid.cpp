@@ -1,6 +1,7 @@
 #include "mapping/SurveyGrid.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <utility>
 
@@ -56,11 +57,28 @@ SurveyGrid::Tile& SurveyGrid::FindOrMakeTile(std::int64_t tileColumn, std::int64
   return *lastTile_;
 }
 
-void SurveyGrid::AddTotals(std::int64_t column, std::int64_t row, const CellTotals& totals) {
-  Tile& tile = TileAt(column >> kTileShift, row >> kTileShift);
-  const int cell = CellInTile(column, row);
-  tile.sum[cell] += totals.sum;
-  tile.count[cell] += totals.count;
+void SurveyGrid::MoveToWide(Tile& tile, int cell, std::int64_t sum, std::uint32_t count) {
+  if (!tile.wide) tile.wide = std::make_unique<WideTotals>();
+  tile.wide->sum[cell] += tile.sum[cell] + sum;
+  tile.wide->count[cell] += tile.count[cell] + count;
+  tile.sum[cell] = 0;
+  tile.count[cell] = 0;
+}
+
+void SurveyGrid::AddToTile(Tile& tile, int cell, std::int64_t sum, std::uint32_t count) {
+  const std::int64_t narrowSum = tile.sum[cell] + sum;
+  const std::uint64_t narrowCount = std::uint64_t{tile.count[cell]} + count;
+  if (narrowSum >= INT32_MIN && narrowSum <= INT32_MAX && narrowCount <= kNarrowCountMax) {
+    tile.sum[cell] = static_cast<std::int32_t>(narrowSum);
+    tile.count[cell] = static_cast<std::uint16_t>(narrowCount);
+  } else {
+    MoveToWide(tile, cell, sum, count);
+  }
+}
+
+void SurveyGrid::AddTotals(std::int64_t column, std::int64_t row, std::int64_t sum,
+                           std::uint32_t count) {
+  AddToTile(TileAt(column >> kTileShift, row >> kTileShift), CellInTile(column, row), sum, count);
 }
 
 void SurveyGrid::Ignore(double xM, double yM) {
@@ -73,22 +91,35 @@ void SurveyGrid::Ignore(double xM, double yM) {
 SurveyGrid::CellTotals SurveyGrid::At(std::int64_t column, std::int64_t row) const {
   const auto found = tiles_.find(TileKey{column >> kTileShift, row >> kTileShift});
   if (found == tiles_.end()) return {};
-  const int cell = CellInTile(column, row);
-  return {found->second->sum[cell], found->second->count[cell]};
+  return found->second->Totals(CellInTile(column, row));
 }
 
 std::optional<CellExtent> SurveyGrid::Extent() const {
-  std::optional<CellExtent> extent;
-  ForEachOccupiedCell([&](std::int64_t column, std::int64_t row, const CellTotals&) {
-    if (!extent) {
-      extent = CellExtent{column, column, row, row};
-      return;
+  if (tiles_.empty()) return std::nullopt;
+  // Every tile holds a reading, so the bounds lie in the tiles at the edges of the tiles'
+  // extent: only their cells are looked at.
+  CellExtent edges{INT64_MAX, INT64_MIN, INT64_MAX, INT64_MIN};
+  for (const auto& [key, tile] : tiles_) {
+    edges.minColumn = std::min(edges.minColumn, key.column);
+    edges.maxColumn = std::max(edges.maxColumn, key.column);
+    edges.minRow = std::min(edges.minRow, key.row);
+    edges.maxRow = std::max(edges.maxRow, key.row);
+  }
+  CellExtent extent{INT64_MAX, INT64_MIN, INT64_MAX, INT64_MIN};
+  for (const auto& [key, tile] : tiles_) {
+    if (key.column != edges.minColumn && key.column != edges.maxColumn && key.row != edges.minRow &&
+        key.row != edges.maxRow)
+      continue;
+    for (int cell = 0; cell < kTileCells; ++cell) {
+      if (!tile->Occupied(cell)) continue;
+      const std::int64_t column = (key.column << kTileShift) + (cell & (kTileSide - 1));
+      const std::int64_t row = (key.row << kTileShift) + (cell >> kTileShift);
+      extent.minColumn = std::min(extent.minColumn, column);
+      extent.maxColumn = std::max(extent.maxColumn, column);
+      extent.minRow = std::min(extent.minRow, row);
+      extent.maxRow = std::max(extent.maxRow, row);
     }
-    extent->minColumn = std::min(extent->minColumn, column);
-    extent->maxColumn = std::max(extent->maxColumn, column);
-    extent->minRow = std::min(extent->minRow, row);
-    extent->maxRow = std::max(extent->maxRow, row);
-  });
+  }
   return extent;
 }
 
@@ -106,21 +137,35 @@ SurveyGrid SurveyGrid::Coarsened(std::int64_t factor) const {
       Tile& into = coarse.TileAt(FloorDiv(key.column, factor), FloorDiv(key.row, factor));
       const auto firstColumn = static_cast<int>((key.column * perTile) & (kTileSide - 1));
       const auto firstRow = static_cast<int>((key.row * perTile) & (kTileSide - 1));
+      // The coarse column of each fine column of the tile (a division per column, not per
+      // cell).
+      int coarseColumn[kTileSide];
+      for (int c = 0; c < kTileSide; ++c) coarseColumn[c] = firstColumn + c / shift;
       for (int r = 0; r < kTileSide; ++r) {
-        const int rowBase = ((firstRow + r / shift) << kTileShift) + firstColumn;
+        const int rowBase = (firstRow + r / shift) << kTileShift;
         const int fineBase = r << kTileShift;
         for (int c = 0; c < kTileSide; ++c) {
-          const std::uint32_t count = tile->count[fineBase + c];
-          if (count == 0) continue;
-          into.sum[rowBase + c / shift] += tile->sum[fineBase + c];
-          into.count[rowBase + c / shift] += count;
+          const int fine = fineBase + c;
+          if (!tile->Occupied(fine)) continue;
+          const int cell = rowBase + coarseColumn[c];
+          AddToTile(into, cell, tile->sum[fine], tile->count[fine]);
+          if (tile->wide) AddToTile(into, cell, tile->wide->sum[fine], tile->wide->count[fine]);
         }
       }
     }
   } else {
-    ForEachOccupiedCell([&](std::int64_t column, std::int64_t row, const CellTotals& totals) {
-      coarse.AddTotals(FloorDiv(column, factor), FloorDiv(row, factor), totals);
-    });
+    for (const auto& [key, tile] : tiles_) {
+      for (int fine = 0; fine < kTileCells; ++fine) {
+        if (!tile->Occupied(fine)) continue;
+        const std::int64_t column = (key.column << kTileShift) + (fine & (kTileSide - 1));
+        const std::int64_t row = (key.row << kTileShift) + (fine >> kTileShift);
+        coarse.AddTotals(FloorDiv(column, factor), FloorDiv(row, factor), tile->sum[fine],
+                         tile->count[fine]);
+        if (tile->wide)
+          coarse.AddTotals(FloorDiv(column, factor), FloorDiv(row, factor), tile->wide->sum[fine],
+                           tile->wide->count[fine]);
+      }
+    }
   }
   coarse.readings_ = readings_;
   coarse.ignoredNonFinite_ = ignoredNonFinite_;
