@@ -54,8 +54,7 @@ class SurveyGrid {
     const double rowQ = yM / settings_.cellM;
     if (!(std::fabs(columnQ) <= kMaxCellIndex && std::fabs(rowQ) <= kMaxCellIndex))
       return std::nullopt;
-    return CellIndex{static_cast<std::int64_t>(std::floor(columnQ)),
-                     static_cast<std::int64_t>(std::floor(rowQ))};
+    return CellIndex{Floor(columnQ), Floor(rowQ)};
   }
 
   // One placed reading at (xM, yM) metres with its value (nT or nT/m). A reading with a NaN
@@ -157,6 +156,11 @@ class SurveyGrid {
     std::size_t operator()(const TileKey& key) const noexcept;
   };
 
+  // floor(q) for |q| <= 2^52, without the library call floor is on baseline x86-64.
+  static std::int64_t Floor(double q) {
+    const auto truncated = static_cast<std::int64_t>(q);
+    return static_cast<double>(truncated) > q ? truncated - 1 : truncated;
+  }
   static int CellInTile(std::int64_t column, std::int64_t row) {
     return static_cast<int>(((row & (kTileSide - 1)) << kTileShift) | (column & (kTileSide - 1)));
   }
