@@ -141,6 +141,29 @@ SurveyGrid SurveyGrid::Coarsened(std::int64_t factor) const {
       // cell).
       int coarseColumn[kTileSide];
       for (int c = 0; c < kTileSide; ++c) coarseColumn[c] = firstColumn + c / shift;
+      if (!tile->wide) {
+        // The block's totals gathered first, without a test per fine cell, then added to
+        // the coarse tile once per coarse cell.
+        const int blockCells = perTile * perTile;
+        std::int64_t blockSum[kTileCells];
+        std::uint32_t blockCount[kTileCells];
+        std::fill_n(blockSum, blockCells, 0);
+        std::fill_n(blockCount, blockCells, 0u);
+        for (int r = 0; r < kTileSide; ++r) {
+          const int blockRow = (r / shift) * perTile - firstColumn;
+          const int fineBase = r << kTileShift;
+          for (int c = 0; c < kTileSide; ++c) {
+            blockSum[blockRow + coarseColumn[c]] += tile->sum[fineBase + c];
+            blockCount[blockRow + coarseColumn[c]] += tile->count[fineBase + c];
+          }
+        }
+        for (int b = 0; b < blockCells; ++b) {
+          if (blockCount[b] == 0) continue;
+          const int cell = ((firstRow + b / perTile) << kTileShift) + firstColumn + b % perTile;
+          AddToTile(into, cell, blockSum[b], blockCount[b]);
+        }
+        continue;
+      }
       for (int r = 0; r < kTileSide; ++r) {
         const int rowBase = (firstRow + r / shift) << kTileShift;
         const int fineBase = r << kTileShift;
