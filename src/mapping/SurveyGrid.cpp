@@ -150,11 +150,20 @@ SurveyGrid SurveyGrid::Coarsened(std::int64_t factor) const {
         std::fill_n(blockSum, blockCells, 0);
         std::fill_n(blockCount, blockCells, 0u);
         for (int r = 0; r < kTileSide; ++r) {
-          const int blockRow = (r / shift) * perTile - firstColumn;
-          const int fineBase = r << kTileShift;
-          for (int c = 0; c < kTileSide; ++c) {
-            blockSum[blockRow + coarseColumn[c]] += tile->sum[fineBase + c];
-            blockCount[blockRow + coarseColumn[c]] += tile->count[fineBase + c];
+          const int blockRow = (r / shift) * perTile;
+          const std::int32_t* sums = tile->sum + (r << kTileShift);
+          const std::uint16_t* counts = tile->count + (r << kTileShift);
+          for (int k = 0; k < perTile; ++k, sums += shift, counts += shift) {
+            // Summed in registers first: adding each fine cell to the block in memory would
+            // wait on the store before.
+            std::int64_t sum = 0;
+            std::uint32_t count = 0;
+            for (int j = 0; j < shift; ++j) {
+              sum += sums[j];
+              count += counts[j];
+            }
+            blockSum[blockRow + k] += sum;
+            blockCount[blockRow + k] += count;
           }
         }
         for (int b = 0; b < blockCells; ++b) {
