@@ -57,6 +57,17 @@ SurveyGrid::Tile& SurveyGrid::FindOrMakeTile(std::int64_t tileColumn, std::int64
   return *lastTile_;
 }
 
+std::vector<std::pair<SurveyGrid::TileKey, const SurveyGrid::Tile*>>
+SurveyGrid::TilesNorthWestFirst() const {
+  std::vector<std::pair<TileKey, const Tile*>> tiles;
+  tiles.reserve(tiles_.size());
+  for (const auto& [key, tile] : tiles_) tiles.emplace_back(key, tile.get());
+  std::sort(tiles.begin(), tiles.end(), [](const auto& a, const auto& b) {
+    return a.first.row != b.first.row ? a.first.row > b.first.row : a.first.column < b.first.column;
+  });
+  return tiles;
+}
+
 void SurveyGrid::MoveToWide(Tile& tile, int cell, std::int64_t sum, std::uint32_t count) {
   if (!tile.wide) tile.wide = std::make_unique<WideTotals>();
   tile.wide->sum[cell] += tile.sum[cell] + sum;

@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "mapping/CellExtent.h"
 #include "mapping/GridOptions.h"
@@ -94,10 +96,12 @@ class SurveyGrid {
   // direction. The settings keep cellFromUser and blankM; the cell is cellM * factor.
   SurveyGrid Coarsened(std::int64_t factor) const;
 
-  // Calls visit(column, row, totals) once per cell that holds readings, in no fixed order.
+  // Calls visit(column, row, totals) once per cell that holds readings, tile by tile from
+  // the north-west tile eastward, then southward: the order of a dense grid with row 0 north,
+  // which is then written a band of 64 rows at a time rather than all over.
   template <typename Visit>
   void ForEachOccupiedCell(Visit&& visit) const {
-    for (const auto& [key, tile] : tiles_) {
+    for (const auto& [key, tile] : TilesNorthWestFirst()) {
       const auto visitCell = [&, &key = key](int cell, const CellTotals& totals) {
         visit((key.column << kTileShift) + (cell & (kTileSide - 1)),
               (key.row << kTileShift) + (cell >> kTileShift), totals);
@@ -171,6 +175,7 @@ class SurveyGrid {
     return FindOrMakeTile(tileColumn, tileRow);
   }
   Tile& FindOrMakeTile(std::int64_t tileColumn, std::int64_t tileRow);
+  std::vector<std::pair<TileKey, const Tile*>> TilesNorthWestFirst() const;
   // Adds `sum` and `count` to a cell, moving its totals aside when the narrow ones would
   // overflow.
   static void AddToTile(Tile& tile, int cell, std::int64_t sum, std::uint32_t count);
