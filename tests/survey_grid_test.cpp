@@ -115,8 +115,9 @@ TEST(SurveyGridAdd, SumsAndCountsPerCell) {
   EXPECT_EQ(grid.Readings(), 6u);
 }
 
-// Many readings in one cell: the totals stay exact past 65535 readings and past a sum of
-// 2^31 either way, beside cells of the same tile that hold a few.
+// Many readings in one cell, or large values: the totals stay exact past the narrow count and
+// sum of a cell and past a sum of 2^31 either way, beside cells of the same tile that hold a
+// few.
 TEST(SurveyGridAdd, CellsWithManyReadingsKeepExactTotals) {
   const struct {
     const char* label;
@@ -124,7 +125,11 @@ TEST(SurveyGridAdd, CellsWithManyReadingsKeepExactTotals) {
     std::uint32_t readings;
     double sum;
   } cases[] = {
+      {"more readings than 8 bits count", 2, 300, 600},
       {"more readings than 16 bits count", 1, 70'000, 70'000},
+      {"largest 24-bit value", 8'388'607, 3, 25'165'821},
+      {"just past 24 bits", 8'388'608, 3, 25'165'824},
+      {"smallest 24-bit value", -8'388'608, 3, -25'165'824},
       {"sum past 2^31", 48'600, 70'000, 3'402'000'000.0},
       {"sum below -2^31", -50'000, 50'000, -2'500'000'000.0},
       {"largest values", 2147483647, 3, 6442450941.0},

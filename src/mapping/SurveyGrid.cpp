@@ -70,18 +70,17 @@ SurveyGrid::TilesNorthWestFirst() const {
 
 void SurveyGrid::MoveToWide(Tile& tile, int cell, std::int64_t sum, std::uint32_t count) {
   if (!tile.wide) tile.wide = std::make_unique<WideTotals>();
-  tile.wide->sum[cell] += tile.sum[cell] + sum;
-  tile.wide->count[cell] += tile.count[cell] + count;
-  tile.sum[cell] = 0;
-  tile.count[cell] = 0;
+  tile.wide->sum[cell] += NarrowSum(tile.cells[cell]) + sum;
+  tile.wide->count[cell] += NarrowCount(tile.cells[cell]) + count;
+  tile.cells[cell] = 0;
 }
 
 void SurveyGrid::AddToTile(Tile& tile, int cell, std::int64_t sum, std::uint32_t count) {
-  const std::int64_t narrowSum = tile.sum[cell] + sum;
-  const std::uint64_t narrowCount = std::uint64_t{tile.count[cell]} + count;
-  if (narrowSum >= INT32_MIN && narrowSum <= INT32_MAX && narrowCount <= kNarrowCountMax) {
-    tile.sum[cell] = static_cast<std::int32_t>(narrowSum);
-    tile.count[cell] = static_cast<std::uint16_t>(narrowCount);
+  const std::int64_t narrowSum = NarrowSum(tile.cells[cell]) + sum;
+  const std::uint64_t narrowCount = std::uint64_t{NarrowCount(tile.cells[cell])} + count;
+  if (narrowSum >= kNarrowSumMin && narrowSum <= kNarrowSumMax && narrowCount <= kCountMask) {
+    tile.cells[cell] =
+        static_cast<std::int32_t>(narrowSum * kCountScale + static_cast<std::int64_t>(narrowCount));
   } else {
     MoveToWide(tile, cell, sum, count);
   }
@@ -162,16 +161,15 @@ SurveyGrid SurveyGrid::Coarsened(std::int64_t factor) const {
         std::fill_n(blockCount, blockCells, 0u);
         for (int r = 0; r < kTileSide; ++r) {
           const int blockRow = (r / shift) * perTile;
-          const std::int32_t* sums = tile->sum + (r << kTileShift);
-          const std::uint16_t* counts = tile->count + (r << kTileShift);
-          for (int k = 0; k < perTile; ++k, sums += shift, counts += shift) {
+          const std::int32_t* words = tile->cells + (r << kTileShift);
+          for (int k = 0; k < perTile; ++k, words += shift) {
             // Summed in registers first: adding each fine cell to the block in memory would
             // wait on the store before.
             std::int64_t sum = 0;
             std::uint32_t count = 0;
             for (int j = 0; j < shift; ++j) {
-              sum += sums[j];
-              count += counts[j];
+              sum += NarrowSum(words[j]);
+              count += NarrowCount(words[j]);
             }
             blockSum[blockRow + k] += sum;
             blockCount[blockRow + k] += count;
@@ -191,7 +189,7 @@ SurveyGrid SurveyGrid::Coarsened(std::int64_t factor) const {
           const int fine = fineBase + c;
           if (!tile->Occupied(fine)) continue;
           const int cell = rowBase + coarseColumn[c];
-          AddToTile(into, cell, tile->sum[fine], tile->count[fine]);
+          AddToTile(into, cell, NarrowSum(tile->cells[fine]), NarrowCount(tile->cells[fine]));
           if (tile->wide) AddToTile(into, cell, tile->wide->sum[fine], tile->wide->count[fine]);
         }
       }
@@ -202,8 +200,8 @@ SurveyGrid SurveyGrid::Coarsened(std::int64_t factor) const {
         if (!tile->Occupied(fine)) continue;
         const std::int64_t column = (key.column << kTileShift) + (fine & (kTileSide - 1));
         const std::int64_t row = (key.row << kTileShift) + (fine >> kTileShift);
-        coarse.AddTotals(FloorDiv(column, factor), FloorDiv(row, factor), tile->sum[fine],
-                         tile->count[fine]);
+        coarse.AddTotals(FloorDiv(column, factor), FloorDiv(row, factor),
+                         NarrowSum(tile->cells[fine]), NarrowCount(tile->cells[fine]));
         if (tile->wide)
           coarse.AddTotals(FloorDiv(column, factor), FloorDiv(row, factor), tile->wide->sum[fine],
                            tile->wide->count[fine]);

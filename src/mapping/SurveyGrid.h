@@ -4,9 +4,10 @@
 // appear where readings fall, so no extent is needed in advance: a folder run's extent is known
 // only at its end. FinishGrid (FinishGrid.h) turns the sums into a dense Grid.
 //
-// A cell takes 6 bytes: a 32-bit sum and a 16-bit count, which hold the few readings of a fine
-// cell. A cell whose totals would overflow them moves them into a 64-bit sum and 32-bit count
-// kept aside for its tile (made when first needed), so the totals stay exact.
+// A cell takes 4 bytes, one word holding a 24-bit sum and an 8-bit count, enough for the few
+// readings of a fine cell; a reading touches one word, not a sum and a count apart. A cell
+// whose totals would overflow them moves them into a 64-bit sum and 32-bit count kept aside for
+// its tile (made when first needed), so the totals stay exact.
 //
 // Frame: X and Y in metres of the placed readings' frame (projected GPS positions, or the
 // encoder frame: X across the profiles, Y along them). Cell (column, row) covers
@@ -72,13 +73,15 @@ class SurveyGrid {
   void AddToCell(const CellIndex& at, std::int32_t value) {
     Tile& tile = TileAt(at.column >> kTileShift, at.row >> kTileShift);
     const int cell = CellInTile(at.column, at.row);
-    std::int32_t sum;
-    if (__builtin_add_overflow(tile.sum[cell], value, &sum) || tile.count[cell] == kNarrowCountMax)
-        [[unlikely]] {
+    // The value into the sum's bits and one more reading into the count's: the word
+    // overflows exactly when the 24-bit sum would.
+    std::int32_t next;
+    if (value < kNarrowSumMin || value > kNarrowSumMax ||
+        (tile.cells[cell] & kCountMask) == kCountMask ||
+        __builtin_add_overflow(tile.cells[cell], value * kCountScale + 1, &next)) [[unlikely]] {
       MoveToWide(tile, cell, value, 1);
     } else {
-      tile.sum[cell] = sum;
-      ++tile.count[cell];
+      tile.cells[cell] = next;
     }
     ++readings_;
   }
@@ -108,8 +111,9 @@ class SurveyGrid {
       };
       if (!tile->wide) {
         for (int cell = 0; cell < kTileCells; ++cell)
-          if (tile->count[cell] != 0)
-            visitCell(cell, CellTotals{static_cast<double>(tile->sum[cell]), tile->count[cell]});
+          if (tile->cells[cell] != 0)
+            visitCell(cell, CellTotals{static_cast<double>(NarrowSum(tile->cells[cell])),
+                                       NarrowCount(tile->cells[cell])});
         continue;
       }
       for (int cell = 0; cell < kTileCells; ++cell)
@@ -128,7 +132,16 @@ class SurveyGrid {
   static constexpr int kTileSide = 1 << kTileShift;  // cells along a tile's side
   static constexpr int kTileCells = kTileSide * kTileSide;
 
-  static constexpr std::uint16_t kNarrowCountMax = 0xFFFF;
+  // A cell's word: sum * 256 + count, count 0 .. 255 and sum -2^23 .. 2^23 - 1. An empty
+  // cell's word is 0; an occupied one's count is never 0, unless its totals moved aside.
+  static constexpr std::int32_t kCountScale = 256;
+  static constexpr std::int32_t kCountMask = 0xFF;
+  static constexpr std::int32_t kNarrowSumMin = -(1 << 23);
+  static constexpr std::int32_t kNarrowSumMax = (1 << 23) - 1;
+  static std::int64_t NarrowSum(std::int32_t word) { return word >> 8; }  // arithmetic shift
+  static std::uint32_t NarrowCount(std::int32_t word) {
+    return static_cast<std::uint32_t>(word & kCountMask);
+  }
 
   // Totals that outgrew a cell's narrow ones; a cell's totals are the sum of both.
   struct WideTotals {
@@ -136,14 +149,13 @@ class SurveyGrid {
     std::uint32_t count[kTileCells] = {};
   };
   struct Tile {
-    std::int32_t sum[kTileCells] = {};
-    std::uint16_t count[kTileCells] = {};
+    std::int32_t cells[kTileCells] = {};  // sum * 256 + count
     std::unique_ptr<WideTotals> wide;
 
-    bool Occupied(int cell) const { return count[cell] != 0 || (wide && wide->count[cell] != 0); }
+    bool Occupied(int cell) const { return cells[cell] != 0 || (wide && wide->count[cell] != 0); }
     CellTotals Totals(int cell) const {
-      std::int64_t total = sum[cell];
-      std::uint32_t readings = count[cell];
+      std::int64_t total = NarrowSum(cells[cell]);
+      std::uint32_t readings = NarrowCount(cells[cell]);
       if (wide) {
         total += wide->sum[cell];
         readings += wide->count[cell];
