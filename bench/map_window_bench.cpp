@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -63,6 +64,9 @@ int main(int argc, char** argv) {
 
   QElapsedTimer clock;
   clock.start();
+  // CPU time of all threads as well: on a machine busy with other work the wall time says
+  // more about the others than about the map.
+  const std::clock_t cpuStart = std::clock();
   form.MapClick();
   MapWindow* map = form.Map();
   const double snapshotMs = clock.nsecsElapsed() / 1e6;
@@ -70,8 +74,11 @@ int main(int argc, char** argv) {
   MapView* view = map->Map();
   view->repaint();
   const double firstMs = clock.nsecsElapsed() / 1e6;
-  std::printf("MAP command returned after %.1f ms; first complete picture after %.1f ms\n",
-              snapshotMs, firstMs);
+  const double firstCpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+  std::printf(
+      "MAP command returned after %.1f ms; first complete picture after %.1f ms (CPU of all "
+      "threads %.1f ms)\n",
+      snapshotMs, firstMs, firstCpuMs);
   std::printf("grid %zu x %zu cells of %.3f m\n", map->Map()->Data()->grid.columns,
               map->Map()->Data()->grid.rows, map->Map()->Data()->grid.cellM);
 

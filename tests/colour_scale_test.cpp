@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "mapping/ColourScale.h"
@@ -45,6 +48,11 @@ TEST(RobustRange, SecondAndNinetyEighthPercentilesOfFiniteValues) {
       {"no data and infinities are left out", {kNaN, 5, kInf, -kInf, 7, kNaN}, 5.04, 6.96, true},
       {"constant: widened one unit each way", {3, 3, 3, kNaN}, 2, 4, true},
       {"one value", {-8}, -9, -7, true},
+      // Positions 0.08 and 3.92 among -3, -1, 0, 2, 5.
+      {"both signs", {5, -1, 2, -3, 0}, -2.84, 4.76, true},
+      // Floats that share their upper 16 bits: the order is settled by the lower ones.
+      {"close values", {48603, 48600.5f, 48602, 48600}, 48600.03, 48602.94, true},
+      {"negative zero and zero", {0, -0.0f, 0}, -1, 1, true},
       {"nothing finite", {kNaN, kInf}, 0, 1, false},
       {"empty", {}, 0, 1, false},
   };
@@ -54,6 +62,52 @@ TEST(RobustRange, SecondAndNinetyEighthPercentilesOfFiniteValues) {
     EXPECT_DOUBLE_EQ(range.low, c.low);
     EXPECT_DOUBLE_EQ(range.high, c.high);
     EXPECT_EQ(range.hasData, c.hasData);
+  }
+}
+
+// Larger seeded samples against the percentiles of the sorted values, for the shapes a
+// survey's cells take: a narrow field around its mean, levelled values of both signs over
+// many orders of magnitude, few distinct values, and no data between.
+TEST(RobustRange, AgreesWithSortedValuesOnLargeSamples) {
+  const auto sortedPercentile = [](const std::vector<float>& sorted, double percent) {
+    const double position = percent / 100 * static_cast<double>(sorted.size() - 1);
+    const auto below = static_cast<std::size_t>(std::floor(position));
+    const double fraction = position - static_cast<double>(below);
+    if (fraction == 0) return static_cast<double>(sorted[below]);
+    return sorted[below] + fraction * (static_cast<double>(sorted[below + 1]) - sorted[below]);
+  };
+  std::mt19937 random(11);
+  std::normal_distribution<float> field(48'600, 300);
+  std::normal_distribution<float> levelled(0, 1);
+  std::uniform_int_distribution<int> exponent(-20, 20);
+  std::uniform_int_distribution<int> few(-3, 3);
+  std::uniform_int_distribution<int> noData(0, 9);
+  const struct {
+    const char* label;
+    std::function<float()> draw;
+    std::size_t count;
+  } cases[] = {
+      {"field around 48600 nT", [&] { return field(random); }, 100'001},
+      {"levelled, both signs", [&] { return std::ldexp(levelled(random), exponent(random)); },
+       54'321},
+      {"few distinct values", [&] { return static_cast<float>(few(random)); }, 10'000},
+      {"no data between", [&] { return noData(random) == 0 ? kNaN : field(random); }, 30'000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<float> values(c.count);
+    for (float& v : values) v = c.draw();
+    std::vector<float> sorted;
+    std::copy_if(values.begin(), values.end(), std::back_inserter(sorted),
+                 [](float v) { return std::isfinite(v); });
+    std::sort(sorted.begin(), sorted.end());
+    for (const auto& [low, high] :
+         {std::pair{2.0, 98.0}, std::pair{0.0, 100.0}, std::pair{25.0, 75.0}}) {
+      SCOPED_TRACE(::testing::Message() << low << " .. " << high << " %");
+      const ValueRange range = RobustRange(values, low, high);
+      EXPECT_EQ(range.low, sortedPercentile(sorted, low));
+      EXPECT_EQ(range.high, sortedPercentile(sorted, high));
+    }
   }
 }
 

@@ -115,6 +115,73 @@ TEST(SurveyGridAdd, SumsAndCountsPerCell) {
   EXPECT_EQ(grid.Readings(), 6u);
 }
 
+// Many readings in one cell, or large values: the totals stay exact past the narrow count and
+// sum of a cell and past a sum of 2^31 either way, beside cells of the same tile that hold a
+// few.
+TEST(SurveyGridAdd, CellsWithManyReadingsKeepExactTotals) {
+  const struct {
+    const char* label;
+    std::int32_t value;
+    std::uint32_t readings;
+    double sum;
+  } cases[] = {
+      {"more readings than 8 bits count", 2, 300, 600},
+      {"more readings than 16 bits count", 1, 70'000, 70'000},
+      {"largest 24-bit value", 8'388'607, 3, 25'165'821},
+      {"just past 24 bits", 8'388'608, 3, 25'165'824},
+      {"smallest 24-bit value", -8'388'608, 3, -25'165'824},
+      {"sum past 2^31", 48'600, 70'000, 3'402'000'000.0},
+      {"sum below -2^31", -50'000, 50'000, -2'500'000'000.0},
+      {"largest values", 2147483647, 3, 6442450941.0},
+      {"smallest values", -2147483647 - 1, 3, -6442450944.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    SurveyGrid grid(Settings(1));
+    grid.Add(1.5, 0.5, 9);  // a neighbour in the same tile
+    for (std::uint32_t i = 0; i < c.readings; ++i) grid.Add(0.5, 0.5, c.value);
+    grid.Add(1.5, 0.5, -4);
+    EXPECT_EQ(grid.At(0, 0).sum, c.sum);
+    EXPECT_EQ(grid.At(0, 0).count, c.readings);
+    EXPECT_EQ(grid.At(1, 0).sum, 5);
+    EXPECT_EQ(grid.At(1, 0).count, 2u);
+    EXPECT_EQ(grid.Readings(), c.readings + 2);
+    // Coarsening gathers both kinds of totals, by a factor that divides a tile's side and by
+    // one that does not.
+    for (std::int64_t factor : {2, 3}) {
+      SCOPED_TRACE(::testing::Message() << "factor " << factor);
+      const SurveyGrid coarse = grid.Coarsened(factor);
+      EXPECT_EQ(coarse.At(0, 0).sum, c.sum + 5);
+      EXPECT_EQ(coarse.At(0, 0).count, c.readings + 2);
+    }
+    const Grid finished = FinishGrid(grid);
+    ASSERT_EQ(finished.columns, 2u);
+    EXPECT_FLOAT_EQ(finished.MeanAt(0, 0), static_cast<float>(c.value));
+    EXPECT_EQ(finished.CountAt(0, 0), c.readings);
+    EXPECT_FLOAT_EQ(finished.MeanAt(1, 0), 2.5f);
+  }
+}
+
+// Coarse cells that gather many full fine cells: the fine totals fit their narrow fields,
+// their sum in a coarse cell does not.
+TEST(SurveyGridCoarsened, GatheredTotalsPastTheNarrowFieldsStayExact) {
+  SurveyGrid fine(Settings(1));
+  // 4 x 4 fine cells of one coarse cell at factor 4, each with 40000 readings of 50000
+  // (2e9 per fine cell, 3.2e10 in the coarse cell, 640000 readings).
+  for (int column = 0; column < 4; ++column)
+    for (int row = 0; row < 4; ++row)
+      for (int i = 0; i < 40'000; ++i) fine.Add(column + 0.5, row + 0.5, 50'000);
+  fine.Add(4.5, 0.5, 7);
+  const SurveyGrid coarse = fine.Coarsened(4);
+  EXPECT_EQ(coarse.At(0, 0).sum, 32'000'000'000.0);
+  EXPECT_EQ(coarse.At(0, 0).count, 640'000u);
+  EXPECT_EQ(coarse.At(1, 0).sum, 7);
+  EXPECT_EQ(coarse.At(1, 0).count, 1u);
+  const Grid finished = FinishGrid(coarse);
+  ASSERT_EQ(finished.columns, 2u);
+  EXPECT_FLOAT_EQ(finished.MeanAt(0, 0), 50'000.0f);
+}
+
 TEST(SurveyGridAdd, IgnoresAndCountsCoordinatesItCannotPlace) {
   constexpr double kNaNd = std::numeric_limits<double>::quiet_NaN();
   const struct {

@@ -30,13 +30,20 @@ void PlaceCells(const SurveyGrid& source, const CellExtent& extent, Grid& grid) 
   const std::size_t cells = grid.columns * grid.rows;
   grid.mean.assign(cells, std::numeric_limits<float>::quiet_NaN());
   grid.count.assign(cells, 0);
+  // Plain pointers: stores through the vectors would make the compiler load their data
+  // pointers again after every cell.
+  float* const mean = grid.mean.data();
+  std::uint32_t* const count = grid.count.data();
+  const std::size_t columns = grid.columns;
+  const std::int64_t maxRow = extent.maxRow;
+  const std::int64_t minColumn = extent.minColumn;
   source.ForEachOccupiedCell(
-      [&](std::int64_t column, std::int64_t row, const SurveyGrid::CellTotals& totals) {
-        const auto denseRow = static_cast<std::size_t>(extent.maxRow - row);  // row 0 north
-        const auto denseColumn = static_cast<std::size_t>(column - extent.minColumn);
-        const std::size_t i = grid.Index(denseColumn, denseRow);
-        grid.mean[i] = static_cast<float>(totals.sum / totals.count);
-        grid.count[i] = totals.count;
+      [=](std::int64_t column, std::int64_t row, const SurveyGrid::CellTotals& totals) {
+        const auto denseRow = static_cast<std::size_t>(maxRow - row);  // row 0 north
+        const auto denseColumn = static_cast<std::size_t>(column - minColumn);
+        const std::size_t i = denseRow * columns + denseColumn;
+        mean[i] = static_cast<float>(totals.sum / totals.count);
+        count[i] = totals.count;
       });
 }
 

@@ -94,25 +94,27 @@ std::optional<double> InverseDistanceMean(const Grid& grid, std::size_t column, 
   return weighted / weights;
 }
 
-// The cells within the fill radius, with their weights 1/d^2.
+// The cells within the fill radius, nearest first, with their squared distances and weights
+// 1/d^2.
 struct Neighbour {
   int dx;
   int dy;
+  double distance2;
   double weight;
 };
 constexpr std::array<Neighbour, 12> kFillDisc = {{
-    {0, -1, 1.0},
-    {-1, 0, 1.0},
-    {1, 0, 1.0},
-    {0, 1, 1.0},
-    {-1, -1, 0.5},
-    {1, -1, 0.5},
-    {-1, 1, 0.5},
-    {1, 1, 0.5},
-    {0, -2, 0.25},
-    {-2, 0, 0.25},
-    {2, 0, 0.25},
-    {0, 2, 0.25},
+    {0, -1, 1.0, 1.0},
+    {-1, 0, 1.0, 1.0},
+    {1, 0, 1.0, 1.0},
+    {0, 1, 1.0, 1.0},
+    {-1, -1, 2.0, 0.5},
+    {1, -1, 2.0, 0.5},
+    {-1, 1, 2.0, 0.5},
+    {1, 1, 2.0, 0.5},
+    {0, -2, 4.0, 0.25},
+    {-2, 0, 4.0, 0.25},
+    {2, 0, 4.0, 0.25},
+    {0, 2, 4.0, 0.25},
 }};
 static_assert(kFillRadiusCells == 2, "kFillDisc holds the disc of radius 2");
 
@@ -134,6 +136,77 @@ double MeanOfReadingsNearby(const Grid& grid, std::size_t column, std::size_t ro
   return weighted / weights;
 }
 
+// Squared distance (cells) to the nearest cell with readings within the fill radius of
+// (column, row); infinite when there is none.
+double NearestReadingWithinFillRadius2(const Grid& grid, std::size_t column, std::size_t row) {
+  const auto c0 = static_cast<std::ptrdiff_t>(column);
+  const auto r0 = static_cast<std::ptrdiff_t>(row);
+  for (const Neighbour& n : kFillDisc) {
+    const std::ptrdiff_t c = c0 + n.dx;
+    const std::ptrdiff_t r = r0 + n.dy;
+    if (c < 0 || r < 0 || c >= static_cast<std::ptrdiff_t>(grid.columns) ||
+        r >= static_cast<std::ptrdiff_t>(grid.rows))
+      continue;
+    if (grid.count[static_cast<std::size_t>(r) * grid.columns + static_cast<std::size_t>(c)] > 0)
+      return n.distance2;  // the disc lists the nearest cells first
+  }
+  return kInfinity;
+}
+
+// A blanking distance within the fill radius (the default is the fill radius itself): both
+// whether an empty cell is filled and its value come from the disc of radius 2 around it, so
+// one pass over the cells does it, without a distance transform. The sums of each ring
+// (d^2 = 1, 2, 4) are added apart and then weighted, which keeps the chain of dependent
+// additions short; the weights, small binary fractions, add up exactly in any order.
+void FillWithinFillRadius(Grid& grid, double reach2) {
+  const std::size_t columns = grid.columns;
+  const std::size_t rows = grid.rows;
+  const auto stride = static_cast<std::ptrdiff_t>(columns);
+  const std::uint32_t* const count = grid.count.data();
+  float* const mean = grid.mean.data();
+  // Offsets of each ring's four cells, in cells of the dense grid.
+  const std::ptrdiff_t near[4] = {-stride, -1, 1, stride};
+  const std::ptrdiff_t diagonal[4] = {-stride - 1, -stride + 1, stride - 1, stride + 1};
+  const std::ptrdiff_t far[4] = {-2 * stride, -2, 2, 2 * stride};
+  // Sum and number of the ring's cells with readings. Selections rather than branches:
+  // whether a neighbour holds readings follows no pattern a branch predictor could learn.
+  const auto ring = [&](std::size_t i, const std::ptrdiff_t(&offsets)[4], int& sources) {
+    double value[4];
+    for (int k = 0; k < 4; ++k) {
+      const auto j = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + offsets[k]);
+      const bool source = count[j] != 0;
+      value[k] = source ? static_cast<double>(mean[j]) : 0.0;
+      sources += source;
+    }
+    return (value[0] + value[1]) + (value[2] + value[3]);
+  };
+  for (std::size_t r = 0; r < rows; ++r) {
+    const bool innerRow = r >= 2 && r + 2 < rows;
+    for (std::size_t c = 0, i = r * columns; c < columns; ++c, ++i) {
+      if (count[i] > 0) continue;
+      if (!innerRow || c < 2 || c + 2 >= columns) {
+        if (NearestReadingWithinFillRadius2(grid, c, r) <= reach2)
+          mean[i] = static_cast<float>(MeanOfReadingsNearby(grid, c, r));
+        continue;
+      }
+      int nearSources = 0;
+      int diagonalSources = 0;
+      int farSources = 0;
+      const double nearSum = ring(i, near, nearSources);
+      const double diagonalSum = ring(i, diagonal, diagonalSources);
+      const double farSum = ring(i, far, farSources);
+      const double nearest2 = nearSources > 0       ? 1.0
+                              : diagonalSources > 0 ? 2.0
+                              : farSources > 0      ? 4.0
+                                                    : kInfinity;
+      if (!(nearest2 <= reach2)) continue;
+      const double weighted = nearSum + 0.5 * diagonalSum + 0.25 * farSum;
+      const double weights = nearSources + 0.5 * diagonalSources + 0.25 * farSources;
+      mean[i] = static_cast<float>(weighted / weights);
+    }
+  }
+}
+
 }  // namespace
 
 void FillGaps(Grid& grid, double blankCells) {
@@ -144,6 +217,11 @@ void FillGaps(Grid& grid, double blankCells) {
   if (reach < 1) return;
   const double reach2 = reach * reach;
   const double fillRadius2 = static_cast<double>(kFillRadiusCells) * kFillRadiusCells;
+  if (reach2 < fillRadius2 + 1) {
+    // No cell at d^2 = 5 (the nearest beyond the disc) is reached.
+    FillWithinFillRadius(grid, reach2);
+    return;
+  }
   const auto cap = static_cast<std::uint16_t>(std::floor(reach) + 1);
   const std::size_t columns = grid.columns;
   const std::size_t rows = grid.rows;

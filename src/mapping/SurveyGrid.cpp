@@ -1,6 +1,7 @@
 #include "mapping/SurveyGrid.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <utility>
 
@@ -56,11 +57,38 @@ SurveyGrid::Tile& SurveyGrid::FindOrMakeTile(std::int64_t tileColumn, std::int64
   return *lastTile_;
 }
 
-void SurveyGrid::AddTotals(std::int64_t column, std::int64_t row, const CellTotals& totals) {
-  Tile& tile = TileAt(column >> kTileShift, row >> kTileShift);
-  const int cell = CellInTile(column, row);
-  tile.sum[cell] += totals.sum;
-  tile.count[cell] += totals.count;
+std::vector<std::pair<SurveyGrid::TileKey, const SurveyGrid::Tile*>>
+SurveyGrid::TilesNorthWestFirst() const {
+  std::vector<std::pair<TileKey, const Tile*>> tiles;
+  tiles.reserve(tiles_.size());
+  for (const auto& [key, tile] : tiles_) tiles.emplace_back(key, tile.get());
+  std::sort(tiles.begin(), tiles.end(), [](const auto& a, const auto& b) {
+    return a.first.row != b.first.row ? a.first.row > b.first.row : a.first.column < b.first.column;
+  });
+  return tiles;
+}
+
+void SurveyGrid::MoveToWide(Tile& tile, int cell, std::int64_t sum, std::uint32_t count) {
+  if (!tile.wide) tile.wide = std::make_unique<WideTotals>();
+  tile.wide->sum[cell] += NarrowSum(tile.cells[cell]) + sum;
+  tile.wide->count[cell] += NarrowCount(tile.cells[cell]) + count;
+  tile.cells[cell] = 0;
+}
+
+void SurveyGrid::AddToTile(Tile& tile, int cell, std::int64_t sum, std::uint32_t count) {
+  const std::int64_t narrowSum = NarrowSum(tile.cells[cell]) + sum;
+  const std::uint64_t narrowCount = std::uint64_t{NarrowCount(tile.cells[cell])} + count;
+  if (narrowSum >= kNarrowSumMin && narrowSum <= kNarrowSumMax && narrowCount <= kCountMask) {
+    tile.cells[cell] =
+        static_cast<std::int32_t>(narrowSum * kCountScale + static_cast<std::int64_t>(narrowCount));
+  } else {
+    MoveToWide(tile, cell, sum, count);
+  }
+}
+
+void SurveyGrid::AddTotals(std::int64_t column, std::int64_t row, std::int64_t sum,
+                           std::uint32_t count) {
+  AddToTile(TileAt(column >> kTileShift, row >> kTileShift), CellInTile(column, row), sum, count);
 }
 
 void SurveyGrid::Ignore(double xM, double yM) {
@@ -73,22 +101,35 @@ void SurveyGrid::Ignore(double xM, double yM) {
 SurveyGrid::CellTotals SurveyGrid::At(std::int64_t column, std::int64_t row) const {
   const auto found = tiles_.find(TileKey{column >> kTileShift, row >> kTileShift});
   if (found == tiles_.end()) return {};
-  const int cell = CellInTile(column, row);
-  return {found->second->sum[cell], found->second->count[cell]};
+  return found->second->Totals(CellInTile(column, row));
 }
 
 std::optional<CellExtent> SurveyGrid::Extent() const {
-  std::optional<CellExtent> extent;
-  ForEachOccupiedCell([&](std::int64_t column, std::int64_t row, const CellTotals&) {
-    if (!extent) {
-      extent = CellExtent{column, column, row, row};
-      return;
+  if (tiles_.empty()) return std::nullopt;
+  // Every tile holds a reading, so the bounds lie in the tiles at the edges of the tiles'
+  // extent: only their cells are looked at.
+  CellExtent edges{INT64_MAX, INT64_MIN, INT64_MAX, INT64_MIN};
+  for (const auto& [key, tile] : tiles_) {
+    edges.minColumn = std::min(edges.minColumn, key.column);
+    edges.maxColumn = std::max(edges.maxColumn, key.column);
+    edges.minRow = std::min(edges.minRow, key.row);
+    edges.maxRow = std::max(edges.maxRow, key.row);
+  }
+  CellExtent extent{INT64_MAX, INT64_MIN, INT64_MAX, INT64_MIN};
+  for (const auto& [key, tile] : tiles_) {
+    if (key.column != edges.minColumn && key.column != edges.maxColumn && key.row != edges.minRow &&
+        key.row != edges.maxRow)
+      continue;
+    for (int cell = 0; cell < kTileCells; ++cell) {
+      if (!tile->Occupied(cell)) continue;
+      const std::int64_t column = (key.column << kTileShift) + (cell & (kTileSide - 1));
+      const std::int64_t row = (key.row << kTileShift) + (cell >> kTileShift);
+      extent.minColumn = std::min(extent.minColumn, column);
+      extent.maxColumn = std::max(extent.maxColumn, column);
+      extent.minRow = std::min(extent.minRow, row);
+      extent.maxRow = std::max(extent.maxRow, row);
     }
-    extent->minColumn = std::min(extent->minColumn, column);
-    extent->maxColumn = std::max(extent->maxColumn, column);
-    extent->minRow = std::min(extent->minRow, row);
-    extent->maxRow = std::max(extent->maxRow, row);
-  });
+  }
   return extent;
 }
 
@@ -106,21 +147,66 @@ SurveyGrid SurveyGrid::Coarsened(std::int64_t factor) const {
       Tile& into = coarse.TileAt(FloorDiv(key.column, factor), FloorDiv(key.row, factor));
       const auto firstColumn = static_cast<int>((key.column * perTile) & (kTileSide - 1));
       const auto firstRow = static_cast<int>((key.row * perTile) & (kTileSide - 1));
+      // The coarse column of each fine column of the tile (a division per column, not per
+      // cell).
+      int coarseColumn[kTileSide];
+      for (int c = 0; c < kTileSide; ++c) coarseColumn[c] = firstColumn + c / shift;
+      if (!tile->wide) {
+        // The block's totals gathered first, without a test per fine cell, then added to
+        // the coarse tile once per coarse cell.
+        const int blockCells = perTile * perTile;
+        std::int64_t blockSum[kTileCells];
+        std::uint32_t blockCount[kTileCells];
+        std::fill_n(blockSum, blockCells, 0);
+        std::fill_n(blockCount, blockCells, 0u);
+        for (int r = 0; r < kTileSide; ++r) {
+          const int blockRow = (r / shift) * perTile;
+          const std::int32_t* words = tile->cells + (r << kTileShift);
+          for (int k = 0; k < perTile; ++k, words += shift) {
+            // Summed in registers first: adding each fine cell to the block in memory would
+            // wait on the store before.
+            std::int64_t sum = 0;
+            std::uint32_t count = 0;
+            for (int j = 0; j < shift; ++j) {
+              sum += NarrowSum(words[j]);
+              count += NarrowCount(words[j]);
+            }
+            blockSum[blockRow + k] += sum;
+            blockCount[blockRow + k] += count;
+          }
+        }
+        for (int b = 0; b < blockCells; ++b) {
+          if (blockCount[b] == 0) continue;
+          const int cell = ((firstRow + b / perTile) << kTileShift) + firstColumn + b % perTile;
+          AddToTile(into, cell, blockSum[b], blockCount[b]);
+        }
+        continue;
+      }
       for (int r = 0; r < kTileSide; ++r) {
-        const int rowBase = ((firstRow + r / shift) << kTileShift) + firstColumn;
+        const int rowBase = (firstRow + r / shift) << kTileShift;
         const int fineBase = r << kTileShift;
         for (int c = 0; c < kTileSide; ++c) {
-          const std::uint32_t count = tile->count[fineBase + c];
-          if (count == 0) continue;
-          into.sum[rowBase + c / shift] += tile->sum[fineBase + c];
-          into.count[rowBase + c / shift] += count;
+          const int fine = fineBase + c;
+          if (!tile->Occupied(fine)) continue;
+          const int cell = rowBase + coarseColumn[c];
+          AddToTile(into, cell, NarrowSum(tile->cells[fine]), NarrowCount(tile->cells[fine]));
+          if (tile->wide) AddToTile(into, cell, tile->wide->sum[fine], tile->wide->count[fine]);
         }
       }
     }
   } else {
-    ForEachOccupiedCell([&](std::int64_t column, std::int64_t row, const CellTotals& totals) {
-      coarse.AddTotals(FloorDiv(column, factor), FloorDiv(row, factor), totals);
-    });
+    for (const auto& [key, tile] : tiles_) {
+      for (int fine = 0; fine < kTileCells; ++fine) {
+        if (!tile->Occupied(fine)) continue;
+        const std::int64_t column = (key.column << kTileShift) + (fine & (kTileSide - 1));
+        const std::int64_t row = (key.row << kTileShift) + (fine >> kTileShift);
+        coarse.AddTotals(FloorDiv(column, factor), FloorDiv(row, factor),
+                         NarrowSum(tile->cells[fine]), NarrowCount(tile->cells[fine]));
+        if (tile->wide)
+          coarse.AddTotals(FloorDiv(column, factor), FloorDiv(row, factor), tile->wide->sum[fine],
+                           tile->wide->count[fine]);
+      }
+    }
   }
   coarse.readings_ = readings_;
   coarse.ignoredNonFinite_ = ignoredNonFinite_;

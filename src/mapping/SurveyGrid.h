@@ -4,6 +4,11 @@
 // appear where readings fall, so no extent is needed in advance: a folder run's extent is known
 // only at its end. FinishGrid (FinishGrid.h) turns the sums into a dense Grid.
 //
+// A cell takes 4 bytes, one word holding a 24-bit sum and an 8-bit count, enough for the few
+// readings of a fine cell; a reading touches one word, not a sum and a count apart. A cell
+// whose totals would overflow them moves them into a 64-bit sum and 32-bit count kept aside for
+// its tile (made when first needed), so the totals stay exact.
+//
 // Frame: X and Y in metres of the placed readings' frame (projected GPS positions, or the
 // encoder frame: X across the profiles, Y along them). Cell (column, row) covers
 // [column * cell, (column + 1) * cell) x [row * cell, (row + 1) * cell), that is
@@ -14,6 +19,8 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "mapping/CellExtent.h"
 #include "mapping/GridOptions.h"
@@ -38,23 +45,48 @@ class SurveyGrid {
   SurveyGrid(SurveyGrid&& other) noexcept;
   SurveyGrid& operator=(SurveyGrid&& other) noexcept;
 
+  // The cell of a position, as the readings' cells are found.
+  struct CellIndex {
+    std::int64_t column = 0;
+    std::int64_t row = 0;
+  };
+  // The cell (xM, yM) metres falls in; nullopt for a NaN or infinite coordinate, or one with
+  // |coordinate / cell| beyond 2^52. Grids of the same cell size agree on it.
+  std::optional<CellIndex> CellOf(double xM, double yM) const {
+    const double columnQ = xM / settings_.cellM;
+    const double rowQ = yM / settings_.cellM;
+    if (!(std::fabs(columnQ) <= kMaxCellIndex && std::fabs(rowQ) <= kMaxCellIndex))
+      return std::nullopt;
+    return CellIndex{Floor(columnQ), Floor(rowQ)};
+  }
+
   // One placed reading at (xM, yM) metres with its value (nT or nT/m). A reading with a NaN
   // or infinite coordinate, or with |coordinate / cell| beyond 2^52, is ignored and counted.
   void Add(double xM, double yM, std::int32_t value) {
-    const double columnQ = xM / settings_.cellM;
-    const double rowQ = yM / settings_.cellM;
-    if (!(std::fabs(columnQ) <= kMaxCellIndex && std::fabs(rowQ) <= kMaxCellIndex)) {
+    if (const std::optional<CellIndex> cell = CellOf(xM, yM)) {
+      AddToCell(*cell, value);
+    } else {
       Ignore(xM, yM);
-      return;
     }
-    const auto column = static_cast<std::int64_t>(std::floor(columnQ));
-    const auto row = static_cast<std::int64_t>(std::floor(rowQ));
-    Tile& tile = TileAt(column >> kTileShift, row >> kTileShift);
-    const int cell = CellInTile(column, row);
-    tile.sum[cell] += value;
-    ++tile.count[cell];
+  }
+  // One reading in a cell that CellOf of a grid of this cell size gave.
+  void AddToCell(const CellIndex& at, std::int32_t value) {
+    Tile& tile = TileAt(at.column >> kTileShift, at.row >> kTileShift);
+    const int cell = CellInTile(at.column, at.row);
+    // The value into the sum's bits and one more reading into the count's: the word
+    // overflows exactly when the 24-bit sum would.
+    std::int32_t next;
+    if (value < kNarrowSumMin || value > kNarrowSumMax ||
+        (tile.cells[cell] & kCountMask) == kCountMask ||
+        __builtin_add_overflow(tile.cells[cell], value * kCountScale + 1, &next)) [[unlikely]] {
+      MoveToWide(tile, cell, value, 1);
+    } else {
+      tile.cells[cell] = next;
+    }
     ++readings_;
   }
+  // A reading CellOf found no cell for: ignored and counted.
+  void Ignore(double xM, double yM);
 
   // Totals of cell (column, row); zero for a cell no reading fell in.
   CellTotals At(std::int64_t column, std::int64_t row) const;
@@ -67,16 +99,25 @@ class SurveyGrid {
   // direction. The settings keep cellFromUser and blankM; the cell is cellM * factor.
   SurveyGrid Coarsened(std::int64_t factor) const;
 
-  // Calls visit(column, row, totals) once per cell that holds readings, in no fixed order.
+  // Calls visit(column, row, totals) once per cell that holds readings, tile by tile from
+  // the north-west tile eastward, then southward: the order of a dense grid with row 0 north,
+  // which is then written a band of 64 rows at a time rather than all over.
   template <typename Visit>
   void ForEachOccupiedCell(Visit&& visit) const {
-    for (const auto& [key, tile] : tiles_) {
-      for (int cell = 0; cell < kTileCells; ++cell) {
-        if (tile->count[cell] == 0) continue;
+    for (const auto& [key, tile] : TilesNorthWestFirst()) {
+      const auto visitCell = [&, &key = key](int cell, const CellTotals& totals) {
         visit((key.column << kTileShift) + (cell & (kTileSide - 1)),
-              (key.row << kTileShift) + (cell >> kTileShift),
-              CellTotals{tile->sum[cell], tile->count[cell]});
+              (key.row << kTileShift) + (cell >> kTileShift), totals);
+      };
+      if (!tile->wide) {
+        for (int cell = 0; cell < kTileCells; ++cell)
+          if (tile->cells[cell] != 0)
+            visitCell(cell, CellTotals{static_cast<double>(NarrowSum(tile->cells[cell])),
+                                       NarrowCount(tile->cells[cell])});
+        continue;
       }
+      for (int cell = 0; cell < kTileCells; ++cell)
+        if (tile->Occupied(cell)) visitCell(cell, tile->Totals(cell));
     }
   }
 
@@ -91,9 +132,36 @@ class SurveyGrid {
   static constexpr int kTileSide = 1 << kTileShift;  // cells along a tile's side
   static constexpr int kTileCells = kTileSide * kTileSide;
 
-  struct Tile {
-    double sum[kTileCells] = {};
+  // A cell's word: sum * 256 + count, count 0 .. 255 and sum -2^23 .. 2^23 - 1. An empty
+  // cell's word is 0; an occupied one's count is never 0, unless its totals moved aside.
+  static constexpr std::int32_t kCountScale = 256;
+  static constexpr std::int32_t kCountMask = 0xFF;
+  static constexpr std::int32_t kNarrowSumMin = -(1 << 23);
+  static constexpr std::int32_t kNarrowSumMax = (1 << 23) - 1;
+  static std::int64_t NarrowSum(std::int32_t word) { return word >> 8; }  // arithmetic shift
+  static std::uint32_t NarrowCount(std::int32_t word) {
+    return static_cast<std::uint32_t>(word & kCountMask);
+  }
+
+  // Totals that outgrew a cell's narrow ones; a cell's totals are the sum of both.
+  struct WideTotals {
+    std::int64_t sum[kTileCells] = {};  // exact: 2^32 readings of 2^31 stay below 2^63
     std::uint32_t count[kTileCells] = {};
+  };
+  struct Tile {
+    std::int32_t cells[kTileCells] = {};  // sum * 256 + count
+    std::unique_ptr<WideTotals> wide;
+
+    bool Occupied(int cell) const { return cells[cell] != 0 || (wide && wide->count[cell] != 0); }
+    CellTotals Totals(int cell) const {
+      std::int64_t total = NarrowSum(cells[cell]);
+      std::uint32_t readings = NarrowCount(cells[cell]);
+      if (wide) {
+        total += wide->sum[cell];
+        readings += wide->count[cell];
+      }
+      return {static_cast<double>(total), readings};
+    }
   };
   struct TileKey {
     std::int64_t column = 0;  // floor(cell column / 64)
@@ -104,6 +172,11 @@ class SurveyGrid {
     std::size_t operator()(const TileKey& key) const noexcept;
   };
 
+  // floor(q) for |q| <= 2^52, without the library call floor is on baseline x86-64.
+  static std::int64_t Floor(double q) {
+    const auto truncated = static_cast<std::int64_t>(q);
+    return static_cast<double>(truncated) > q ? truncated - 1 : truncated;
+  }
   static int CellInTile(std::int64_t column, std::int64_t row) {
     return static_cast<int>(((row & (kTileSide - 1)) << kTileShift) | (column & (kTileSide - 1)));
   }
@@ -114,8 +187,13 @@ class SurveyGrid {
     return FindOrMakeTile(tileColumn, tileRow);
   }
   Tile& FindOrMakeTile(std::int64_t tileColumn, std::int64_t tileRow);
-  void AddTotals(std::int64_t column, std::int64_t row, const CellTotals& totals);
-  void Ignore(double xM, double yM);
+  std::vector<std::pair<TileKey, const Tile*>> TilesNorthWestFirst() const;
+  // Adds `sum` and `count` to a cell, moving its totals aside when the narrow ones would
+  // overflow.
+  static void AddToTile(Tile& tile, int cell, std::int64_t sum, std::uint32_t count);
+  // The cell's narrow totals and the new ones into the wide totals; the narrow ones restart.
+  static void MoveToWide(Tile& tile, int cell, std::int64_t sum, std::uint32_t count);
+  void AddTotals(std::int64_t column, std::int64_t row, std::int64_t sum, std::uint32_t count);
 
   GridSettings settings_;
   std::unordered_map<TileKey, std::unique_ptr<Tile>, TileKeyHash> tiles_;

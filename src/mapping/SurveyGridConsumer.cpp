@@ -40,8 +40,12 @@ void SurveyGridConsumer::Place(const PlacedReading& reading) {
     at.xM = sensorX_[reading.sensor];
     at.yM = static_cast<double>(frame_->Y(reading.encoderCount, reading.sensor));
   }
-  for (std::size_t c = 0; c < grids_.size(); ++c) grids_[c].Add(at.xM, at.yM, reading.values[c]);
-  // Every grid of the consumer has the same cells: the first tells for all.
+  // Every grid of the consumer has the same cells: the first finds the cell for all.
+  if (const std::optional<SurveyGrid::CellIndex> cell = grids_[0].CellOf(at.xM, at.yM)) {
+    for (std::size_t c = 0; c < grids_.size(); ++c) grids_[c].AddToCell(*cell, reading.values[c]);
+  } else {
+    for (SurveyGrid& grid : grids_) grid.Ignore(at.xM, at.yM);
+  }
   if (grids_[0].TileCount() <= kMaxTiles) return;
   if (settings_.cellFromUser) {
     full_ = true;

@@ -34,16 +34,19 @@ MapRenderer::MapRenderer(const Grid& grid, MapStyle style) : grid_(grid), style_
   RequireGuiApplication();
   scale_ = style_.palette == MapPalette::Diverging ? DivergingScale(grid_.mean)
                                                    : SequentialScale(grid_.mean);
-  lowestMean_ = std::numeric_limits<double>::infinity();
-  highestMean_ = -std::numeric_limits<double>::infinity();
+  // In floats and without branches (std::min and std::max keep the first argument when the
+  // second is NaN): a pass over millions of cells that the compiler can vectorise.
+  float lowest = std::numeric_limits<float>::infinity();
+  float highest = -std::numeric_limits<float>::infinity();
+  bool noData = false;
   for (float mean : grid_.mean) {
-    if (std::isnan(mean)) {
-      hasNoDataCells_ = true;
-      continue;
-    }
-    lowestMean_ = std::min(lowestMean_, static_cast<double>(mean));
-    highestMean_ = std::max(highestMean_, static_cast<double>(mean));
+    noData |= mean != mean;  // NaN
+    lowest = std::min(lowest, mean);
+    highest = std::max(highest, mean);
   }
+  hasNoDataCells_ = noData;
+  lowestMean_ = lowest;
+  highestMean_ = highest;
 }
 
 QString MapRenderer::Message() const {

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QImageWriter>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,8 @@
 
 namespace zelvane {
 namespace {
+
+constexpr int kPngQuality = 80;
 
 RenderError Failure(const std::filesystem::path& path, const std::string& reason) {
   return RenderError("cannot write " + path.string() + ": " + reason);
@@ -25,7 +28,12 @@ void SavePng(const QImage& picture, const std::filesystem::path& path) {
   QByteArray encoded;
   QBuffer buffer(&encoded);
   buffer.open(QIODevice::WriteOnly);
-  if (!picture.save(&buffer, "PNG")) throw Failure(path, "the PNG encoder failed");
+  // Qt's PNG writer turns a quality of 80 into zlib's fastest level: a map's flat areas and
+  // smooth cells compress nearly as well as at the default level, in about two thirds of the
+  // time.
+  QImageWriter writer(&buffer, "png");
+  writer.setQuality(kPngQuality);
+  if (!writer.write(picture)) throw Failure(path, "the PNG encoder failed");
   const std::string target = path.string();
   try {
     ReplacingFileWriter file(target);

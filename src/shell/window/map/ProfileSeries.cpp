@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace zelvane {
 
@@ -13,47 +14,64 @@ bool SensorProfiles::Empty() const {
 SensorProfiles BuildSensorProfiles(const MapReadings& readings, std::size_t pointsPerSeries) {
   SensorProfiles profiles;
   profiles.alongDistance = readings.frame == MapFrame::GpsProjected;
-  std::array<std::vector<std::size_t>, kSensorCount> members;
-  for (std::size_t i = 0; i < readings.Size(); ++i)
-    if (readings.sensor[i] < kSensorCount) members[readings.sensor[i]].push_back(i);
+  for (std::uint8_t k : readings.sensor)
+    if (k < kSensorCount) ++profiles.series[k].readings;
 
+  // One pass over the readings, each sensor's run and track followed on its own, so that no
+  // list of every sensor's readings is made (12 million entries on a long log).
+  struct Run {
+    std::size_t length = 1;  // readings per point
+    std::size_t taken = 0;   // readings of the sensor so far
+    std::size_t inRun = 0;
+    double travelled = 0;  // metres along the sensor's own track
+    float lastX = 0;
+    float lastY = 0;
+    double sumAlong = 0;
+    double sumValue = 0;
+    ProfilePoint point;
+  };
+  std::array<Run, kSensorCount> runs;
   for (int k = 0; k < kSensorCount; ++k) {
-    const std::vector<std::size_t>& rows = members[k];
     ProfileSeries& series = profiles.series[k];
-    series.readings = rows.size();
-    if (rows.empty()) continue;
-    const std::size_t run =
-        (rows.size() + pointsPerSeries - 1) / std::max<std::size_t>(pointsPerSeries, 1);
-    series.points.reserve(rows.size() / run + 1);
-    double travelled = 0;
-    for (std::size_t start = 0; start < rows.size(); start += run) {
-      const std::size_t end = std::min(start + run, rows.size());
-      ProfilePoint point;
-      point.low = point.high = readings.value[rows[start]];
-      double sumAlong = 0, sumValue = 0;
-      for (std::size_t j = start; j < end; ++j) {
-        const std::size_t i = rows[j];
-        double along = readings.y[i];
-        if (profiles.alongDistance) {
-          if (j > 0) {
-            const std::size_t before = rows[j - 1];
-            travelled += std::hypot(static_cast<double>(readings.x[i]) - readings.x[before],
-                                    static_cast<double>(readings.y[i]) - readings.y[before]);
-          }
-          along = travelled;
-        } else {
-          along = readings.YM(i);
-        }
-        const double value = readings.value[i];
-        sumAlong += along;
-        sumValue += value;
-        point.low = std::min(point.low, value);
-        point.high = std::max(point.high, value);
+    if (series.readings == 0) continue;
+    runs[k].length =
+        (series.readings + pointsPerSeries - 1) / std::max<std::size_t>(pointsPerSeries, 1);
+    series.points.reserve(series.readings / runs[k].length + 1);
+  }
+  for (std::size_t i = 0; i < readings.Size(); ++i) {
+    const std::uint8_t k = readings.sensor[i];
+    if (k >= kSensorCount) continue;
+    Run& run = runs[k];
+    double along;
+    if (profiles.alongDistance) {
+      if (run.taken > 0) {
+        const double dx = static_cast<double>(readings.x[i]) - run.lastX;
+        const double dy = static_cast<double>(readings.y[i]) - run.lastY;
+        run.travelled += std::sqrt(dx * dx + dy * dy);  // hypot's range guard is not needed
       }
-      const double n = static_cast<double>(end - start);
-      point.along = sumAlong / n;
-      point.mean = sumValue / n;
-      series.points.push_back(point);
+      run.lastX = readings.x[i];
+      run.lastY = readings.y[i];
+      along = run.travelled;
+    } else {
+      along = readings.YM(i);
+    }
+    const double value = readings.value[i];
+    if (run.inRun == 0) {
+      run.point.low = run.point.high = value;
+      run.sumAlong = run.sumValue = 0;
+    }
+    run.sumAlong += along;
+    run.sumValue += value;
+    run.point.low = std::min(run.point.low, value);
+    run.point.high = std::max(run.point.high, value);
+    ++run.taken;
+    ++run.inRun;
+    if (run.inRun == run.length || run.taken == profiles.series[k].readings) {
+      const double n = static_cast<double>(run.inRun);
+      run.point.along = run.sumAlong / n;
+      run.point.mean = run.sumValue / n;
+      profiles.series[k].points.push_back(run.point);
+      run.inRun = 0;
     }
   }
   return profiles;
