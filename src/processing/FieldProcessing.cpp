@@ -80,7 +80,15 @@ void FieldProcessing::Warn(LogReport* log, const std::string& message) {
   if (warnings_) *warnings_ << (log ? log->log + ": " : std::string()) << message << "\n";
 }
 
-LogReadings FieldProcessing::ProcessedReadings(const SurveyTable& table, LogReport* log) {
+LogPasses FieldProcessing::PassesFor(const SurveyTable& table, const LogHeader& header) const {
+  if (options_.levelScope == LevelScope::Profile) return PassesOfLog(table, header);
+  LogPasses whole;
+  whole.passes = {{0, table.RowCount() > 3 ? table.RowCount() - 3 : 0}};
+  return whole;
+}
+
+LogReadings FieldProcessing::ProcessedReadings(const SurveyTable& table, const LogPasses& passes,
+                                               LogReport* log) {
   LogReadings readings(table, variant_);
   if (log) {
     log->sensors = SensorHealthOf(readings);
@@ -104,15 +112,17 @@ LogReadings FieldProcessing::ProcessedReadings(const SurveyTable& table, LogRepo
       if (log) std::copy(spikes.begin(), spikes.end(), log->spikes.begin());
     }
   }
-  if (options_.detrend) {
-    const auto slopes = Detrend(readings);
-    if (log) log->slope = slopes;
-  }
+  if (options_.detrend)
+    for (std::size_t p = 0; p < passes.passes.size(); ++p) {
+      const ComponentSlopes slopes = Detrend(readings, passes.passes[p]);
+      if (log) log->passes[p].slope = slopes;
+      if (log && p == 0) log->slope = slopes;
+    }
   return readings;
 }
 
 void FieldProcessing::AddToSurvey(const SurveyTable& table, const LogHeader& header) {
-  const LogReadings readings = ProcessedReadings(table, nullptr);
+  const LogReadings readings = ProcessedReadings(table, PassesFor(table, header), nullptr);
   if (options_.levelScope == LevelScope::Survey) AccumulateLevels(readings, surveyLevels_);
   if (options_.lagAuto) passes_.push_back(PassSignalOf(table, readings, header.ProfileNumber));
 }
@@ -151,9 +161,16 @@ void FieldProcessing::Prepare(const SurveyTable& table, const LogHeader& header,
   log.direction = CountDirection(table);
   log.load = counters;
   CartSpeed(table, header, log);
-  readings_ = ProcessedReadings(table, &log);
-  logLevels_ = MakeLevelAccumulators(options_.level, options_.trimmedFraction);
-  if (options_.levelScope != LevelScope::Survey) AccumulateLevels(readings_, logLevels_);
+  logPasses_ = PassesFor(table, header);
+  log.passSource = logPasses_.source;
+  for (const SampleRange& pass : logPasses_.passes) log.passes.push_back(PassReport{pass});
+  readings_ = ProcessedReadings(table, logPasses_, &log);
+  passLevels_.clear();
+  if (options_.levelScope != LevelScope::Survey)
+    for (const SampleRange& pass : logPasses_.passes) {
+      passLevels_.push_back(MakeLevelAccumulators(options_.level, options_.trimmedFraction));
+      AccumulateLevels(readings_, passLevels_.back(), pass);
+    }
   lag_ = runLag_;
   if (lag_ && LagLongerThanLog(*lag_, readings_.Samples())) {
     Warn(&log, "the lag of " + SamplesText(*lag_) + " samples is longer than the log (" +
@@ -163,13 +180,20 @@ void FieldProcessing::Prepare(const SurveyTable& table, const LogHeader& header,
   log.lag = lag_;
 }
 
-SignalLevels FieldProcessing::Levels(const SurveyTable& table, ConverterVariant variant,
-                                     const ArrangeOptions& options, LevelForm form) const {
-  if (!options.levelSignals) return SignalLevels{};
-  if (ReadingsUnchanged()) return ComputeSignalLevels(table, variant, true, form);
-  const LevelAccumulators& levels =
-      options_.levelScope == LevelScope::Survey ? surveyLevels_ : logLevels_;
-  return LevelsOf(levels, ComponentCount(variant), form);
+std::vector<SignalLevels> FieldProcessing::Levels(const SurveyTable& table,
+                                                  ConverterVariant variant,
+                                                  const ArrangeOptions& options,
+                                                  LevelForm form) const {
+  const std::size_t passes = logPasses_.passes.size();
+  if (!options.levelSignals) return std::vector<SignalLevels>(passes, SignalLevels{});
+  if (ReadingsUnchanged() && passes == 1) return {ComputeSignalLevels(table, variant, true, form)};
+  if (options_.levelScope == LevelScope::Survey)
+    return std::vector<SignalLevels>(passes,
+                                     LevelsOf(surveyLevels_, ComponentCount(variant), form));
+  std::vector<SignalLevels> levels;
+  for (const LevelAccumulators& pass : passLevels_)
+    levels.push_back(LevelsOf(pass, ComponentCount(variant), form));
+  return levels;
 }
 
 void FieldProcessing::Values(const SurveyTable& table, ConverterVariant variant, int sample,
@@ -221,9 +245,13 @@ ArrangeOutcome FieldProcessing::ArrangeToGps(SurveyTable& table, const LogHeader
     const double lastLat = NumberCell(table, 0, last), lastLon = NumberCell(table, 1, last);
     const double headingAll =
         HeadingOfTravel(header.LatitudeSign, firstLat, firstLon, lastLat, lastLon, last);
-    const SignalLevels levels = Levels(table, variant, options, LevelForm::Rounded);
-    for (int k = 0; k < kSensorCount; ++k)
-      for (int c = 0; c < ComponentCount(variant); ++c) log.levelGps[k][c] = levels[k][c];
+    const std::vector<SignalLevels> levels = Levels(table, variant, options, LevelForm::Rounded);
+    for (std::size_t p = 0; p < levels.size(); ++p)
+      for (int k = 0; k < kSensorCount; ++k)
+        for (int c = 0; c < ComponentCount(variant); ++c) {
+          log.passes[p].levelGps[k][c] = levels[p][k][c];
+          if (p == 0) log.levelGps[k][c] = levels[p][k][c];
+        }
 
     // The track and the heading of travel at every sample, as the plain arrangement forms them.
     // A coordinate that does not parse stops the placement where the plain arrangement would
@@ -248,8 +276,10 @@ ArrangeOutcome FieldProcessing::ArrangeToGps(SurveyTable& table, const LogHeader
     }
 
     SensorGeolocation geolocation(header);
+    std::size_t pass = 0;
     for (int i = 0; i < samples; ++i) {
       const int p = i + 3;
+      while (i >= logPasses_.passes[pass].end) ++pass;
       LaggedSample at{i, i, 0};
       if (lag_) {
         const auto lagged = LaggedSampleOf(i, *lag_, samples);
@@ -272,7 +302,7 @@ ArrangeOutcome FieldProcessing::ArrangeToGps(SurveyTable& table, const LogHeader
         const GeoPosition placed = geolocation.Place(k);
         const std::uint8_t state = readings_.State(i, k);
         if (!(state & LogReadings::kComplete) || (state & LogReadings::kLeftOut)) continue;
-        Values(table, variant, i, k, levels, reading);
+        Values(table, variant, i, k, levels[pass], reading);
         reading.row = p;
         reading.sensor = k;
         reading.longitude = placed.longitude;
@@ -309,17 +339,23 @@ ArrangeOutcome FieldProcessing::ArrangeToEnc(const SurveyTable& table, const Log
   start.capacity = static_cast<std::size_t>(kSensorCount) * (dataRows > 0 ? dataRows : 0);
   start.encoderFrame = frame ? &*frame : nullptr;
   enc.Begin(start);
-  const SignalLevels levels = Levels(table, variant, options, LevelForm::Truncated);
-  for (int k = 0; k < kSensorCount; ++k)
-    for (int c = 0; c < ComponentCount(variant); ++c) log.levelEnc[k][c] = levels[k][c];
+  const std::vector<SignalLevels> levels = Levels(table, variant, options, LevelForm::Truncated);
+  for (std::size_t p = 0; p < levels.size(); ++p)
+    for (int k = 0; k < kSensorCount; ++k)
+      for (int c = 0; c < ComponentCount(variant); ++c) {
+        log.passes[p].levelEnc[k][c] = levels[p][k][c];
+        if (p == 0) log.levelEnc[k][c] = levels[p][k][c];
+      }
 
   ArrangeOutcome outcome;
   PlacedReading reading;
   reading.mode = ArrangeMode::Enc;
   reading.componentCount = ComponentCount(variant);
   try {
+    std::size_t pass = 0;
     for (int i = 0; i < samples; ++i) {
       const int r = i + 3;
+      while (i >= logPasses_.passes[pass].end) ++pass;
       std::optional<LaggedSample> at;
       if (lag_) at = LaggedSampleOf(i, *lag_, samples);
       for (int k = 0; k < kSensorCount; ++k) {
@@ -340,7 +376,7 @@ ArrangeOutcome FieldProcessing::ArrangeToEnc(const SurveyTable& table, const Log
           reading.encoderCount = IntegerCell(table, 2, r);
         }
         if (!frame) throw OverflowError(r);
-        Values(table, variant, i, k, levels, reading);
+        Values(table, variant, i, k, levels[pass], reading);
         reading.row = r;
         reading.sensor = k;
         reading.quality = QualityOf(state);

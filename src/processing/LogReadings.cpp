@@ -31,10 +31,10 @@ LogReadings::LogReadings(const SurveyTable& table, ConverterVariant variant)
   }
 }
 
-std::vector<int> LogReadings::SeriesSamples(int sensor) const {
+std::vector<int> LogReadings::SeriesSamples(int sensor, int first, int end) const {
   std::vector<int> samples;
-  samples.reserve(static_cast<std::size_t>(samples_));
-  for (int i = 0; i < samples_; ++i)
+  samples.reserve(static_cast<std::size_t>(end > first ? end - first : 0));
+  for (int i = first; i < end; ++i)
     if (InSeries(i, sensor)) samples.push_back(i);
   return samples;
 }

@@ -41,8 +41,9 @@ class LogReadings {
     values_[Slot(sample, sensor) * 3 + component] = value;
   }
 
-  // The samples in the series of `sensor`, in order.
-  std::vector<int> SeriesSamples(int sensor) const;
+  // The samples in the series of `sensor`, in order: all of them, or those in [first, end).
+  std::vector<int> SeriesSamples(int sensor) const { return SeriesSamples(sensor, 0, samples_); }
+  std::vector<int> SeriesSamples(int sensor, int first, int end) const;
 
   // Leaves every unrepaired reading out; the count per sensor.
   std::vector<std::size_t> LeaveOutUnrepaired();

@@ -143,6 +143,28 @@ json LogJson(const LogReport& log, int components) {
   j["gps"] = StopJson(log.gps);
   j["enc"] = StopJson(log.enc);
   j["warnings"] = log.warnings;
+  j["passes_from"] = PassSourceName(log.passSource);
+  json passes = json::array();
+  for (const PassReport& pass : log.passes) {
+    json levelGps = json::array(), levelEnc = json::array(), slope = json::array();
+    for (int k = 0; k < kSensorCount; ++k) {
+      levelGps.push_back(Components(pass.levelGps[k], components));
+      levelEnc.push_back(Components(pass.levelEnc[k], components));
+      slope.push_back(Components(pass.slope[k], components));
+    }
+    passes.push_back({{"first_row", pass.samples.first + 3},
+                      {"last_row", pass.samples.end - 1 + 3},
+                      {"samples", pass.samples.end - pass.samples.first},
+                      {"level_removed_gps", levelGps},
+                      {"level_removed_enc", levelEnc},
+                      {"slope_removed_nt_per_sample", slope}});
+  }
+  j["passes"] = passes;
+  // With several passes the levels and slopes are those of each pass, listed above.
+  const bool onePass = log.passes.size() <= 1;
+  auto perLog = [&](const std::array<double, 3>& values) {
+    return onePass ? Components(values, components) : json(nullptr);
+  };
   json sensors = json::array();
   for (int k = 0; k < kSensorCount; ++k) {
     const SensorHealth& h = log.sensors[k];
@@ -151,9 +173,9 @@ json LogJson(const LogReport& log, int components) {
                        {"unrepaired", log.unrepaired[k]},
                        {"unrepaired_left_out", log.leftOutUnrepaired[k]},
                        {"spikes_replaced", log.spikes[k]},
-                       {"level_removed_gps", Components(log.levelGps[k], components)},
-                       {"level_removed_enc", Components(log.levelEnc[k], components)},
-                       {"slope_removed_nt_per_sample", Components(log.slope[k], components)},
+                       {"level_removed_gps", perLog(log.levelGps[k])},
+                       {"level_removed_enc", perLog(log.levelEnc[k])},
+                       {"slope_removed_nt_per_sample", perLog(log.slope[k])},
                        {"dead", h.dead},
                        {"stuck", h.stuck},
                        {"noise_nt", Components(h.noise, components)},

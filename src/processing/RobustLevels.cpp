@@ -61,9 +61,13 @@ LevelAccumulators MakeLevelAccumulators(LevelMethod method, double trimmedFracti
 }
 
 void AccumulateLevels(const LogReadings& readings, LevelAccumulators& levels) {
+  AccumulateLevels(readings, levels, SampleRange{0, readings.Samples()});
+}
+
+void AccumulateLevels(const LogReadings& readings, LevelAccumulators& levels, SampleRange range) {
   for (int k = 0; k < kSensorCount; ++k) {
     std::size_t unreadable = 0;
-    for (int i = 0; i < readings.Samples(); ++i) {
+    for (int i = range.first; i < range.end; ++i) {
       const std::uint8_t state = readings.State(i, k);
       if (state & LogReadings::kLeftOut) continue;
       if (!(state & LogReadings::kReadable)) {
@@ -83,10 +87,14 @@ SignalLevels LevelsOf(const LevelAccumulators& levels, int components, LevelForm
   return result;
 }
 
-std::array<std::array<double, 3>, kSensorCount> Detrend(LogReadings& readings) {
-  std::array<std::array<double, 3>, kSensorCount> slopes{};
+ComponentSlopes Detrend(LogReadings& readings) {
+  return Detrend(readings, SampleRange{0, readings.Samples()});
+}
+
+ComponentSlopes Detrend(LogReadings& readings, SampleRange range) {
+  ComponentSlopes slopes{};
   for (int k = 0; k < kSensorCount; ++k) {
-    const std::vector<int> samples = readings.SeriesSamples(k);
+    const std::vector<int> samples = readings.SeriesSamples(k, range.first, range.end);
     if (samples.size() < 2) continue;
     Extended centre = 0;
     for (const int i : samples) centre += i;

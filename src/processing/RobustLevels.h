@@ -11,6 +11,7 @@
 #include "positioning/SignalLevels.h"
 #include "processing/LogReadings.h"
 #include "processing/ProcessingOptions.h"
+#include "processing/TravelPasses.h"
 
 namespace zelvane {
 
@@ -45,16 +46,20 @@ using LevelAccumulators = std::array<std::array<LevelAccumulator, 3>, kSensorCou
 // Fresh accumulators for every sensor and component.
 LevelAccumulators MakeLevelAccumulators(LevelMethod method, double trimmedFraction);
 
-// Adds the series readings of a log; left-out readings count nowhere, unreadable ones only in
-// the divisor of the mean.
+// Adds the series readings of a log, or of its samples in `range`; left-out readings count
+// nowhere, unreadable ones only in the divisor of the mean.
 void AccumulateLevels(const LogReadings& readings, LevelAccumulators& levels);
+void AccumulateLevels(const LogReadings& readings, LevelAccumulators& levels, SampleRange range);
 
 // The levels of every sensor and component in one form.
 SignalLevels LevelsOf(const LevelAccumulators& levels, int components, LevelForm form);
 
+using ComponentSlopes = std::array<std::array<double, 3>, kSensorCount>;
+
 // Least-squares slope (nT per sample) of each sensor and component over the sample index,
 // removed from the readings about the series' centre, so that the level stays to its own step.
-// The slopes removed.
-std::array<std::array<double, 3>, kSensorCount> Detrend(LogReadings& readings);
+// Over the whole log, or over the samples in `range` alone. The slopes removed.
+ComponentSlopes Detrend(LogReadings& readings);
+ComponentSlopes Detrend(LogReadings& readings, SampleRange range);
 
 }  // namespace zelvane
