@@ -79,16 +79,28 @@ TEST(TravelPasses, TurnsOfTheTrack) {
   } cases[] = {
       {"one straight pass", TrackBuilder().Leg(0.3, 0.4, 150).Track(), {}, 0},
       {"a U-turn: the sideways move ends the first pass", UTurn(), {107}, 0},
-      {"two U-turns", TrackBuilder().Leg(0, 0.5, 80).Leg(0.5, 0, 4).Leg(0, -0.5, 80)
-                          .Leg(0.5, 0, 4).Leg(0, 0.5, 80).Track(),
-       {85, 169}, 0},
+      {"two U-turns",
+       TrackBuilder()
+           .Leg(0, 0.5, 80)
+           .Leg(0.5, 0, 4)
+           .Leg(0, -0.5, 80)
+           .Leg(0.5, 0, 4)
+           .Leg(0, 0.5, 80)
+           .Track(),
+       {85, 169},
+       0},
       {"a hairpin without a sideways move",
-       TrackBuilder().Leg(0.5, 0, 60).Leg(-0.5, 0, 60).Track(), {61}, 0},
+       TrackBuilder().Leg(0.5, 0, 60).Leg(-0.5, 0, 60).Track(),
+       {61},
+       0},
       {"a stop in the middle is no turn",
-       TrackBuilder().Leg(0, 0.5, 50).Stand(40).Leg(0, 0.5, 50).Track(), {}, 0},
+       TrackBuilder().Leg(0, 0.5, 50).Stand(40).Leg(0, 0.5, 50).Track(),
+       {},
+       0},
       {"a stop with a wandering fix is no turn",
        [] {
-         std::vector<TrackPoint> t = TrackBuilder().Leg(0, 0.5, 50).Stand(60).Leg(0, 0.5, 50).Track();
+         std::vector<TrackPoint> t =
+             TrackBuilder().Leg(0, 0.5, 50).Stand(60).Leg(0, 0.5, 50).Track();
          const std::vector<TrackPoint> wander = Jittered(std::vector<TrackPoint>(60), 2.0);
          for (std::size_t i = 0; i < wander.size(); ++i) {
            t[51 + i].eastM += wander[i].eastM;
@@ -96,9 +108,12 @@ TEST(TravelPasses, TurnsOfTheTrack) {
          }
          return t;
        }(),
-       {}, 0},
+       {},
+       0},
       {"a straight pass with a metre of jitter",
-       Jittered(TrackBuilder().Leg(0, 0.5, 200).Track(), 1.0), {}, 0},
+       Jittered(TrackBuilder().Leg(0, 0.5, 200).Track(), 1.0),
+       {},
+       0},
       // Jitter as large as the sideways move: the turn may end anywhere on it (samples 101..107).
       {"a U-turn with a metre of jitter", Jittered(UTurn(), 1.0), {104}, 3},
       {"a single wild fix 30 m off is no turn",
@@ -107,15 +122,24 @@ TEST(TravelPasses, TurnsOfTheTrack) {
          t[60].eastM += 30;
          return t;
        }(),
-       {}, 0},
-      {"a right-angled corner is no turn", TrackBuilder().Leg(0.5, 0, 80).Leg(0, 0.5, 80).Track(),
-       {}, 0},
+       {},
+       0},
+      {"a right-angled corner is no turn",
+       TrackBuilder().Leg(0.5, 0, 80).Leg(0, 0.5, 80).Track(),
+       {},
+       0},
       {"a corner of 110 degrees is no turn",
-       TrackBuilder().Leg(0.5, 0, 200).Leg(-0.171, 0.470, 200).Track(), {}, 0},
+       TrackBuilder().Leg(0.5, 0, 200).Leg(-0.171, 0.470, 200).Track(),
+       {},
+       0},
       {"a return shorter than the turn distance is no turn",
-       TrackBuilder().Leg(0.5, 0, 60).Leg(-0.5, 0, 8).Track(), {}, 0},
+       TrackBuilder().Leg(0.5, 0, 60).Leg(-0.5, 0, 8).Track(),
+       {},
+       0},
       {"fixes held ten samples each: the turn at the first sample of the next fix",
-       HeldFixes(TrackBuilder().Leg(0, 2, 20).Leg(0, -2, 20).Track(), 10), {210}, 0},
+       HeldFixes(TrackBuilder().Leg(0, 2, 20).Leg(0, -2, 20).Track(), 10),
+       {210},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,8 +158,7 @@ TEST(TravelPasses, TurnsOfTheTrack) {
 TEST(TravelPasses, RunsOfTheEncoderCount) {
   auto counts = [](std::vector<int> values) {
     std::vector<std::optional<std::int32_t>> c;
-    for (const int v : values)
-      c.push_back(v < 0 ? std::nullopt : std::optional<std::int32_t>(v));
+    for (const int v : values) c.push_back(v < 0 ? std::nullopt : std::optional<std::int32_t>(v));
     return c;
   };
   auto ramp = [](int from, int to) {
@@ -155,15 +178,25 @@ TEST(TravelPasses, RunsOfTheEncoderCount) {
     std::vector<SampleRange> passes;
   } cases[] = {
       {"a rising count", counts(ramp(0, 200)), 0.1, {{0, 201}}},
-      {"up and back: the turn after the highest count", counts(join(ramp(0, 200), ramp(199, 0))),
-       0.1, {{0, 201}, {201, 401}}},
-      {"a falling count, then rising", counts(join(ramp(300, 100), ramp(101, 300))), 0.1,
+      {"up and back: the turn after the highest count",
+       counts(join(ramp(0, 200), ramp(199, 0))),
+       0.1,
+       {{0, 201}, {201, 401}}},
+      {"a falling count, then rising",
+       counts(join(ramp(300, 100), ramp(101, 300))),
+       0.1,
        {{0, 201}, {201, 401}}},
       {"a standing cart shaking the encoder by two counts",
-       counts(join(join(ramp(0, 100), {98, 100, 98, 100, 99}), ramp(101, 200))), 0.1, {{0, 206}}},
+       counts(join(join(ramp(0, 100), {98, 100, 98, 100, 99}), ramp(101, 200))),
+       0.1,
+       {{0, 206}}},
       {"a count that does not parse stays in its pass",
-       counts(join(join(ramp(0, 100), {-1}), ramp(99, 0))), 0.1, {{0, 102}, {102, 202}}},
-      {"coarse counts need fewer steps back", counts(join(ramp(0, 20), ramp(19, 0))), 1.0,
+       counts(join(join(ramp(0, 100), {-1}), ramp(99, 0))),
+       0.1,
+       {{0, 102}, {102, 202}}},
+      {"coarse counts need fewer steps back",
+       counts(join(ramp(0, 20), ramp(19, 0))),
+       1.0,
        {{0, 21}, {21, 41}}},
   };
   for (const Case& c : cases) {
@@ -215,7 +248,8 @@ TEST(TravelPasses, PassesOfALoadedLog) {
 
   // Without a fix the count decides; it rises throughout here: one pass.
   std::vector<std::string> lines;
-  for (int i = 0; i < 40; ++i) lines.push_back(DataLine(k3C, "0", "0", std::to_string(i * 100), "7"));
+  for (int i = 0; i < 40; ++i)
+    lines.push_back(DataLine(k3C, "0", "0", std::to_string(i * 100), "7"));
   lines.push_back(DataLine(k3C, "0", "0", "0", "7"));
   ASSERT_EQ(LoadSurveyBytes(LogText(k3C, RunValuesLine("4", "10", "0"), lines), k3C, table, header),
             LoadOutcome::Loaded);
@@ -259,8 +293,8 @@ TEST(TravelPasses, LevelsPerPassRemoveTheOffsetOfEachPass) {
       for (const PlacedReading& r : placed->readings) {
         const bool up = r.row - 3 < 33;
         const bool isGps = r.mode == ArrangeMode::Gps;
-        const std::int32_t expected = up ? 48100 - (isGps ? c.gpsUp : c.encUp)
-                                         : 47700 - (isGps ? c.gpsBack : c.encBack);
+        const std::int32_t expected =
+            up ? 48100 - (isGps ? c.gpsUp : c.encUp) : 47700 - (isGps ? c.gpsBack : c.encBack);
         ASSERT_EQ(r.values, (std::array<std::int32_t, 3>{expected, expected, expected}))
             << "row " << r.row << " sensor " << r.sensor;
       }

@@ -93,37 +93,49 @@ ComponentSlopes Detrend(LogReadings& readings) {
 
 ComponentSlopes Detrend(LogReadings& readings, SampleRange range) {
   ComponentSlopes slopes{};
+  const int components = readings.Components();
+  // Each sensor's components are gathered once into series of their own: the readings of one
+  // sample lie together, those of one sensor far apart.
+  std::array<std::vector<std::int32_t>, 3> series;
   for (int k = 0; k < kSensorCount; ++k) {
     const std::vector<int> samples = readings.SeriesSamples(k, range.first, range.end);
-    if (samples.size() < 2) continue;
+    const std::size_t n = samples.size();
+    if (n < 2) continue;
+    for (int c = 0; c < components; ++c) series[c].resize(n);
+    for (std::size_t j = 0; j < n; ++j)
+      for (int c = 0; c < components; ++c) series[c][j] = readings.Value(samples[j], k, c);
     Extended centre = 0;
     for (const int i : samples) centre += i;
-    centre /= static_cast<Extended>(samples.size());
-    for (int c = 0; c < readings.Components(); ++c) {
+    centre /= static_cast<Extended>(n);
+    Extended sxx = 0;
+    for (const int i : samples) {
+      const Extended dx = i - centre;
+      sxx += dx * dx;
+    }
+    if (sxx == 0) continue;
+    const double centreSample = static_cast<double>(centre);
+    for (int c = 0; c < components; ++c) {
+      std::vector<std::int32_t>& values = series[c];
       Extended mean = 0;
-      for (const int i : samples) mean += readings.Value(i, k, c);
-      mean /= static_cast<Extended>(samples.size());
-      Extended sxy = 0, sxx = 0;
-      for (const int i : samples) {
-        const Extended dx = i - centre;
-        sxy += dx * (readings.Value(i, k, c) - mean);
-        sxx += dx * dx;
-      }
-      if (sxx == 0) continue;
+      for (const std::int32_t v : values) mean += v;
+      mean /= static_cast<Extended>(n);
+      Extended sxy = 0;
+      for (std::size_t j = 0; j < n; ++j) sxy += (samples[j] - centre) * (values[j] - mean);
       const Extended slope = sxy / sxx;
       slopes[k][c] = static_cast<double>(slope);
       // The line itself in double: whole nanotesla are all it needs, and it is much faster.
       const double slopeNt = static_cast<double>(slope);
-      const double centreSample = static_cast<double>(centre);
-      for (const int i : samples) {
-        const double trend = std::nearbyint(slopeNt * (i - centreSample));
-        const double value = readings.Value(i, k, c) - trend;
+      for (std::size_t j = 0; j < n; ++j) {
+        const double trend = std::nearbyint(slopeNt * (samples[j] - centreSample));
+        const double value = values[j] - trend;
         // A value the line would push out of 32 bits keeps its reading.
         if (value >= std::numeric_limits<std::int32_t>::min() &&
             value <= std::numeric_limits<std::int32_t>::max())
-          readings.SetValue(i, k, c, static_cast<std::int32_t>(value));
+          values[j] = static_cast<std::int32_t>(value);
       }
     }
+    for (std::size_t j = 0; j < n; ++j)
+      for (int c = 0; c < components; ++c) readings.SetValue(samples[j], k, c, series[c][j]);
   }
   return slopes;
 }

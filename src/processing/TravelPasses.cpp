@@ -77,8 +77,9 @@ std::vector<SampleRange> PassesOfTrack(const std::vector<TrackPoint>& track) {
     const TrackPoint& end = fixes[farthest].at;
     const double ux = end.eastM - start.eastM, uy = end.northM - start.northM;
     const double vx = fixes[j].at.eastM - end.eastM, vy = fixes[j].at.northM - end.northM;
-    const bool comingBack = farthestM - fromStartM >= kTurnBackM &&
-                            ux * vx + uy * vy < turnCosine * std::hypot(ux, uy) * std::hypot(vx, vy);
+    const bool comingBack =
+        farthestM - fromStartM >= kTurnBackM &&
+        ux * vx + uy * vy < turnCosine * std::hypot(ux, uy) * std::hypot(vx, vy);
     held = comingBack ? held + 1 : 0;
     if (held < kTurnFixes) continue;
     const int next = fixes[farthest + 1].sample;

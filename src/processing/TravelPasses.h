@@ -9,8 +9,9 @@
 // the fix reached differs from the pass's direction (start to F) by more than kTurnAngleDeg, and
 // both hold for kTurnFixes successive fixes. Before that, fixes repeated while the logger waits
 // for the next one count once, and a single fix that jumps more than kTurnBackM off the middle
-// of its two neighbours (and farther than they lie apart) is moved there. Jitter of a standing cart and GPS noise below kTurnBackM / 2 never end a pass; a
-// sideways move to the next line between the two legs of a U-turn belongs to the pass before it.
+// of its two neighbours (and farther than they lie apart) is moved there. Jitter of a standing cart
+// and GPS noise below kTurnBackM / 2 never end a pass; a sideways move to the next line between the
+// two legs of a U-turn belongs to the pass before it.
 //
 // A log without a moving track (no fix, or none that moves kTurnBackM) is split by its encoder
 // count instead: a pass is a run of rising or of falling count (a reversive cart counts back
