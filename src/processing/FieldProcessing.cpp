@@ -58,9 +58,17 @@ int CountDirection(const SurveyTable& table) {
 
 QualityFlags QualityOf(std::uint8_t state) {
   QualityFlags quality = 0;
+  if (state & LogReadings::kUnrepaired) quality |= kReadingUnrepaired;
   if (state & LogReadings::kRepaired) quality |= kReadingRepaired;
   if (state & LogReadings::kSpike) quality |= kSpikeReplaced;
   return quality;
+}
+
+// An unrepaired reading the run leaves out: not placed, but its place still goes to the maps.
+bool LeftOutUnrepaired(std::uint8_t state) {
+  constexpr std::uint8_t kAll =
+      LogReadings::kComplete | LogReadings::kLeftOut | LogReadings::kUnrepaired;
+  return (state & kAll) == kAll;
 }
 
 }  // namespace
@@ -301,6 +309,17 @@ ArrangeOutcome FieldProcessing::ArrangeToGps(SurveyTable& table, const LogHeader
       for (int k = 0; k < kSensorCount; ++k) {
         const GeoPosition placed = geolocation.Place(k);
         const std::uint8_t state = readings_.State(i, k);
+        if (LeftOutUnrepaired(state)) {
+          PlacedReading left = reading;
+          left.row = p;
+          left.sensor = k;
+          left.longitude = placed.longitude;
+          left.latitude = placed.latitude;
+          left.values = {};
+          left.quality = kReadingUnrepaired;
+          gps.LeftOut(left);
+          continue;
+        }
         if (!(state & LogReadings::kComplete) || (state & LogReadings::kLeftOut)) continue;
         Values(table, variant, i, k, levels[pass], reading);
         reading.row = p;
@@ -320,6 +339,30 @@ ArrangeOutcome FieldProcessing::ArrangeToGps(SurveyTable& table, const LogHeader
   log.gps.stop = outcome.stop;
   gps.Finish(outcome);
   return outcome;
+}
+
+void FieldProcessing::MarkLeftOut(const SurveyTable& table, int sample, int sensor, bool hasFrame,
+                                  PlacementConsumer& enc) const {
+  if (!hasFrame) return;
+  LaggedSample at{sample, sample, 0};
+  if (lag_) {
+    const auto lagged = LaggedSampleOf(sample, *lag_, readings_.Samples());
+    if (!lagged) return;
+    at = *lagged;
+  }
+  // Its count is read leniently: a reading that is not placed must not stop the placement.
+  const auto before = TryParseInteger(table.Cell(2, at.before + 3));
+  const auto after = TryParseInteger(table.Cell(2, at.after + 3));
+  if (!before || !after) return;
+  PlacedReading left;
+  left.mode = ArrangeMode::Enc;
+  left.row = sample + 3;
+  left.sensor = sensor;
+  left.encoderCount = *before;
+  if (at.fraction != 0) left.interpolatedCount = InterpolateCount(*before, *after, at.fraction);
+  left.componentCount = readings_.Components();
+  left.quality = kReadingUnrepaired;
+  enc.LeftOut(left);
 }
 
 ArrangeOutcome FieldProcessing::ArrangeToEnc(const SurveyTable& table, const LogHeader& header,
@@ -360,6 +403,10 @@ ArrangeOutcome FieldProcessing::ArrangeToEnc(const SurveyTable& table, const Log
       if (lag_) at = LaggedSampleOf(i, *lag_, samples);
       for (int k = 0; k < kSensorCount; ++k) {
         const std::uint8_t state = readings_.State(i, k);
+        if (LeftOutUnrepaired(state)) {
+          MarkLeftOut(table, i, k, frame.has_value(), enc);
+          continue;
+        }
         if (!(state & LogReadings::kComplete) || (state & LogReadings::kLeftOut)) continue;
         if (lag_) {
           if (!at) {

@@ -66,6 +66,10 @@ class FieldProcessing : public ProcessedArrangement {
            options_.level == LevelMethod::Mean && options_.levelScope != LevelScope::Survey;
   }
   void Warn(LogReport* log, const std::string& message);
+  // Hands an unrepaired reading the run leaves out to the encoder consumers' LeftOut, at its
+  // (lagged) count.
+  void MarkLeftOut(const SurveyTable& table, int sample, int sensor, bool hasFrame,
+                   PlacementConsumer& enc) const;
   // The levelled values of a placeable reading; a cell that is not an integer throws located.
   void Values(const SurveyTable& table, ConverterVariant variant, int sample, int sensor,
               const SignalLevels& levels, PlacedReading& reading) const;
