@@ -48,9 +48,17 @@ TEST(UnrepairedPlaces, TheEncoderGridsKeepWhereTheyLie) {
     std::vector<MetricPoint> places;
     std::uint64_t gridded;
   } cases[] = {
-      {"placed as 0 by the plain arrangement, told by the cells", false, false, true,
-       {{6.9, 0.2525}}, 48},
-      {"placed as 0 by the plain arrangement, cells not shown: unseen", false, false, false, {},
+      {"placed as 0 by the plain arrangement, told by the cells",
+       false,
+       false,
+       true,
+       {{6.9, 0.2525}},
+       48},
+      {"placed as 0 by the plain arrangement, cells not shown: unseen",
+       false,
+       false,
+       false,
+       {},
        48},
       {"placed as 0 and flagged by the pipeline", true, false, false, {{6.9, 0.2525}}, 48},
       {"left out of every table, handed over as left out", true, true, false, {{6.9, 0.2525}}, 47},
