@@ -13,15 +13,25 @@ namespace {
 // in a quiet stretch.
 constexpr double kSmallestScaleNt = 1.0;
 
-// The middle value of a short window: an insertion sort beats a selection at these sizes.
-std::int64_t MiddleOf(std::vector<std::int64_t>& values) {
-  for (std::size_t i = 1; i < values.size(); ++i) {
-    const std::int64_t v = values[i];
-    std::size_t j = i;
-    for (; j > 0 && values[j - 1] > v; --j) values[j] = values[j - 1];
-    values[j] = v;
+// The median absolute deviation of a sorted window from its median window[w / 2]: the
+// deviations grow outwards on both sides of the median, so the middle one of them is found by
+// merging the two sides from the centre, without sorting them.
+std::int64_t MedianDeviation(const std::vector<std::int64_t>& window) {
+  const std::size_t w = window.size();
+  const std::size_t mid = w / 2;
+  const std::int64_t median = window[mid];
+  std::size_t below = mid, above = mid + 1;  // next candidates: window[below - 1], window[above]
+  std::int64_t deviation = 0;                // the median's own
+  for (std::size_t taken = 0; taken < mid; ++taken) {
+    const bool left = below > 0;
+    const bool right = above < w;
+    if (left && (!right || median - window[below - 1] <= window[above] - median)) {
+      deviation = median - window[--below];
+    } else {
+      deviation = window[above++] - median;
+    }
   }
-  return values[values.size() / 2];
+  return deviation;
 }
 
 }  // namespace
@@ -38,7 +48,6 @@ std::vector<std::size_t> HampelFilter(std::vector<std::int32_t>& series,
   // its place. The series is read as logged throughout; replacements are written at the end.
   std::vector<std::int64_t> window(series.begin(), series.begin() + static_cast<std::ptrdiff_t>(w));
   std::sort(window.begin(), window.end());
-  std::vector<std::int64_t> deviations(w);
   std::vector<std::int32_t> medians;
   std::size_t first = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -47,19 +56,19 @@ std::vector<std::size_t> HampelFilter(std::vector<std::int32_t>& series,
       const std::int64_t leaving = series[first];
       const std::int64_t entering = series[first + w];
       first = wanted;
-      std::size_t at = static_cast<std::size_t>(
-          std::lower_bound(window.begin(), window.end(), leaving) - window.begin());
+      std::size_t at = 0;
+      while (window[at] != leaving) ++at;
+      // Shift the readings between the leaving one's place and the entering one's by one.
+      for (; at > 0 && window[at - 1] > entering; --at) window[at] = window[at - 1];
+      for (; at + 1 < w && window[at + 1] < entering; ++at) window[at] = window[at + 1];
       window[at] = entering;
-      for (; at > 0 && window[at - 1] > entering; --at) std::swap(window[at - 1], window[at]);
-      for (; at + 1 < w && window[at + 1] < entering; ++at) std::swap(window[at + 1], window[at]);
     }
     const std::int64_t median = window[w / 2];
     const double distance = std::fabs(static_cast<double>(series[i] - median));
     // The scale is never below the smallest one: most readings are decided without it.
     if (!(distance > settings.threshold * kSmallestScaleNt)) continue;
-    for (std::size_t j = 0; j < w; ++j) deviations[j] = std::llabs(window[j] - median);
     const double scale =
-        std::max(kMadToSigma * static_cast<double>(MiddleOf(deviations)), kSmallestScaleNt);
+        std::max(kMadToSigma * static_cast<double>(MedianDeviation(window)), kSmallestScaleNt);
     if (distance > settings.threshold * scale) {
       replaced.push_back(i);
       medians.push_back(static_cast<std::int32_t>(median));

@@ -100,8 +100,8 @@ LogReadings FieldProcessing::ProcessedReadings(const SurveyTable& table, const L
   LogReadings readings(table, variant_);
   if (log) {
     log->sensors = SensorHealthOf(readings);
-    for (int i = 0; i < readings.Samples(); ++i)
-      for (int k = 0; k < kSensorCount; ++k) {
+    for (int k = 0; k < kSensorCount; ++k)
+      for (int i = 0; i < readings.Samples(); ++i) {
         if (readings.State(i, k) & LogReadings::kRepaired) ++log->repaired[k];
         if (readings.State(i, k) & LogReadings::kUnrepaired) ++log->unrepaired[k];
       }
@@ -136,6 +136,7 @@ void FieldProcessing::AddToSurvey(const SurveyTable& table, const LogHeader& hea
 }
 
 void FieldProcessing::FinishSurvey() {
+  SettleLevels(surveyLevels_);
   if (!options_.lagAuto) return;
   const LagEstimate estimate = EstimateLag(std::move(passes_));
   passes_.clear();
@@ -178,6 +179,7 @@ void FieldProcessing::Prepare(const SurveyTable& table, const LogHeader& header,
     for (const SampleRange& pass : logPasses_.passes) {
       passLevels_.push_back(MakeLevelAccumulators(options_.level, options_.trimmedFraction));
       AccumulateLevels(readings_, passLevels_.back(), pass);
+      SettleLevels(passLevels_.back());
     }
   lag_ = runLag_;
   if (lag_ && LagLongerThanLog(*lag_, readings_.Samples())) {

@@ -11,7 +11,7 @@ LogReadings::LogReadings(const SurveyTable& table, ConverterVariant variant)
     : samples_(table.RowCount() > 3 ? table.RowCount() - 3 : 0),
       components_(ComponentCount(variant)),
       state_(static_cast<std::size_t>(samples_) * kSensorCount, 0),
-      values_(static_cast<std::size_t>(samples_) * kSensorCount * 3, 0) {
+      values_(static_cast<std::size_t>(samples_) * kSensorCount * components_, 0) {
   for (int i = 0; i < samples_; ++i) {
     const int row = i + 3;
     for (int k = 0; k < kSensorCount; ++k) {
@@ -52,8 +52,8 @@ std::vector<int> LogReadings::SeriesSamples(int sensor, int first, int end) cons
 
 std::vector<std::size_t> LogReadings::LeaveOutUnrepaired() {
   std::vector<std::size_t> counts(kSensorCount, 0);
-  for (int i = 0; i < samples_; ++i)
-    for (int k = 0; k < kSensorCount; ++k)
+  for (int k = 0; k < kSensorCount; ++k)
+    for (int i = 0; i < samples_; ++i)
       if (State(i, k) & kUnrepaired) {
         Mark(i, k, kLeftOut);
         ++counts[k];

@@ -9,6 +9,7 @@
 namespace zelvane {
 
 void LevelAccumulator::Add(std::int32_t value) {
+  level_.reset();
   sum_ += value;
   ++divisor_;
   if (method_ != LevelMethod::Mean) values_.push_back(value);
@@ -20,6 +21,13 @@ std::optional<double> LevelAccumulator::Level() const {
     return static_cast<double>(static_cast<Extended>(sum_) / static_cast<Extended>(divisor_));
   const std::size_t n = values_.size();
   if (n == 0) return std::nullopt;
+  if (level_) return level_;
+  level_ = Selected();
+  return level_;
+}
+
+double LevelAccumulator::Selected() const {
+  const std::size_t n = values_.size();
   auto at = [&](std::size_t i) { return values_.begin() + static_cast<std::ptrdiff_t>(i); };
   // Selections instead of a sort keep it linear.
   auto median = [&]() -> double {
@@ -65,6 +73,9 @@ void AccumulateLevels(const LogReadings& readings, LevelAccumulators& levels) {
 }
 
 void AccumulateLevels(const LogReadings& readings, LevelAccumulators& levels, SampleRange range) {
+  for (auto& sensor : levels)
+    for (LevelAccumulator& component : sensor)
+      component.Reserve(static_cast<std::size_t>(std::max(0, range.end - range.first)));
   for (int k = 0; k < kSensorCount; ++k) {
     std::size_t unreadable = 0;
     for (int i = range.first; i < range.end; ++i) {
@@ -78,6 +89,11 @@ void AccumulateLevels(const LogReadings& readings, LevelAccumulators& levels, Sa
     }
     for (int c = 0; c < readings.Components(); ++c) levels[k][c].AddUncounted(unreadable);
   }
+}
+
+void SettleLevels(const LevelAccumulators& levels) {
+  for (const auto& sensor : levels)
+    for (const LevelAccumulator& component : sensor) (void)component.Level();
 }
 
 SignalLevels LevelsOf(const LevelAccumulators& levels, int components, LevelForm form) {
