@@ -403,6 +403,9 @@ ArrangeOutcome FieldProcessing::ArrangeToEnc(const SurveyTable& table, const Log
       while (i >= logPasses_.passes[pass].end) ++pass;
       std::optional<LaggedSample> at;
       if (lag_) at = LaggedSampleOf(i, *lag_, samples);
+      // The sample's count, read at its first placed reading (where a bad cell stops the
+      // placement) and kept for the others.
+      bool counted = false;
       for (int k = 0; k < kSensorCount; ++k) {
         const std::uint8_t state = readings_.State(i, k);
         if (LeftOutUnrepaired(state)) {
@@ -415,15 +418,18 @@ ArrangeOutcome FieldProcessing::ArrangeToEnc(const SurveyTable& table, const Log
             ++log.enc.leftOutByLag;
             continue;
           }
-          const std::int32_t before = IntegerCell(table, 2, at->before + 3);
-          const std::int32_t after = IntegerCell(table, 2, at->after + 3);
-          reading.encoderCount = before;
-          reading.interpolatedCount.reset();
-          if (at->fraction != 0)
-            reading.interpolatedCount = InterpolateCount(before, after, at->fraction);
-        } else {
+          if (!counted) {
+            const std::int32_t before = IntegerCell(table, 2, at->before + 3);
+            const std::int32_t after = IntegerCell(table, 2, at->after + 3);
+            reading.encoderCount = before;
+            reading.interpolatedCount.reset();
+            if (at->fraction != 0)
+              reading.interpolatedCount = InterpolateCount(before, after, at->fraction);
+          }
+        } else if (!counted) {
           reading.encoderCount = IntegerCell(table, 2, r);
         }
+        counted = true;
         if (!frame) throw OverflowError(r);
         Values(table, variant, i, k, levels[pass], reading);
         reading.row = r;
