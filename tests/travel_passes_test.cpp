@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "ConverterRun.h"
 #include "LogText.h"
+#include "TestFiles.h"
 #include "RecordingConsumer.h"
 #include "processing/FieldProcessing.h"
 #include "processing/TravelPasses.h"
@@ -310,6 +312,44 @@ TEST(TravelPasses, LevelsPerPassRemoveTheOffsetOfEachPass) {
       ASSERT_EQ(log.passes.size(), 1u);
       EXPECT_EQ(log.passes[0].levelGps[0][0], 47910);
     }
+  }
+}
+
+TEST(TravelPasses, ALogOfOnePassIsLevelledAsAWhole) {
+  // The same readings on a straight line: levels per pass are the log's own, byte for byte.
+  std::vector<std::string> lines;
+  for (int i = 0; i < 40; ++i)
+    lines.push_back(DataLine(k3C, Ddmm(55, 30 + i / kNorthMPerMinute), Ddmm(37, 12),
+                             std::to_string(1000 + i), std::to_string(48000 + (i * 37) % 101)));
+  lines.push_back(DataLine(k3C, Ddmm(55, 30), Ddmm(37, 12), "9999", "7"));
+  TempDir dir;
+  const fs::path log = dir.Path() / "line.csv";
+  WriteFile(log, LogText(k3C, RunValuesLine("4", "10", "0"), lines));
+  const struct Case {
+    const char* name;
+    std::vector<std::string> options;
+  } cases[] = {
+      {"the standard mean", {"--level-signals", "--level-per", "profile"}},
+      {"a median", {"--level-signals", "--level", "median", "--level-per", "profile"}},
+      {"with the line removed", {"--level-signals", "--level-per", "profile", "--detrend"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> perLog{"--variant", "3c", "--output-dir", dir / "log"};
+    for (const std::string& option : c.options)
+      if (option != "--level-per" && option != "profile") perLog.push_back(option);
+    perLog.push_back(log.string());
+    std::vector<std::string> perPass{"--variant", "3c", "--output-dir", dir / "pass"};
+    perPass.insert(perPass.end(), c.options.begin(), c.options.end());
+    perPass.push_back(log.string());
+    ASSERT_EQ(RunConverter(perLog, dir.Path()).status, 0);
+    ASSERT_EQ(RunConverter(perPass, dir.Path()).status, 0);
+    const std::vector<std::string> names = ListNames(dir.Path() / "log");
+    ASSERT_EQ(names.size(), 6u);
+    for (const std::string& name : names)
+      EXPECT_EQ(ReadFile(dir.Path() / "pass" / name), ReadFile(dir.Path() / "log" / name)) << name;
+    fs::remove_all(dir.Path() / "log");
+    fs::remove_all(dir.Path() / "pass");
   }
 }
 
