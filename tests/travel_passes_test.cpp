@@ -9,8 +9,8 @@
 
 #include "ConverterRun.h"
 #include "LogText.h"
-#include "TestFiles.h"
 #include "RecordingConsumer.h"
+#include "TestFiles.h"
 #include "processing/FieldProcessing.h"
 #include "processing/TravelPasses.h"
 #include "survey/LoadSurveyLog.h"
