@@ -198,10 +198,12 @@ struct ConverterParser {
                 ->option_text("mean|median|trimmed:P")
                 ->group(kProcessing);
     levelPer = app.add_option("--level-per", values.levelPer,
-                              "with --level-signals: one level per log, profile or survey")
+                              "with --level-signals: one level per log, per pass of a log (split "
+                              "at the turns) or per survey")
                    ->option_text("log|profile|survey")
                    ->group(kProcessing);
-    app.add_flag("--detrend", values.detrend, "remove a straight line per sensor and log")
+    app.add_flag("--detrend", values.detrend,
+                 "remove a straight line per sensor and log (and pass)")
         ->group(kProcessing);
     lag = app.add_option("--lag", values.lag,
                          "a reading belongs to the position N samples earlier, or estimated")

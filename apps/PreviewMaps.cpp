@@ -128,6 +128,8 @@ MapStyle PreviewMaps::Style(ArrangeMode mode, int table, const std::string& titl
   style.frame = mode == ArrangeMode::Gps ? MapFrame::GpsProjected : MapFrame::Encoder;
   style.frameName = mode == ArrangeMode::Gps ? crsName : QStringLiteral("encoder frame");
   style.palette = settings_.diverging ? MapPalette::Diverging : MapPalette::Sequential;
+  for (const MetricPoint& at : grids_.Grids(mode).Unrepaired())
+    style.unrepaired.emplace_back(at.xM, at.yM);
   return style;
 }
 

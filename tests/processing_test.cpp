@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,6 +70,64 @@ TEST(Despike, WindowAndThresholdDecide) {
     SCOPED_TRACE(c.name);
     std::vector<std::int32_t> series = c.series;
     EXPECT_EQ(HampelFilter(series, c.settings), c.replaced);
+  }
+}
+
+// The Hampel filter as written in the textbooks: every window copied and sorted afresh.
+std::vector<std::size_t> ReferenceHampel(std::vector<std::int32_t>& series,
+                                         const DespikeSettings& settings) {
+  const std::vector<std::int32_t> logged = series;
+  const std::size_t n = logged.size(), w = static_cast<std::size_t>(settings.window);
+  std::vector<std::size_t> replaced;
+  if (n < w) return replaced;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t first = i < w / 2 ? 0 : std::min(i - w / 2, n - w);
+    std::vector<std::int64_t> window(logged.begin() + static_cast<std::ptrdiff_t>(first),
+                                     logged.begin() + static_cast<std::ptrdiff_t>(first + w));
+    std::sort(window.begin(), window.end());
+    const std::int64_t median = window[w / 2];
+    std::vector<std::int64_t> deviations;
+    for (const std::int64_t v : window) deviations.push_back(std::llabs(v - median));
+    std::sort(deviations.begin(), deviations.end());
+    const double scale = std::max(kMadToSigma * static_cast<double>(deviations[w / 2]), 1.0);
+    if (std::fabs(static_cast<double>(logged[i] - median)) > settings.threshold * scale) {
+      series[i] = static_cast<std::int32_t>(median);
+      replaced.push_back(i);
+    }
+  }
+  return replaced;
+}
+
+TEST(Despike, SlidingWindowEqualsTheReferenceFilter) {
+  const struct Case {
+    std::size_t length;
+    DespikeSettings settings;
+    std::uint32_t seed;
+  } cases[] = {
+      {5000, {7, 4}, 1}, {5000, {3, 3}, 2}, {5000, {15, 2.5}, 3}, {7, {7, 4}, 4},
+      {8, {7, 4}, 5},    {301, {1, 4}, 6},  {2000, {9, 1}, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.length << " samples, window " << c.settings.window
+                                      << ", threshold " << c.settings.threshold);
+    // Noise of a few nT, runs of equal readings, spikes of both signs and steps: ties and
+    // outliers in the windows.
+    std::mt19937 random(c.seed);
+    std::vector<std::int32_t> series(c.length);
+    std::int32_t level = 48000;
+    for (std::int32_t& v : series) {
+      const auto r = static_cast<std::uint32_t>(random());
+      if (r % 97 == 0) level += static_cast<std::int32_t>(r % 400) - 200;
+      v = level + (r % 5 == 0 ? 0 : static_cast<std::int32_t>(r % 9) - 4);
+      if (r % 31 == 0) v += (r % 2 ? 1 : -1) * static_cast<std::int32_t>(50 + r % 5000);
+    }
+    std::vector<std::int32_t> fast = series, reference = series;
+    const std::vector<std::size_t> replaced = HampelFilter(fast, c.settings);
+    EXPECT_EQ(replaced, ReferenceHampel(reference, c.settings));
+    EXPECT_EQ(fast, reference);
+    if (c.length > 100 && c.settings.window > 1) {
+      EXPECT_FALSE(replaced.empty());
+    }
   }
 }
 

@@ -315,6 +315,52 @@ TEST(SurveyMap, DivergingScaleIsWhiteAtZero) {
   EXPECT_EQ(Hex(image.pixel(CellCentrePixel(layout, grid, 1, 1))), Hex(qRgb(103, 0, 31)));
 }
 
+TEST(SurveyMap, UnrepairedReadingsAreMarkedWithABlackX) {
+  const Grid grid = CountingGrid();  // 100 .. 110 m east, 200 .. 208 m north
+  const QRgb black = qRgb(0, 0, 0);
+  const struct Case {
+    const char* label;
+    std::vector<QPointF> unrepaired;  // metres
+    QRgb atCell12, atCell30;          // colours at the centres of cells (1, 2) and (3, 0)
+    bool key;
+  } cases[] = {
+      {"none: the cells as they are", {}, 0, 0, false},
+      // The centre of cell (1, 2) lies at 103 m east, 203 m north.
+      {"one at the centre of cell (1, 2)", {QPointF(103, 203)}, black, 0, true},
+      {"two, the second at the centre of cell (3, 0)",
+       {QPointF(103, 203), QPointF(107, 207)},
+       black,
+       black,
+       true},
+      {"one off the grid is not drawn", {QPointF(300, 300)}, 0, 0, true},
+  };
+  MapStyle plain = Style(MapFrame::Encoder);
+  const MapRenderer bare(grid, plain);
+  const QImage unmarked = bare.Render(kPicture);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MapStyle style = plain;
+    style.unrepaired = c.unrepaired;
+    const MapRenderer renderer(grid, style);
+    const MapLayout layout = renderer.PictureLayout(kPicture);
+    const QImage image = renderer.Render(kPicture);
+    const QPoint cell12 = CellCentrePixel(layout, grid, 1, 2);
+    const QPoint cell30 = CellCentrePixel(layout, grid, 3, 0);
+    // 0: the colour of the picture without markers.
+    EXPECT_EQ(Hex(image.pixel(cell12)), Hex(c.atCell12 ? c.atCell12 : unmarked.pixel(cell12)));
+    EXPECT_EQ(Hex(image.pixel(cell30)), Hex(c.atCell30 ? c.atCell30 : unmarked.pixel(cell30)));
+    // The key: a black x in the row of the scale bar, under the "no data" key.
+    const QRectF keyRow(layout.noDataKey.left(), layout.scaleBarOrigin.y(),
+                        kPicture.width() - layout.noDataKey.left(), layout.fonts.basePx * 2);
+    int blackInKey = 0;
+    const QRect keyPixels = keyRow.toAlignedRect() & image.rect();
+    for (int y = keyPixels.top(); y <= keyPixels.bottom(); ++y)
+      for (int x = keyPixels.left(); x <= keyPixels.right(); ++x)
+        blackInKey += image.pixel(x, y) == black;
+    EXPECT_EQ(blackInKey > 0, c.key) << blackInKey;
+  }
+}
+
 TEST(SurveyMap, SmallAndBadGridsStillSaySomething) {
   const QRgb middleOfViridis = Opaque(ViridisColour(0.5));
   const struct {

@@ -27,7 +27,12 @@ SurveyGridRun::SurveyGridRun(ConverterVariant variant, SurveyGridRunOptions opti
 }
 
 void SurveyGridRun::LogLoaded(const SurveyTable& table, const LogHeader& header) {
-  if (Started()) return;
+  if (!Started()) Start(table, header);
+  gps_->WatchRepairsOf(&table);
+  enc_->WatchRepairsOf(&table);
+}
+
+void SurveyGridRun::Start(const SurveyTable& table, const LogHeader& header) {
   double lateral[kSensorCount];
   for (int s = 0; s < kSensorCount; ++s) lateral[s] = header.Offsets[s].x;
   settings_ = ResolveGridSettings(options_.grid, lateral);

@@ -34,7 +34,8 @@ class SurveyGridRun {
 
   // Before the log is arranged. The first call fixes the grid settings and the CRS; a first
   // track that no UTM zone covers leaves the GPS grids without a projection (their readings
-  // are ignored and ProjectionError says why).
+  // are ignored and ProjectionError says why). Every call shows the grids the log's table, to
+  // mark its unrepaired readings: it must stay while the log is arranged.
   void LogLoaded(const SurveyTable& table, const LogHeader& header);
 
   // The consumer of one mode; valid after the first LogLoaded.
@@ -54,6 +55,8 @@ class SurveyGridRun {
   std::vector<std::string> TakeNotes();
 
  private:
+  void Start(const SurveyTable& table, const LogHeader& header);
+
   ConverterVariant variant_;
   SurveyGridRunOptions options_;
   GridSettings settings_;

@@ -1,5 +1,6 @@
 #include "mapping/SurveyGridConsumer.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace zelvane {
@@ -12,6 +13,7 @@ SurveyGridConsumer::SurveyGridConsumer(ConverterVariant variant, ArrangeMode mod
 
 void SurveyGridConsumer::Clear() {
   grids_.clear();
+  unrepaired_.clear();
   full_ = false;
   for (int t = 0; t < ComponentCount(variant_); ++t) grids_.emplace_back(settings_);
 }
@@ -30,16 +32,40 @@ void SurveyGridConsumer::Begin(const PlacementStart& start) {
   for (int s = 0; s < kSensorCount; ++s) sensorX_[s] = static_cast<double>(frame_->x[s]);
 }
 
+MetricPoint SurveyGridConsumer::PositionOf(const PlacedReading& reading) {
+  if (reading.mode == ArrangeMode::Gps)
+    return transform_->Forward(reading.longitude, reading.latitude);
+  if (!frame_) throw std::logic_error("encoder reading placed without its frame");
+  // A lagged reading between two samples lies at its interpolated count.
+  const Extended y = reading.interpolatedCount
+                         ? frame_->Y(*reading.interpolatedCount, reading.sensor)
+                         : frame_->Y(reading.encoderCount, reading.sensor);
+  return {sensorX_[reading.sensor], static_cast<double>(y)};
+}
+
+bool SurveyGridConsumer::ReadsZeroInEveryCell(const PlacedReading& reading) const {
+  if (table_ == nullptr || reading.row < 3 || reading.row >= table_->RowCount()) return false;
+  for (int c = 0; c < ComponentCount(variant_); ++c)
+    if (table_->Cell(ReadingColumn(variant_, reading.sensor, c), reading.row) != "0") return false;
+  return true;
+}
+
+void SurveyGridConsumer::KeepUnrepaired(const MetricPoint& at) {
+  // A GPS reading of a run without a projection has no place on the map.
+  if (std::isfinite(at.xM) && std::isfinite(at.yM)) unrepaired_.push_back(at);
+}
+
+void SurveyGridConsumer::LeftOut(const PlacedReading& reading) {
+  if (reading.quality & kReadingUnrepaired) KeepUnrepaired(PositionOf(reading));
+}
+
 void SurveyGridConsumer::Place(const PlacedReading& reading) {
+  // Most readings are told apart by their first cell, which is seldom exactly "0".
+  const bool unrepaired = (reading.quality & kReadingUnrepaired) || ReadsZeroInEveryCell(reading);
+  if (full_ && !unrepaired) return;
+  const MetricPoint at = PositionOf(reading);
+  if (unrepaired) KeepUnrepaired(at);
   if (full_) return;
-  MetricPoint at;
-  if (reading.mode == ArrangeMode::Gps) {
-    at = transform_->Forward(reading.longitude, reading.latitude);
-  } else {
-    if (!frame_) throw std::logic_error("encoder reading placed without its frame");
-    at.xM = sensorX_[reading.sensor];
-    at.yM = static_cast<double>(frame_->Y(reading.encoderCount, reading.sensor));
-  }
   // Every grid of the consumer has the same cells: the first finds the cell for all.
   if (const std::optional<SurveyGrid::CellIndex> cell = grids_[0].CellOf(at.xM, at.yM)) {
     for (std::size_t c = 0; c < grids_.size(); ++c) grids_[c].AddToCell(*cell, reading.values[c]);

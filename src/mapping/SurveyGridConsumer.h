@@ -4,6 +4,10 @@
 // their sensor and Y(count, sensor) of the log's EncoderFrame; GPS readings at their longitude
 // and latitude projected through a CoordinateTransform. The grids outlive the arrangements, so
 // one consumer gathers every log of a folder run.
+//
+// Beside the grids it keeps where the unrepaired readings lie (a gap the loading repair could
+// not mend, every cell "0"), for the maps to mark: readings flagged so, readings the run left
+// out, and, when it watches the log's table, placed readings whose cells read "0".
 
 #include <cstdint>
 #include <optional>
@@ -12,6 +16,7 @@
 #include "mapping/CoordinateTransform.h"
 #include "mapping/SurveyGrid.h"
 #include "positioning/PlacementConsumer.h"
+#include "survey/SurveyTable.h"
 
 namespace zelvane {
 
@@ -27,6 +32,13 @@ class SurveyGridConsumer : public PlacementConsumer {
   void Begin(const PlacementStart& start) override;
   void Place(const PlacedReading& reading) override;
   void Finish(const ArrangeOutcome&) override {}
+  void LeftOut(const PlacedReading& reading) override;
+
+  // The table of the log about to be placed (null: none), whose cells tell the unrepaired
+  // readings of an arrangement that does not flag them; it must outlive the placement.
+  void WatchRepairsOf(const SurveyTable* table) { table_ = table; }
+  // Where the unrepaired readings lie, metres of the grids' frame, in the order placed.
+  const std::vector<MetricPoint>& Unrepaired() const { return unrepaired_; }
 
   // Tiles one grid may hold. Past them, a grid of the user's cell is no longer fed: it will be
   // refused, and feeding it on would only spend memory (a cell of a micrometre gives each
@@ -44,10 +56,15 @@ class SurveyGridConsumer : public PlacementConsumer {
   double CellM() const { return grids_.empty() ? settings_.cellM : grids_[0].Settings().cellM; }
   // One grid per point table, in table order.
   const std::vector<SurveyGrid>& Grids() const { return grids_; }
-  // Empties the grids (the next log's own maps), keeping the settings.
+  // Empties the grids and the unrepaired places (the next log's own maps), keeping the
+  // settings.
   void Clear();
 
  private:
+  MetricPoint PositionOf(const PlacedReading& reading);
+  bool ReadsZeroInEveryCell(const PlacedReading& reading) const;
+  void KeepUnrepaired(const MetricPoint& at);
+
   ConverterVariant variant_;
   ArrangeMode mode_;
   GridSettings settings_;
@@ -57,6 +74,8 @@ class SurveyGridConsumer : public PlacementConsumer {
   std::optional<EncoderFrame> frame_;
   bool full_ = false;  // a grid of the user's cell passed kMaxTiles
   double sensorX_[kSensorCount] = {};
+  const SurveyTable* table_ = nullptr;
+  std::vector<MetricPoint> unrepaired_;
 };
 
 }  // namespace zelvane

@@ -17,6 +17,8 @@ constexpr QualityFlags kFixInterpolated = 1u << 0;  // the sample's position was
 constexpr QualityFlags kReadingRepaired = 1u
                                           << 1;   // copied forward from the next sample on loading
 constexpr QualityFlags kSpikeReplaced = 1u << 2;  // a component was replaced by its window median
+// A gap of two or more samples the repair could not mend: every cell still reads "0".
+constexpr QualityFlags kReadingUnrepaired = 1u << 3;
 
 struct PlacedReading {
   ArrangeMode mode = ArrangeMode::Gps;

@@ -36,6 +36,10 @@ class PlacementConsumer {
   virtual void Begin(const PlacementStart& start) = 0;
   virtual void Place(const PlacedReading& reading) = 0;
   virtual void Finish(const ArrangeOutcome& outcome) = 0;
+  // A reading the run leaves out of every table (an unrepaired one, with --skip-unrepaired),
+  // handed over with its place so that a map can still show where it was. Between Begin and
+  // Finish, in order with the placed ones; tables and files ignore it.
+  virtual void LeftOut(const PlacedReading& reading) { (void)reading; }
 };
 
 }  // namespace zelvane

@@ -40,6 +40,7 @@ class PlacementProgress : public PlacementConsumer {
   }
 
   void Finish(const ArrangeOutcome& outcome) override { target_.Finish(outcome); }
+  void LeftOut(const PlacedReading& reading) override { target_.LeftOut(reading); }
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -28,6 +28,9 @@ class PlacementTee : public PlacementConsumer {
   void Finish(const ArrangeOutcome& outcome) override {
     for (PlacementConsumer* consumer : consumers_) consumer->Finish(outcome);
   }
+  void LeftOut(const PlacedReading& reading) override {
+    for (PlacementConsumer* consumer : consumers_) consumer->LeftOut(reading);
+  }
 
  private:
   std::vector<PlacementConsumer*> consumers_;

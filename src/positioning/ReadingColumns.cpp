@@ -4,11 +4,9 @@
 
 namespace zelvane {
 
-namespace {
-
 // Nearly every reading cell is a few digits with an optional '-': those are read here, any
 // other text by the full rule of integer cells.
-std::optional<std::int32_t> ReadingOf(std::string_view text) {
+std::optional<std::int32_t> ParseReadingCell(std::string_view text) {
   const std::size_t negative = !text.empty() && text[0] == '-';
   const std::size_t digits = text.size() - negative;
   if (digits == 0 || digits > 9) return TryParseInteger(text);  // 9 digits never overflow
@@ -20,8 +18,6 @@ std::optional<std::int32_t> ReadingOf(std::string_view text) {
   }
   return negative ? -value : value;
 }
-
-}  // namespace
 
 std::optional<ReadingColumns> ReadingColumns::Parse(const SurveyTable& table,
                                                     ConverterVariant variant) {
@@ -42,7 +38,7 @@ std::optional<ReadingColumns> ReadingColumns::Parse(const SurveyTable& table,
           gap = true;
           continue;
         }
-        const auto reading = ReadingOf(text);
+        const auto reading = ParseReadingCell(text);
         if (!reading) return std::nullopt;
         value[c] = *reading;
         if (!gap) ++*filled;

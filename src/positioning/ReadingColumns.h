@@ -4,12 +4,17 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "survey/ConverterVariant.h"
 #include "survey/SurveyTable.h"
 
 namespace zelvane {
+
+// A reading cell as an integer cell: a few digits with an optional '-' read at once, any other
+// text by the full rule; nullopt when it is not an integer.
+std::optional<std::int32_t> ParseReadingCell(std::string_view text);
 
 class ReadingColumns {
  public:

@@ -1,6 +1,7 @@
 #include "processing/Despike.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -12,15 +13,25 @@ namespace {
 // in a quiet stretch.
 constexpr double kSmallestScaleNt = 1.0;
 
-// The middle value of a short window: an insertion sort beats a selection at these sizes.
-std::int64_t MiddleOf(std::vector<std::int64_t>& values) {
-  for (std::size_t i = 1; i < values.size(); ++i) {
-    const std::int64_t v = values[i];
-    std::size_t j = i;
-    for (; j > 0 && values[j - 1] > v; --j) values[j] = values[j - 1];
-    values[j] = v;
+// The median absolute deviation of a sorted window from its median window[w / 2]: the
+// deviations grow outwards on both sides of the median, so the middle one of them is found by
+// merging the two sides from the centre, without sorting them.
+std::int64_t MedianDeviation(const std::vector<std::int64_t>& window) {
+  const std::size_t w = window.size();
+  const std::size_t mid = w / 2;
+  const std::int64_t median = window[mid];
+  std::size_t below = mid, above = mid + 1;  // next candidates: window[below - 1], window[above]
+  std::int64_t deviation = 0;                // the median's own
+  for (std::size_t taken = 0; taken < mid; ++taken) {
+    const bool left = below > 0;
+    const bool right = above < w;
+    if (left && (!right || median - window[below - 1] <= window[above] - median)) {
+      deviation = median - window[--below];
+    } else {
+      deviation = window[above++] - median;
+    }
   }
-  return values[values.size() / 2];
+  return deviation;
 }
 
 }  // namespace
@@ -32,36 +43,54 @@ std::vector<std::size_t> HampelFilter(std::vector<std::int32_t>& series,
   const std::size_t w = static_cast<std::size_t>(settings.window);
   if (w == 0 || n < w) return replaced;
   const std::size_t half = w / 2;
-  const std::vector<std::int64_t> original(series.begin(), series.end());
-  std::vector<std::int64_t> window(w), deviations(w);
+  // The window slides one sample at a time (it stands still at the two ends), so it is kept
+  // sorted: the reading that leaves is overwritten by the one that enters, which then moves to
+  // its place. The series is read as logged throughout; replacements are written at the end.
+  std::vector<std::int64_t> window(series.begin(), series.begin() + static_cast<std::ptrdiff_t>(w));
+  std::sort(window.begin(), window.end());
+  std::vector<std::int32_t> medians;
+  std::size_t first = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t first = i < half ? 0 : std::min(i - half, n - w);
-    for (std::size_t j = 0; j < w; ++j) window[j] = original[first + j];
-    const std::int64_t median = MiddleOf(window);
-    const double distance = std::fabs(static_cast<double>(original[i] - median));
+    const std::size_t wanted = i < half ? 0 : std::min(i - half, n - w);
+    if (wanted != first) {
+      const std::int64_t leaving = series[first];
+      const std::int64_t entering = series[first + w];
+      first = wanted;
+      std::size_t at = 0;
+      while (window[at] != leaving) ++at;
+      // Shift the readings between the leaving one's place and the entering one's by one.
+      for (; at > 0 && window[at - 1] > entering; --at) window[at] = window[at - 1];
+      for (; at + 1 < w && window[at + 1] < entering; ++at) window[at] = window[at + 1];
+      window[at] = entering;
+    }
+    const std::int64_t median = window[w / 2];
+    const double distance = std::fabs(static_cast<double>(series[i] - median));
     // The scale is never below the smallest one: most readings are decided without it.
     if (!(distance > settings.threshold * kSmallestScaleNt)) continue;
-    for (std::size_t j = 0; j < w; ++j) deviations[j] = std::llabs(original[first + j] - median);
     const double scale =
-        std::max(kMadToSigma * static_cast<double>(MiddleOf(deviations)), kSmallestScaleNt);
+        std::max(kMadToSigma * static_cast<double>(MedianDeviation(window)), kSmallestScaleNt);
     if (distance > settings.threshold * scale) {
-      series[i] = static_cast<std::int32_t>(median);
       replaced.push_back(i);
+      medians.push_back(static_cast<std::int32_t>(median));
     }
   }
+  for (std::size_t j = 0; j < replaced.size(); ++j) series[replaced[j]] = medians[j];
   return replaced;
 }
 
 std::vector<std::size_t> DespikeReadings(LogReadings& readings, const DespikeSettings& settings) {
   std::vector<std::size_t> marked(kSensorCount, 0);
-  std::vector<std::int32_t> series;
+  const int components = readings.Components();
+  // A sensor's components are gathered in one pass over its samples.
+  std::array<std::vector<std::int32_t>, 3> series;
   for (int k = 0; k < kSensorCount; ++k) {
     const std::vector<int> samples = readings.SeriesSamples(k);
-    for (int c = 0; c < readings.Components(); ++c) {
-      series.resize(samples.size());
-      for (std::size_t j = 0; j < samples.size(); ++j) series[j] = readings.Value(samples[j], k, c);
-      for (const std::size_t j : HampelFilter(series, settings)) {
-        readings.SetValue(samples[j], k, c, series[j]);
+    for (int c = 0; c < components; ++c) series[c].resize(samples.size());
+    for (std::size_t j = 0; j < samples.size(); ++j)
+      for (int c = 0; c < components; ++c) series[c][j] = readings.Value(samples[j], k, c);
+    for (int c = 0; c < components; ++c) {
+      for (const std::size_t j : HampelFilter(series[c], settings)) {
+        readings.SetValue(samples[j], k, c, series[c][j]);
         if (!(readings.State(samples[j], k) & LogReadings::kSpike)) ++marked[k];
         readings.Mark(samples[j], k, LogReadings::kSpike);
       }

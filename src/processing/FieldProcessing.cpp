@@ -58,9 +58,17 @@ int CountDirection(const SurveyTable& table) {
 
 QualityFlags QualityOf(std::uint8_t state) {
   QualityFlags quality = 0;
+  if (state & LogReadings::kUnrepaired) quality |= kReadingUnrepaired;
   if (state & LogReadings::kRepaired) quality |= kReadingRepaired;
   if (state & LogReadings::kSpike) quality |= kSpikeReplaced;
   return quality;
+}
+
+// An unrepaired reading the run leaves out: not placed, but its place still goes to the maps.
+bool LeftOutUnrepaired(std::uint8_t state) {
+  constexpr std::uint8_t kAll =
+      LogReadings::kComplete | LogReadings::kLeftOut | LogReadings::kUnrepaired;
+  return (state & kAll) == kAll;
 }
 
 }  // namespace
@@ -80,12 +88,20 @@ void FieldProcessing::Warn(LogReport* log, const std::string& message) {
   if (warnings_) *warnings_ << (log ? log->log + ": " : std::string()) << message << "\n";
 }
 
-LogReadings FieldProcessing::ProcessedReadings(const SurveyTable& table, LogReport* log) {
+LogPasses FieldProcessing::PassesFor(const SurveyTable& table, const LogHeader& header) const {
+  if (options_.levelScope == LevelScope::Profile) return PassesOfLog(table, header);
+  LogPasses whole;
+  whole.passes = {{0, table.RowCount() > 3 ? table.RowCount() - 3 : 0}};
+  return whole;
+}
+
+LogReadings FieldProcessing::ProcessedReadings(const SurveyTable& table, const LogPasses& passes,
+                                               LogReport* log) {
   LogReadings readings(table, variant_);
   if (log) {
     log->sensors = SensorHealthOf(readings);
-    for (int i = 0; i < readings.Samples(); ++i)
-      for (int k = 0; k < kSensorCount; ++k) {
+    for (int k = 0; k < kSensorCount; ++k)
+      for (int i = 0; i < readings.Samples(); ++i) {
         if (readings.State(i, k) & LogReadings::kRepaired) ++log->repaired[k];
         if (readings.State(i, k) & LogReadings::kUnrepaired) ++log->unrepaired[k];
       }
@@ -104,20 +120,23 @@ LogReadings FieldProcessing::ProcessedReadings(const SurveyTable& table, LogRepo
       if (log) std::copy(spikes.begin(), spikes.end(), log->spikes.begin());
     }
   }
-  if (options_.detrend) {
-    const auto slopes = Detrend(readings);
-    if (log) log->slope = slopes;
-  }
+  if (options_.detrend)
+    for (std::size_t p = 0; p < passes.passes.size(); ++p) {
+      const ComponentSlopes slopes = Detrend(readings, passes.passes[p]);
+      if (log) log->passes[p].slope = slopes;
+      if (log && p == 0) log->slope = slopes;
+    }
   return readings;
 }
 
 void FieldProcessing::AddToSurvey(const SurveyTable& table, const LogHeader& header) {
-  const LogReadings readings = ProcessedReadings(table, nullptr);
+  const LogReadings readings = ProcessedReadings(table, PassesFor(table, header), nullptr);
   if (options_.levelScope == LevelScope::Survey) AccumulateLevels(readings, surveyLevels_);
   if (options_.lagAuto) passes_.push_back(PassSignalOf(table, readings, header.ProfileNumber));
 }
 
 void FieldProcessing::FinishSurvey() {
+  SettleLevels(surveyLevels_);
   if (!options_.lagAuto) return;
   const LagEstimate estimate = EstimateLag(std::move(passes_));
   passes_.clear();
@@ -151,9 +170,17 @@ void FieldProcessing::Prepare(const SurveyTable& table, const LogHeader& header,
   log.direction = CountDirection(table);
   log.load = counters;
   CartSpeed(table, header, log);
-  readings_ = ProcessedReadings(table, &log);
-  logLevels_ = MakeLevelAccumulators(options_.level, options_.trimmedFraction);
-  if (options_.levelScope != LevelScope::Survey) AccumulateLevels(readings_, logLevels_);
+  logPasses_ = PassesFor(table, header);
+  log.passSource = logPasses_.source;
+  for (const SampleRange& pass : logPasses_.passes) log.passes.push_back(PassReport{pass});
+  readings_ = ProcessedReadings(table, logPasses_, &log);
+  passLevels_.clear();
+  if (options_.levelScope != LevelScope::Survey)
+    for (const SampleRange& pass : logPasses_.passes) {
+      passLevels_.push_back(MakeLevelAccumulators(options_.level, options_.trimmedFraction));
+      AccumulateLevels(readings_, passLevels_.back(), pass);
+      SettleLevels(passLevels_.back());
+    }
   lag_ = runLag_;
   if (lag_ && LagLongerThanLog(*lag_, readings_.Samples())) {
     Warn(&log, "the lag of " + SamplesText(*lag_) + " samples is longer than the log (" +
@@ -163,13 +190,20 @@ void FieldProcessing::Prepare(const SurveyTable& table, const LogHeader& header,
   log.lag = lag_;
 }
 
-SignalLevels FieldProcessing::Levels(const SurveyTable& table, ConverterVariant variant,
-                                     const ArrangeOptions& options, LevelForm form) const {
-  if (!options.levelSignals) return SignalLevels{};
-  if (ReadingsUnchanged()) return ComputeSignalLevels(table, variant, true, form);
-  const LevelAccumulators& levels =
-      options_.levelScope == LevelScope::Survey ? surveyLevels_ : logLevels_;
-  return LevelsOf(levels, ComponentCount(variant), form);
+std::vector<SignalLevels> FieldProcessing::Levels(const SurveyTable& table,
+                                                  ConverterVariant variant,
+                                                  const ArrangeOptions& options,
+                                                  LevelForm form) const {
+  const std::size_t passes = logPasses_.passes.size();
+  if (!options.levelSignals) return std::vector<SignalLevels>(passes, SignalLevels{});
+  if (ReadingsUnchanged() && passes == 1) return {ComputeSignalLevels(table, variant, true, form)};
+  if (options_.levelScope == LevelScope::Survey)
+    return std::vector<SignalLevels>(passes,
+                                     LevelsOf(surveyLevels_, ComponentCount(variant), form));
+  std::vector<SignalLevels> levels;
+  for (const LevelAccumulators& pass : passLevels_)
+    levels.push_back(LevelsOf(pass, ComponentCount(variant), form));
+  return levels;
 }
 
 void FieldProcessing::Values(const SurveyTable& table, ConverterVariant variant, int sample,
@@ -221,9 +255,13 @@ ArrangeOutcome FieldProcessing::ArrangeToGps(SurveyTable& table, const LogHeader
     const double lastLat = NumberCell(table, 0, last), lastLon = NumberCell(table, 1, last);
     const double headingAll =
         HeadingOfTravel(header.LatitudeSign, firstLat, firstLon, lastLat, lastLon, last);
-    const SignalLevels levels = Levels(table, variant, options, LevelForm::Rounded);
-    for (int k = 0; k < kSensorCount; ++k)
-      for (int c = 0; c < ComponentCount(variant); ++c) log.levelGps[k][c] = levels[k][c];
+    const std::vector<SignalLevels> levels = Levels(table, variant, options, LevelForm::Rounded);
+    for (std::size_t p = 0; p < levels.size(); ++p)
+      for (int k = 0; k < kSensorCount; ++k)
+        for (int c = 0; c < ComponentCount(variant); ++c) {
+          log.passes[p].levelGps[k][c] = levels[p][k][c];
+          if (p == 0) log.levelGps[k][c] = levels[p][k][c];
+        }
 
     // The track and the heading of travel at every sample, as the plain arrangement forms them.
     // A coordinate that does not parse stops the placement where the plain arrangement would
@@ -248,8 +286,10 @@ ArrangeOutcome FieldProcessing::ArrangeToGps(SurveyTable& table, const LogHeader
     }
 
     SensorGeolocation geolocation(header);
+    std::size_t pass = 0;
     for (int i = 0; i < samples; ++i) {
       const int p = i + 3;
+      while (i >= logPasses_.passes[pass].end) ++pass;
       LaggedSample at{i, i, 0};
       if (lag_) {
         const auto lagged = LaggedSampleOf(i, *lag_, samples);
@@ -271,8 +311,19 @@ ArrangeOutcome FieldProcessing::ArrangeToGps(SurveyTable& table, const LogHeader
       for (int k = 0; k < kSensorCount; ++k) {
         const GeoPosition placed = geolocation.Place(k);
         const std::uint8_t state = readings_.State(i, k);
+        if (LeftOutUnrepaired(state)) {
+          PlacedReading left = reading;
+          left.row = p;
+          left.sensor = k;
+          left.longitude = placed.longitude;
+          left.latitude = placed.latitude;
+          left.values = {};
+          left.quality = kReadingUnrepaired;
+          gps.LeftOut(left);
+          continue;
+        }
         if (!(state & LogReadings::kComplete) || (state & LogReadings::kLeftOut)) continue;
-        Values(table, variant, i, k, levels, reading);
+        Values(table, variant, i, k, levels[pass], reading);
         reading.row = p;
         reading.sensor = k;
         reading.longitude = placed.longitude;
@@ -292,6 +343,30 @@ ArrangeOutcome FieldProcessing::ArrangeToGps(SurveyTable& table, const LogHeader
   return outcome;
 }
 
+void FieldProcessing::MarkLeftOut(const SurveyTable& table, int sample, int sensor, bool hasFrame,
+                                  PlacementConsumer& enc) const {
+  if (!hasFrame) return;
+  LaggedSample at{sample, sample, 0};
+  if (lag_) {
+    const auto lagged = LaggedSampleOf(sample, *lag_, readings_.Samples());
+    if (!lagged) return;
+    at = *lagged;
+  }
+  // Its count is read leniently: a reading that is not placed must not stop the placement.
+  const auto before = TryParseInteger(table.Cell(2, at.before + 3));
+  const auto after = TryParseInteger(table.Cell(2, at.after + 3));
+  if (!before || !after) return;
+  PlacedReading left;
+  left.mode = ArrangeMode::Enc;
+  left.row = sample + 3;
+  left.sensor = sensor;
+  left.encoderCount = *before;
+  if (at.fraction != 0) left.interpolatedCount = InterpolateCount(*before, *after, at.fraction);
+  left.componentCount = readings_.Components();
+  left.quality = kReadingUnrepaired;
+  enc.LeftOut(left);
+}
+
 ArrangeOutcome FieldProcessing::ArrangeToEnc(const SurveyTable& table, const LogHeader& header,
                                              ConverterVariant variant,
                                              const ArrangeOptions& options,
@@ -309,38 +384,54 @@ ArrangeOutcome FieldProcessing::ArrangeToEnc(const SurveyTable& table, const Log
   start.capacity = static_cast<std::size_t>(kSensorCount) * (dataRows > 0 ? dataRows : 0);
   start.encoderFrame = frame ? &*frame : nullptr;
   enc.Begin(start);
-  const SignalLevels levels = Levels(table, variant, options, LevelForm::Truncated);
-  for (int k = 0; k < kSensorCount; ++k)
-    for (int c = 0; c < ComponentCount(variant); ++c) log.levelEnc[k][c] = levels[k][c];
+  const std::vector<SignalLevels> levels = Levels(table, variant, options, LevelForm::Truncated);
+  for (std::size_t p = 0; p < levels.size(); ++p)
+    for (int k = 0; k < kSensorCount; ++k)
+      for (int c = 0; c < ComponentCount(variant); ++c) {
+        log.passes[p].levelEnc[k][c] = levels[p][k][c];
+        if (p == 0) log.levelEnc[k][c] = levels[p][k][c];
+      }
 
   ArrangeOutcome outcome;
   PlacedReading reading;
   reading.mode = ArrangeMode::Enc;
   reading.componentCount = ComponentCount(variant);
   try {
+    std::size_t pass = 0;
     for (int i = 0; i < samples; ++i) {
       const int r = i + 3;
+      while (i >= logPasses_.passes[pass].end) ++pass;
       std::optional<LaggedSample> at;
       if (lag_) at = LaggedSampleOf(i, *lag_, samples);
+      // The sample's count, read at its first placed reading (where a bad cell stops the
+      // placement) and kept for the others.
+      bool counted = false;
       for (int k = 0; k < kSensorCount; ++k) {
         const std::uint8_t state = readings_.State(i, k);
+        if (LeftOutUnrepaired(state)) {
+          MarkLeftOut(table, i, k, frame.has_value(), enc);
+          continue;
+        }
         if (!(state & LogReadings::kComplete) || (state & LogReadings::kLeftOut)) continue;
         if (lag_) {
           if (!at) {
             ++log.enc.leftOutByLag;
             continue;
           }
-          const std::int32_t before = IntegerCell(table, 2, at->before + 3);
-          const std::int32_t after = IntegerCell(table, 2, at->after + 3);
-          reading.encoderCount = before;
-          reading.interpolatedCount.reset();
-          if (at->fraction != 0)
-            reading.interpolatedCount = InterpolateCount(before, after, at->fraction);
-        } else {
+          if (!counted) {
+            const std::int32_t before = IntegerCell(table, 2, at->before + 3);
+            const std::int32_t after = IntegerCell(table, 2, at->after + 3);
+            reading.encoderCount = before;
+            reading.interpolatedCount.reset();
+            if (at->fraction != 0)
+              reading.interpolatedCount = InterpolateCount(before, after, at->fraction);
+          }
+        } else if (!counted) {
           reading.encoderCount = IntegerCell(table, 2, r);
         }
+        counted = true;
         if (!frame) throw OverflowError(r);
-        Values(table, variant, i, k, levels, reading);
+        Values(table, variant, i, k, levels[pass], reading);
         reading.row = r;
         reading.sensor = k;
         reading.quality = QualityOf(state);

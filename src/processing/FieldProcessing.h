@@ -18,6 +18,7 @@
 #include "processing/ProcessingOptions.h"
 #include "processing/RepairReport.h"
 #include "processing/RobustLevels.h"
+#include "processing/TravelPasses.h"
 
 namespace zelvane {
 
@@ -50,17 +51,25 @@ class FieldProcessing : public ProcessedArrangement {
   std::optional<double> RunLag() const { return runLag_; }
 
  private:
-  // The readings of a log after despiking, leaving out and detrending; counts into `log`
-  // when given.
-  LogReadings ProcessedReadings(const SurveyTable& table, LogReport* log);
-  SignalLevels Levels(const SurveyTable& table, ConverterVariant variant,
-                      const ArrangeOptions& options, LevelForm form) const;
+  // The passes levelled one by one: those of the track with --level-per profile, else the
+  // whole log.
+  LogPasses PassesFor(const SurveyTable& table, const LogHeader& header) const;
+  // The readings of a log after despiking, leaving out and detrending (pass by pass); counts
+  // into `log` when given.
+  LogReadings ProcessedReadings(const SurveyTable& table, const LogPasses& passes, LogReport* log);
+  // The levels of each pass of the log being placed.
+  std::vector<SignalLevels> Levels(const SurveyTable& table, ConverterVariant variant,
+                                   const ArrangeOptions& options, LevelForm form) const;
   // Whether the readings reach the levels unchanged, so that the standard levels hold.
   bool ReadingsUnchanged() const {
     return !options_.despike && !options_.detrend && !options_.skipUnrepaired &&
            options_.level == LevelMethod::Mean && options_.levelScope != LevelScope::Survey;
   }
   void Warn(LogReport* log, const std::string& message);
+  // Hands an unrepaired reading the run leaves out to the encoder consumers' LeftOut, at its
+  // (lagged) count.
+  void MarkLeftOut(const SurveyTable& table, int sample, int sensor, bool hasFrame,
+                   PlacementConsumer& enc) const;
   // The levelled values of a placeable reading; a cell that is not an integer throws located.
   void Values(const SurveyTable& table, ConverterVariant variant, int sample, int sensor,
               const SignalLevels& levels, PlacedReading& reading) const;
@@ -74,7 +83,8 @@ class FieldProcessing : public ProcessedArrangement {
 
   // The log being placed.
   LogReadings readings_;
-  LevelAccumulators logLevels_;
+  LogPasses logPasses_;
+  std::vector<LevelAccumulators> passLevels_;  // one per pass
   std::optional<double> lag_;
   RunReport report_;
 };

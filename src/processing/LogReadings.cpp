@@ -1,6 +1,7 @@
 #include "processing/LogReadings.h"
 
 #include "positioning/LevelledReading.h"
+#include "positioning/ReadingColumns.h"
 #include "processing/UnrepairedReadings.h"
 #include "survey/NumberParsing.h"
 
@@ -10,39 +11,49 @@ LogReadings::LogReadings(const SurveyTable& table, ConverterVariant variant)
     : samples_(table.RowCount() > 3 ? table.RowCount() - 3 : 0),
       components_(ComponentCount(variant)),
       state_(static_cast<std::size_t>(samples_) * kSensorCount, 0),
-      values_(static_cast<std::size_t>(samples_) * kSensorCount * 3, 0) {
+      values_(static_cast<std::size_t>(samples_) * kSensorCount * components_, 0) {
   for (int i = 0; i < samples_; ++i) {
     const int row = i + 3;
     for (int k = 0; k < kSensorCount; ++k) {
-      if (!ReadingComplete(table, variant, k, row)) continue;
-      std::uint8_t state = kComplete | kReadable;
+      std::string_view cells[3];
+      bool complete = true;
       for (int c = 0; c < components_; ++c) {
-        const auto value = TryParseInteger(table.Cell(ReadingColumn(variant, k, c), row));
+        cells[c] = table.Cell(ReadingColumn(variant, k, c), row);
+        complete = complete && !cells[c].empty();
+      }
+      if (!complete) continue;
+      std::uint8_t state = kComplete | kReadable;
+      bool allZero = true;
+      for (int c = 0; c < components_; ++c) {
+        const auto value = ParseReadingCell(cells[c]);
         if (!value) {
           state &= static_cast<std::uint8_t>(~kReadable);
+          allZero = false;
           break;
         }
         SetValue(i, k, c, *value);
+        allZero = allZero && *value == 0;
       }
-      if (ReadingUnrepaired(table, variant, k, row)) state |= kUnrepaired;
+      // Only a reading of zeros can be one the repair left as "0".
+      if (allZero && ReadingUnrepaired(table, variant, k, row)) state |= kUnrepaired;
       if (ReadingRepairedByCopy(table, variant, k, row)) state |= kRepaired;
       state_[Slot(i, k)] = state;
     }
   }
 }
 
-std::vector<int> LogReadings::SeriesSamples(int sensor) const {
+std::vector<int> LogReadings::SeriesSamples(int sensor, int first, int end) const {
   std::vector<int> samples;
-  samples.reserve(static_cast<std::size_t>(samples_));
-  for (int i = 0; i < samples_; ++i)
+  samples.reserve(static_cast<std::size_t>(end > first ? end - first : 0));
+  for (int i = first; i < end; ++i)
     if (InSeries(i, sensor)) samples.push_back(i);
   return samples;
 }
 
 std::vector<std::size_t> LogReadings::LeaveOutUnrepaired() {
   std::vector<std::size_t> counts(kSensorCount, 0);
-  for (int i = 0; i < samples_; ++i)
-    for (int k = 0; k < kSensorCount; ++k)
+  for (int k = 0; k < kSensorCount; ++k)
+    for (int i = 0; i < samples_; ++i)
       if (State(i, k) & kUnrepaired) {
         Mark(i, k, kLeftOut);
         ++counts[k];

@@ -35,27 +35,35 @@ class LogReadings {
   }
 
   std::int32_t Value(int sample, int sensor, int component) const {
-    return values_[Slot(sample, sensor) * 3 + component];
+    return values_[ValueSlot(sample, sensor, component)];
   }
   void SetValue(int sample, int sensor, int component, std::int32_t value) {
-    values_[Slot(sample, sensor) * 3 + component] = value;
+    values_[ValueSlot(sample, sensor, component)] = value;
   }
 
-  // The samples in the series of `sensor`, in order.
-  std::vector<int> SeriesSamples(int sensor) const;
+  // The samples in the series of `sensor`, in order: all of them, or those in [first, end).
+  std::vector<int> SeriesSamples(int sensor) const { return SeriesSamples(sensor, 0, samples_); }
+  std::vector<int> SeriesSamples(int sensor, int first, int end) const;
 
   // Leaves every unrepaired reading out; the count per sensor.
   std::vector<std::size_t> LeaveOutUnrepaired();
 
  private:
+  // Series by series: the steps run along one sensor's samples, and the placement reads the
+  // twelve sensors of a sample from as many series, each in order.
   std::size_t Slot(int sample, int sensor) const {
-    return static_cast<std::size_t>(sample) * kSensorCount + sensor;
+    return static_cast<std::size_t>(sensor) * static_cast<std::size_t>(samples_) + sample;
+  }
+  std::size_t ValueSlot(int sample, int sensor, int component) const {
+    return (static_cast<std::size_t>(sensor) * components_ + component) *
+               static_cast<std::size_t>(samples_) +
+           sample;
   }
 
   int samples_ = 0;
   int components_ = 0;
-  std::vector<std::uint8_t> state_;
-  std::vector<std::int32_t> values_;
+  std::vector<std::uint8_t> state_;   // [sensor][sample]
+  std::vector<std::int32_t> values_;  // [sensor][component][sample]
 };
 
 }  // namespace zelvane

@@ -29,9 +29,10 @@ struct ProcessingOptions {
   std::string reportPath;  // empty: no report
 
   // Whether the readings go through the processing pipeline instead of the plain arrangements.
-  // The mean level over each log is the standard level, so it alone needs no pipeline.
+  // The mean level over each log is the standard level, so it alone needs no pipeline; levels
+  // per pass need it for the logs that hold several.
   bool AnyStep() const {
-    return despike || level != LevelMethod::Mean || levelScope == LevelScope::Survey || detrend ||
+    return despike || level != LevelMethod::Mean || levelScope != LevelScope::Log || detrend ||
            lag || lagAuto || skipUnrepaired || !reportPath.empty();
   }
 };

@@ -10,9 +10,12 @@
 
 namespace zelvane {
 
-double NoiseLevel(const std::vector<std::int32_t>& series) {
+namespace {
+
+// NoiseLevel with the differences in a buffer kept from series to series.
+double NoiseLevelInto(const std::vector<std::int32_t>& series, std::vector<std::int64_t>& steps) {
   if (series.size() < 2) return 0;
-  std::vector<std::int64_t> steps(series.size() - 1);
+  steps.resize(series.size() - 1);
   for (std::size_t i = 1; i < series.size(); ++i)
     steps[i - 1] = std::llabs(static_cast<std::int64_t>(series[i]) - series[i - 1]);
   const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
@@ -20,16 +23,30 @@ double NoiseLevel(const std::vector<std::int32_t>& series) {
   return static_cast<double>(*middle) * kMadToSigma / std::sqrt(2.0);
 }
 
+}  // namespace
+
+double NoiseLevel(const std::vector<std::int32_t>& series) {
+  std::vector<std::int64_t> steps;
+  return NoiseLevelInto(series, steps);
+}
+
 std::array<SensorHealth, kSensorCount> SensorHealthOf(const LogReadings& readings) {
   std::array<SensorHealth, kSensorCount> health{};
   const std::size_t samples = static_cast<std::size_t>(readings.Samples());
-  std::vector<std::int32_t> series;
+  const int components = readings.Components();
+  // The components of a sensor are gathered together: the readings of one sample lie side by
+  // side, those of one sensor far apart.
+  std::array<std::vector<std::int32_t>, 3> series;
+  std::vector<std::int64_t> steps;
   for (int k = 0; k < kSensorCount; ++k) {
     SensorHealth& h = health[k];
     std::size_t run = 0;
+    for (int c = 0; c < components; ++c) series[c].clear();
     for (int i = 0; i < readings.Samples(); ++i) {
-      const bool usable = (readings.State(i, k) & LogReadings::kReadable) &&
-                          !(readings.State(i, k) & LogReadings::kUnrepaired);
+      const std::uint8_t state = readings.State(i, k);
+      if ((state & (LogReadings::kReadable | LogReadings::kLeftOut)) == LogReadings::kReadable)
+        for (int c = 0; c < components; ++c) series[c].push_back(readings.Value(i, k, c));
+      const bool usable = (state & LogReadings::kReadable) && !(state & LogReadings::kUnrepaired);
       if (usable) {
         run = 0;
         continue;
@@ -37,22 +54,21 @@ std::array<SensorHealth, kSensorCount> SensorHealthOf(const LogReadings& reading
       if (run++ == 0) ++h.gaps;
       h.longestGap = std::max(h.longestGap, run);
     }
-    const std::vector<int> at = readings.SeriesSamples(k);
-    h.dead = at.empty();
-    for (int c = 0; c < readings.Components(); ++c) {
-      series.resize(at.size());
+    const std::size_t n = series[0].size();
+    h.dead = n == 0;
+    if (n == 0) continue;
+    for (int c = 0; c < components; ++c) {
+      const std::vector<std::int32_t>& values = series[c];
       double sum = 0;
       std::size_t longestSame = 0, same = 0;
-      for (std::size_t j = 0; j < at.size(); ++j) {
-        series[j] = readings.Value(at[j], k, c);
-        sum += series[j];
-        same = (j > 0 && series[j] == series[j - 1]) ? same + 1 : 1;
+      for (std::size_t j = 0; j < n; ++j) {
+        sum += values[j];
+        same = (j > 0 && values[j] == values[j - 1]) ? same + 1 : 1;
         longestSame = std::max(longestSame, same);
       }
-      if (at.empty()) continue;
-      h.mean[c] = sum / static_cast<double>(at.size());
-      h.noise[c] = NoiseLevel(series);
-      if (longestSame == at.size() && at.size() > 1) h.dead = true;
+      h.mean[c] = sum / static_cast<double>(n);
+      h.noise[c] = NoiseLevelInto(values, steps);
+      if (longestSame == n && n > 1) h.dead = true;
       if (2 * longestSame > samples) h.stuck = true;
     }
   }
@@ -143,6 +159,28 @@ json LogJson(const LogReport& log, int components) {
   j["gps"] = StopJson(log.gps);
   j["enc"] = StopJson(log.enc);
   j["warnings"] = log.warnings;
+  j["passes_from"] = PassSourceName(log.passSource);
+  json passes = json::array();
+  for (const PassReport& pass : log.passes) {
+    json levelGps = json::array(), levelEnc = json::array(), slope = json::array();
+    for (int k = 0; k < kSensorCount; ++k) {
+      levelGps.push_back(Components(pass.levelGps[k], components));
+      levelEnc.push_back(Components(pass.levelEnc[k], components));
+      slope.push_back(Components(pass.slope[k], components));
+    }
+    passes.push_back({{"first_row", pass.samples.first + 3},
+                      {"last_row", pass.samples.end - 1 + 3},
+                      {"samples", pass.samples.end - pass.samples.first},
+                      {"level_removed_gps", levelGps},
+                      {"level_removed_enc", levelEnc},
+                      {"slope_removed_nt_per_sample", slope}});
+  }
+  j["passes"] = passes;
+  // With several passes the levels and slopes are those of each pass, listed above.
+  const bool onePass = log.passes.size() <= 1;
+  auto perLog = [&](const std::array<double, 3>& values) {
+    return onePass ? Components(values, components) : json(nullptr);
+  };
   json sensors = json::array();
   for (int k = 0; k < kSensorCount; ++k) {
     const SensorHealth& h = log.sensors[k];
@@ -151,9 +189,9 @@ json LogJson(const LogReport& log, int components) {
                        {"unrepaired", log.unrepaired[k]},
                        {"unrepaired_left_out", log.leftOutUnrepaired[k]},
                        {"spikes_replaced", log.spikes[k]},
-                       {"level_removed_gps", Components(log.levelGps[k], components)},
-                       {"level_removed_enc", Components(log.levelEnc[k], components)},
-                       {"slope_removed_nt_per_sample", Components(log.slope[k], components)},
+                       {"level_removed_gps", perLog(log.levelGps[k])},
+                       {"level_removed_enc", perLog(log.levelEnc[k])},
+                       {"slope_removed_nt_per_sample", perLog(log.slope[k])},
                        {"dead", h.dead},
                        {"stuck", h.stuck},
                        {"noise_nt", Components(h.noise, components)},

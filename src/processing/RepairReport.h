@@ -13,6 +13,7 @@
 #include "positioning/ArrangeOutcome.h"
 #include "processing/LogReadings.h"
 #include "processing/ProcessingOptions.h"
+#include "processing/TravelPasses.h"
 #include "survey/LoadSurveyLog.h"
 
 namespace zelvane {
@@ -42,6 +43,14 @@ struct ArrangementReport {
   std::optional<PlacementStop> stop;
 };
 
+// One pass of a log levelled on its own: its samples and what was removed from them.
+struct PassReport {
+  SampleRange samples;
+  PerComponent levelGps{};  // nT removed per sensor and component
+  PerComponent levelEnc{};
+  PerComponent slope{};  // nT per sample, removed by the detrending
+};
+
 struct LogReport {
   std::string log;
   int profile = 0;
@@ -53,10 +62,12 @@ struct LogReport {
   PerSensorCounts leftOutUnrepaired{};
   PerSensorCounts spikes{};
   std::optional<double> lag;  // samples, as applied
-  PerComponent levelGps{};    // nT removed per sensor and component
+  PerComponent levelGps{};    // nT removed per sensor and component (a log of one pass)
   PerComponent levelEnc{};
-  PerComponent slope{};    // nT per sample, removed by the detrending
-  double speedMedian = 0;  // metres of encoder distance per sample
+  PerComponent slope{};  // nT per sample, removed by the detrending (a log of one pass)
+  PassSource passSource = PassSource::WholeLog;
+  std::vector<PassReport> passes;  // levelled one by one; the log's fields hold a single one
+  double speedMedian = 0;          // metres of encoder distance per sample
   double speedMean = 0;
   std::array<SensorHealth, kSensorCount> sensors{};
   ArrangementReport gps, enc;

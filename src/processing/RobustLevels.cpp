@@ -9,6 +9,7 @@
 namespace zelvane {
 
 void LevelAccumulator::Add(std::int32_t value) {
+  level_.reset();
   sum_ += value;
   ++divisor_;
   if (method_ != LevelMethod::Mean) values_.push_back(value);
@@ -20,6 +21,13 @@ std::optional<double> LevelAccumulator::Level() const {
     return static_cast<double>(static_cast<Extended>(sum_) / static_cast<Extended>(divisor_));
   const std::size_t n = values_.size();
   if (n == 0) return std::nullopt;
+  if (level_) return level_;
+  level_ = Selected();
+  return level_;
+}
+
+double LevelAccumulator::Selected() const {
+  const std::size_t n = values_.size();
   auto at = [&](std::size_t i) { return values_.begin() + static_cast<std::ptrdiff_t>(i); };
   // Selections instead of a sort keep it linear.
   auto median = [&]() -> double {
@@ -61,9 +69,16 @@ LevelAccumulators MakeLevelAccumulators(LevelMethod method, double trimmedFracti
 }
 
 void AccumulateLevels(const LogReadings& readings, LevelAccumulators& levels) {
+  AccumulateLevels(readings, levels, SampleRange{0, readings.Samples()});
+}
+
+void AccumulateLevels(const LogReadings& readings, LevelAccumulators& levels, SampleRange range) {
+  for (auto& sensor : levels)
+    for (LevelAccumulator& component : sensor)
+      component.Reserve(static_cast<std::size_t>(std::max(0, range.end - range.first)));
   for (int k = 0; k < kSensorCount; ++k) {
     std::size_t unreadable = 0;
-    for (int i = 0; i < readings.Samples(); ++i) {
+    for (int i = range.first; i < range.end; ++i) {
       const std::uint8_t state = readings.State(i, k);
       if (state & LogReadings::kLeftOut) continue;
       if (!(state & LogReadings::kReadable)) {
@@ -76,6 +91,11 @@ void AccumulateLevels(const LogReadings& readings, LevelAccumulators& levels) {
   }
 }
 
+void SettleLevels(const LevelAccumulators& levels) {
+  for (const auto& sensor : levels)
+    for (const LevelAccumulator& component : sensor) (void)component.Level();
+}
+
 SignalLevels LevelsOf(const LevelAccumulators& levels, int components, LevelForm form) {
   SignalLevels result{};
   for (int k = 0; k < kSensorCount; ++k)
@@ -83,39 +103,55 @@ SignalLevels LevelsOf(const LevelAccumulators& levels, int components, LevelForm
   return result;
 }
 
-std::array<std::array<double, 3>, kSensorCount> Detrend(LogReadings& readings) {
-  std::array<std::array<double, 3>, kSensorCount> slopes{};
+ComponentSlopes Detrend(LogReadings& readings) {
+  return Detrend(readings, SampleRange{0, readings.Samples()});
+}
+
+ComponentSlopes Detrend(LogReadings& readings, SampleRange range) {
+  ComponentSlopes slopes{};
+  const int components = readings.Components();
+  // Each sensor's components are gathered once into series of their own: the readings of one
+  // sample lie together, those of one sensor far apart.
+  std::array<std::vector<std::int32_t>, 3> series;
   for (int k = 0; k < kSensorCount; ++k) {
-    const std::vector<int> samples = readings.SeriesSamples(k);
-    if (samples.size() < 2) continue;
+    const std::vector<int> samples = readings.SeriesSamples(k, range.first, range.end);
+    const std::size_t n = samples.size();
+    if (n < 2) continue;
+    for (int c = 0; c < components; ++c) series[c].resize(n);
+    for (std::size_t j = 0; j < n; ++j)
+      for (int c = 0; c < components; ++c) series[c][j] = readings.Value(samples[j], k, c);
     Extended centre = 0;
     for (const int i : samples) centre += i;
-    centre /= static_cast<Extended>(samples.size());
-    for (int c = 0; c < readings.Components(); ++c) {
+    centre /= static_cast<Extended>(n);
+    Extended sxx = 0;
+    for (const int i : samples) {
+      const Extended dx = i - centre;
+      sxx += dx * dx;
+    }
+    if (sxx == 0) continue;
+    const double centreSample = static_cast<double>(centre);
+    for (int c = 0; c < components; ++c) {
+      std::vector<std::int32_t>& values = series[c];
       Extended mean = 0;
-      for (const int i : samples) mean += readings.Value(i, k, c);
-      mean /= static_cast<Extended>(samples.size());
-      Extended sxy = 0, sxx = 0;
-      for (const int i : samples) {
-        const Extended dx = i - centre;
-        sxy += dx * (readings.Value(i, k, c) - mean);
-        sxx += dx * dx;
-      }
-      if (sxx == 0) continue;
+      for (const std::int32_t v : values) mean += v;
+      mean /= static_cast<Extended>(n);
+      Extended sxy = 0;
+      for (std::size_t j = 0; j < n; ++j) sxy += (samples[j] - centre) * (values[j] - mean);
       const Extended slope = sxy / sxx;
       slopes[k][c] = static_cast<double>(slope);
       // The line itself in double: whole nanotesla are all it needs, and it is much faster.
       const double slopeNt = static_cast<double>(slope);
-      const double centreSample = static_cast<double>(centre);
-      for (const int i : samples) {
-        const double trend = std::nearbyint(slopeNt * (i - centreSample));
-        const double value = readings.Value(i, k, c) - trend;
+      for (std::size_t j = 0; j < n; ++j) {
+        const double trend = std::nearbyint(slopeNt * (samples[j] - centreSample));
+        const double value = values[j] - trend;
         // A value the line would push out of 32 bits keeps its reading.
         if (value >= std::numeric_limits<std::int32_t>::min() &&
             value <= std::numeric_limits<std::int32_t>::max())
-          readings.SetValue(i, k, c, static_cast<std::int32_t>(value));
+          values[j] = static_cast<std::int32_t>(value);
       }
     }
+    for (std::size_t j = 0; j < n; ++j)
+      for (int c = 0; c < components; ++c) readings.SetValue(samples[j], k, c, series[c][j]);
   }
   return slopes;
 }

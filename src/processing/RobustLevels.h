@@ -11,6 +11,7 @@
 #include "positioning/SignalLevels.h"
 #include "processing/LogReadings.h"
 #include "processing/ProcessingOptions.h"
+#include "processing/TravelPasses.h"
 
 namespace zelvane {
 
@@ -22,22 +23,30 @@ class LevelAccumulator {
       : method_(method), trimmedFraction_(trimmedFraction) {}
 
   void Add(std::int32_t value);
+  // Room for `more` values to come (robust levels keep every value).
+  void Reserve(std::size_t more) {
+    if (method_ != LevelMethod::Mean) values_.reserve(values_.size() + more);
+  }
   // Samples that count in the mean's divisor without a value of their own (unreadable cells
   // count as data rows of the log).
   void AddUncounted(std::size_t samples) { divisor_ += samples; }
 
-  // The level in nT; nullopt without any sample.
+  // The level in nT; nullopt without any sample. A robust level is selected on the first call
+  // after the last Add and kept: later calls only read it.
   std::optional<double> Level() const;
   // The level as the arrangements subtract it: rounded half to even (GPS) or truncated toward
   // zero (encoder), as the standard levels are.
   std::int32_t Level(LevelForm form) const;
 
  private:
+  double Selected() const;
+
   LevelMethod method_ = LevelMethod::Mean;
   double trimmedFraction_ = 0;
   std::int64_t sum_ = 0;
   std::size_t divisor_ = 0;
   mutable std::vector<std::int32_t> values_;  // reordered by the selections
+  mutable std::optional<double> level_;       // selected once, for both forms
 };
 
 using LevelAccumulators = std::array<std::array<LevelAccumulator, 3>, kSensorCount>;
@@ -45,16 +54,24 @@ using LevelAccumulators = std::array<std::array<LevelAccumulator, 3>, kSensorCou
 // Fresh accumulators for every sensor and component.
 LevelAccumulators MakeLevelAccumulators(LevelMethod method, double trimmedFraction);
 
-// Adds the series readings of a log; left-out readings count nowhere, unreadable ones only in
-// the divisor of the mean.
+// Adds the series readings of a log, or of its samples in `range`; left-out readings count
+// nowhere, unreadable ones only in the divisor of the mean.
 void AccumulateLevels(const LogReadings& readings, LevelAccumulators& levels);
+void AccumulateLevels(const LogReadings& readings, LevelAccumulators& levels, SampleRange range);
+
+// Selects every level once, so that the two arrangements, which may ask for them at the same
+// time from two threads, only read them.
+void SettleLevels(const LevelAccumulators& levels);
 
 // The levels of every sensor and component in one form.
 SignalLevels LevelsOf(const LevelAccumulators& levels, int components, LevelForm form);
 
+using ComponentSlopes = std::array<std::array<double, 3>, kSensorCount>;
+
 // Least-squares slope (nT per sample) of each sensor and component over the sample index,
 // removed from the readings about the series' centre, so that the level stays to its own step.
-// The slopes removed.
-std::array<std::array<double, 3>, kSensorCount> Detrend(LogReadings& readings);
+// Over the whole log, or over the samples in `range` alone. The slopes removed.
+ComponentSlopes Detrend(LogReadings& readings);
+ComponentSlopes Detrend(LogReadings& readings, SampleRange range);
 
 }  // namespace zelvane

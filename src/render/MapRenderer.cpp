@@ -12,6 +12,7 @@
 #include "render/CellRaster.h"
 #include "render/RenderError.h"
 #include "render/RoundNumbers.h"
+#include "render/UnrepairedMarkers.h"
 
 namespace zelvane {
 namespace {
@@ -141,6 +142,7 @@ void MapRenderer::PaintWith(QPainter& painter, const MapLayout& layout, const Vi
       }
       painter.restore();
     }
+    DrawUnrepairedMarkers(painter, layout, view, style_.unrepaired);
     const bool encoder = style_.frame == MapFrame::Encoder;
     DrawFrameAndAxes(painter, layout, view,
                      encoder ? QStringLiteral("across, m") : QStringLiteral("easting, m"),
@@ -151,6 +153,7 @@ void MapRenderer::PaintWith(QPainter& painter, const MapLayout& layout, const Vi
       DrawColourBar(painter, layout, scale_, style_.units,
                     lowestMean_<scale_.range.low, highestMean_> scale_.range.high);
     if (hasNoDataCells_) DrawNoDataKey(painter, layout, style_.noDataColour);
+    DrawUnrepairedKey(painter, layout, style_.unrepaired.size());
   } else if (!mapPixels.isEmpty()) {
     painter.setPen(QPen(QColor(0xB0, 0xB0, 0xB0), 1, Qt::DashLine));
     painter.setBrush(Qt::NoBrush);

@@ -2,7 +2,8 @@
 // The one drawing of a survey map, for the converter's PNG pictures and the window's map view:
 // the grid's cells in their colour scale, framed with ticks and axis titles, a colour bar with
 // the units, a scale bar, a north arrow for projected GPS positions, the title, and optional
-// tracks on top. A grid without readings or without data says so in words.
+// tracks and unrepaired readings on top. A grid without readings or without data says so in
+// words.
 //
 // Needs a QGuiApplication (fonts): see OffscreenGui.h for programs without a window.
 

@@ -3,6 +3,7 @@
 // palette and the tracks drawn on top.
 
 #include <QColor>
+#include <QPointF>
 #include <QPolygonF>
 #include <QString>
 #include <vector>
@@ -32,6 +33,9 @@ struct MapStyle {
   QColor noDataColour = QColor(0xDA, 0xDA, 0xDA);
   // Thin polylines over the cells (sensor tracks), in metres of the grid's frame.
   std::vector<QPolygonF> tracks;
+  // Places of unrepaired readings (gaps the loading repair could not mend), metres of the
+  // grid's frame: a black x each over the cells, and a key with their count.
+  std::vector<QPointF> unrepaired;
 };
 
 }  // namespace zelvane

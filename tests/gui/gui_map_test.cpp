@@ -98,6 +98,7 @@ class MapTest : public QObject {
   void tableMapKnowsSensorsAndRows();
   void profilesHaveTwelveSeries();
   void openPointFilesShowsThem();
+  void unrepairedReadingsAreMarkedAndCanBeHidden();
 };
 
 void MapTest::coloursAtKnownPixels() {
@@ -386,6 +387,55 @@ void MapTest::openPointFilesShowsThem() {
   const QString text =
       view->HoverText(view->View().ToPixel(QPointF(data->readings.XM(2), data->readings.YM(2))));
   QVERIFY2(text.contains("Hz 48020 nT  GPS_HZ_line.txt line 5"), qPrintable(text));
+}
+
+void MapTest::unrepairedReadingsAreMarkedAndCanBeHidden() {
+  // The run fixture with sensor 1 reading "0;0;0" at samples 6 and 7: the repair copies sample
+  // 8 into sample 7 and leaves sample 6 (log row 9) at 0.
+  QFile fixture(RunFixture(ConverterVariant::ThreeComponent));
+  QVERIFY(fixture.open(QIODevice::ReadOnly));
+  QList<QByteArray> lines = fixture.readAll().split('\n');
+  for (const int line : {4 + 6, 4 + 7}) {
+    QList<QByteArray> cells = lines[line].split(';');
+    cells[3] = cells[4] = cells[5] = "0";
+    lines[line] = cells.join(';');
+  }
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("gap3c.csv"));
+  WriteFile(path, lines.join('\n'));
+
+  FakeDialogs* fake = nullptr;
+  auto form = MakeForm(ConverterVariant::ThreeComponent, &fake);
+  OpenThroughDialog(*form, *fake, path);
+  form->Button2Click();
+  const std::shared_ptr<const MapData> data =
+      BuildMapData(ReadingsOfSnapshot(SnapshotOfTable(form->Session(), ArrangeMode::Gps, 2)));
+  QCOMPARE(data->readings.unrepaired.size(), std::size_t{1});
+  const std::size_t i = data->readings.unrepaired[0];
+  QCOMPARE(int{data->readings.sensor[i]}, 0);
+  QCOMPARE(data->readings.row[i], 9);
+  QCOMPARE(data->unrepaired.size(), std::size_t{1});
+  QCOMPARE(data->unrepaired[0], QPointF(data->readings.XM(i), data->readings.YM(i)));
+
+  MapView view;
+  view.resize(700, 500);
+  view.SetData(data, MapPalette::Sequential, false);
+  view.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&view));
+  const QPointF at = view.View().ToPixel(data->unrepaired[0]);
+  const QPoint pixel(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())));
+  QCOMPARE(Hex(view.grab().toImage().pixel(pixel)), QStringLiteral("#000000"));
+  view.SetUnrepairedShown(false);
+  QVERIFY(Hex(view.grab().toImage().pixel(pixel)) != QStringLiteral("#000000"));
+
+  // The map window's check box hides them.
+  form->MapClick();
+  MapWindow* map = WaitForMap(*form);
+  QVERIFY(map != nullptr);
+  QVERIFY(map->UnrepairedBox()->isChecked());
+  QVERIFY(map->Map()->UnrepairedShown());
+  map->UnrepairedBox()->setChecked(false);
+  QVERIFY(!map->Map()->UnrepairedShown());
 }
 
 QTEST_MAIN(MapTest)

@@ -84,6 +84,8 @@ std::shared_ptr<const MapData> BuildMapData(MapReadings readings, QStringList no
     }
   });
   for (const std::string& note : data->grid.notes) data->notes << QString::fromStdString(note);
+  for (const std::size_t i : readings.unrepaired)
+    data->unrepaired.emplace_back(readings.XM(i), readings.YM(i));
   data->readings = std::move(readings);
   return data;
 }

@@ -27,7 +27,8 @@ struct MapData {
   MapReadings readings;
   Grid grid;
   ReadingIndex index;
-  std::vector<QPolygonF> tracks;  // metres of the grid's frame, one or more per sensor
+  std::vector<QPolygonF> tracks;    // metres of the grid's frame, one or more per sensor
+  std::vector<QPointF> unrepaired;  // metres of the grid's frame: readings the repair left "0"
   SensorProfiles profiles;
   // Diverging when the robust range holds both signs (levelled data), else viridis.
   MapPalette defaultPalette = MapPalette::Sequential;

@@ -48,6 +48,20 @@ void AssignSensorsAndRows(const TableSnapshot& snapshot, MapReadings& readings) 
       readings.sensor[j] = snapshot.encoderSensor[j];
 }
 
+// The readings placed from cells that all read "0".
+void FindUnrepaired(const TableSnapshot& snapshot, MapReadings& readings) {
+  readings.unrepaired.clear();
+  for (std::size_t i = 0; i < readings.Size(); ++i) {
+    const std::int32_t row = readings.row[i];
+    const std::uint8_t sensor = readings.sensor[i];
+    if (row < 3 || sensor >= kSensorCount) continue;
+    const auto sample = static_cast<std::size_t>(row - 3);
+    if (sample < snapshot.unrepairedSensors.size() &&
+        (snapshot.unrepairedSensors[sample] & (1u << sensor)) != 0)
+      readings.unrepaired.push_back(i);
+  }
+}
+
 void ProjectGpsPositions(const TableSnapshot& snapshot, MapReadings& readings) {
   const std::size_t n = snapshot.longitude.size();
   readings.frame = MapFrame::GpsProjected;
@@ -125,6 +139,7 @@ TableSnapshot SnapshotOfTable(const SurveySession& session, ArrangeMode mode, in
   const int last = table.RowCount() - 1;
   const std::size_t samples = last >= 3 ? static_cast<std::size_t>(last - 2) : 0;
   snapshot.completeSensors.resize(samples);
+  snapshot.unrepairedSensors.resize(samples);
 
   // The window waits for the copy, so it is shared out over the cores: the point tables in
   // one job, the complete sensors of a part of the log's rows in each other.
@@ -146,11 +161,17 @@ TableSnapshot SnapshotOfTable(const SurveySession& session, ArrangeMode mode, in
     const std::size_t end = samples * (part + 1) / kRowParts;
     for (std::size_t sample = samples * part / kRowParts; sample < end; ++sample) {
       const int r = static_cast<int>(sample) + 3;
-      std::uint16_t mask = 0;
-      for (int k = 0; k < kSensorCount; ++k)
-        if (ReadingComplete(table, session.variant, k, r))
-          mask |= static_cast<std::uint16_t>(1u << k);
+      std::uint16_t mask = 0, zeros = 0;
+      for (int k = 0; k < kSensorCount; ++k) {
+        if (!ReadingComplete(table, session.variant, k, r)) continue;
+        mask |= static_cast<std::uint16_t>(1u << k);
+        bool allZero = true;
+        for (int c = 0; c < ComponentCount(session.variant) && allZero; ++c)
+          allZero = table.Cell(ReadingColumn(session.variant, k, c), r) == "0";
+        if (allZero) zeros |= static_cast<std::uint16_t>(1u << k);
+      }
       snapshot.completeSensors[sample] = mask;
+      snapshot.unrepairedSensors[sample] = zeros;
     }
   };
   RunJobs(1 + kRowParts, JobThreads(), [&](std::size_t job) {
@@ -184,6 +205,7 @@ MapReadings ReadingsOfSnapshot(const TableSnapshot& snapshot) {
   readings.value = snapshot.values;
   readings.value.resize(readings.x.size());
   AssignSensorsAndRows(snapshot, readings);
+  FindUnrepaired(snapshot, readings);
   return readings;
 }
 

@@ -40,6 +40,9 @@ struct MapReadings {
   // Table row of the sample in the log (data rows start at 3), or the line number (from 1)
   // in the point file.
   std::vector<std::int32_t> row;
+  // Readings whose every cell read "0" after the loading repair (a gap it could not mend),
+  // in order: the map marks them.
+  std::vector<std::size_t> unrepaired;
   // Point files: their names and the index of each file's first reading.
   QStringList files;
   std::vector<std::size_t> fileStarts;
@@ -68,6 +71,8 @@ struct TableSnapshot {
   std::vector<std::int32_t> values;  // of the chosen table
   // Bit k set: sensor k of the sample is complete. Element 0 is data row 3.
   std::vector<std::uint16_t> completeSensors;
+  // Bit k set: every reading cell of sensor k reads "0", a gap the repair could not mend.
+  std::vector<std::uint16_t> unrepairedSensors;
   std::array<double, kSensorCount> lateralOffsetsM{};
 };
 

@@ -65,6 +65,14 @@ void MapView::SetTracksShown(bool shown) {
   update();
 }
 
+void MapView::SetUnrepairedShown(bool shown) {
+  if (shown == showUnrepaired_) return;
+  showUnrepaired_ = shown;
+  cellWatcher_.waitForFinished();
+  Restyle();
+  update();
+}
+
 void MapView::Restyle() {
   renderer_.reset();
   if (!data_) return;
@@ -77,6 +85,7 @@ void MapView::Restyle() {
   style.frame = readings.frame;
   style.palette = palette_;
   if (showTracks_) style.tracks = data_->tracks;
+  if (showUnrepaired_) style.unrepaired = data_->unrepaired;
   renderer_ = std::make_unique<MapRenderer>(data_->grid, std::move(style));
   LayOut();
 }

@@ -30,6 +30,9 @@ class MapView : public QWidget {
   void SetMessage(const QString& message);
   void SetPalette(MapPalette palette);
   void SetTracksShown(bool shown);
+  // The black crosses where unrepaired readings lie (shown at first).
+  void SetUnrepairedShown(bool shown);
+  bool UnrepairedShown() const { return showUnrepaired_; }
   void FitToGrid();
 
   const ViewTransform& View() const { return view_; }
@@ -75,6 +78,7 @@ class MapView : public QWidget {
   std::unique_ptr<MapRenderer> renderer_;
   MapPalette palette_ = MapPalette::Sequential;
   bool showTracks_ = true;
+  bool showUnrepaired_ = true;
   QString message_;
   MapLayout layout_;
   ViewTransform view_;

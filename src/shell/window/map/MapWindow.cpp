@@ -53,6 +53,12 @@ MapWindow::MapWindow(const SurveySession& session, QWidget* parent)
   tracks_->setObjectName(QStringLiteral("TracksBox"));
   tracks_->setChecked(true);
   bar->addWidget(tracks_);
+  unrepaired_ = new QCheckBox(QStringLiteral("Unrepaired"), bar);
+  unrepaired_->setObjectName(QStringLiteral("UnrepairedBox"));
+  unrepaired_->setToolTip(
+      QStringLiteral("Mark readings the loading repair left at 0 (a gap of two or more samples)"));
+  unrepaired_->setChecked(true);
+  bar->addWidget(unrepaired_);
   fit_ = new QPushButton(QStringLiteral("Whole map"), bar);
   fit_->setObjectName(QStringLiteral("FitButton"));
   bar->addWidget(fit_);
@@ -80,6 +86,7 @@ MapWindow::MapWindow(const SurveySession& session, QWidget* parent)
   connect(palette_, &QComboBox::currentIndexChanged, this,
           [this] { map_->SetPalette(ChosenPalette()); });
   connect(tracks_, &QCheckBox::toggled, map_, &MapView::SetTracksShown);
+  connect(unrepaired_, &QCheckBox::toggled, map_, &MapView::SetUnrepairedShown);
   connect(fit_, &QPushButton::clicked, map_, &MapView::FitToGrid);
   connect(map_, &MapView::hoverTextChanged, this, [this](const QString& text) {
     if (text.isEmpty()) {

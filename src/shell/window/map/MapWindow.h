@@ -49,6 +49,7 @@ class MapWindow : public QMainWindow {
   QComboBox* ComponentBox() const { return component_; }
   QComboBox* PaletteBox() const { return palette_; }
   QCheckBox* TracksBox() const { return tracks_; }
+  QCheckBox* UnrepairedBox() const { return unrepaired_; }
   QTabWidget* Tabs() const { return tabs_; }
   QLabel* NotesLabel() const { return notes_; }
 
@@ -75,6 +76,7 @@ class MapWindow : public QMainWindow {
   QComboBox* component_ = nullptr;
   QComboBox* palette_ = nullptr;
   QCheckBox* tracks_ = nullptr;
+  QCheckBox* unrepaired_ = nullptr;
   QPushButton* fit_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   MapView* map_ = nullptr;
