@@ -51,8 +51,9 @@ OGRSpatialReference SpatialReferenceOfEncoderFrame(const std::string& surveyName
 struct LayerState {
   OGRLayer* layer = nullptr;
   std::string name;
-  // The trigger that indexes each new feature, held back while the features go in: Commit
-  // fills the index at once and puts the trigger back.
+  // The spatial index, packed as the features go in; the trigger that would index each new
+  // feature is held back until Commit has finished the index.
+  std::unique_ptr<PackedSpatialIndex> index;
   std::string indexTriggerSql;
   ConverterVariant variant = ConverterVariant::ThreeComponent;
   OgrFeaturePtr feature;      // reused for every reading: only its values change
@@ -151,20 +152,31 @@ struct GeoPackageWriter::State {
     if (state.indexTriggerSql.empty())
       throw ExportError(staged.Target() + ": GDAL made no trigger " + trigger);
     ExecuteSqlite("DROP TRIGGER \"" + trigger + "\"", "cannot prepare the spatial index");
+    try {
+      state.index = std::make_unique<PackedSpatialIndex>(Database(), state.name, kGeometryColumn);
+    } catch (const ExportError& e) {
+      throw ExportError(staged.Target() + ": " + e.what());
+    }
   }
 
-  void FillSpatialIndexes() {
-    StartTransaction();
+  void FinishSpatialIndexes() {
+    if (!inTransaction) StartTransaction();
     for (LayerState& layer : layers) {
-      if (layer.layer == nullptr) continue;
+      if (!layer.index) continue;
       try {
-        FillSpatialIndexPacked(Database(), layer.name, kGeometryColumn);
+        layer.index->Finish();
       } catch (const ExportError& e) {
         throw ExportError(staged.Target() + ": " + e.what());
       }
+      layer.index.reset();
       ExecuteSqlite(layer.indexTriggerSql, "cannot complete the spatial index");
     }
     CommitTransaction();
+  }
+
+  // Statements on GDAL's connection end before GDAL closes it.
+  void EndSpatialIndexes() {
+    for (LayerState& layer : layers) layer.index.reset();
   }
 
   LayerState& LayerFor(ArrangeMode mode, ConverterVariant variant) {
@@ -264,6 +276,7 @@ GeoPackageWriter::GeoPackageWriter(std::string path, GeoPackageSettings settings
 GeoPackageWriter::~GeoPackageWriter() {
   if (!state_ || state_->committed) return;
   GdalErrorCapture quiet;  // closing a failed file may complain again; nothing to tell
+  state_->EndSpatialIndexes();
   state_->dataset.reset();
   state_->staged.Discard();
 }
@@ -331,6 +344,11 @@ void GeoPackageWriter::Place(const PlacedReading& reading) {
     GdalErrorCapture capture;
     s.Fail(capture, std::string("cannot write a reading: ") + CPLGetLastErrorMsg());
   }
+  try {
+    layer.index->AddPoint(feature.GetFID(), x, y);
+  } catch (const ExportError& e) {
+    throw ExportError(s.staged.Target() + ": " + e.what());
+  }
   ++layer.features;
   if (++s.featuresInTransaction >= s.settings.featuresPerTransaction) s.CommitTransaction();
 }
@@ -341,8 +359,7 @@ void GeoPackageWriter::Finish(const ArrangeOutcome&) {}
 
 void GeoPackageWriter::Commit() {
   State& s = *state_;
-  s.CommitTransaction();
-  s.FillSpatialIndexes();
+  s.FinishSpatialIndexes();
   {
     GdalErrorCapture capture;
     for (LayerState& layer : s.layers) layer.feature.reset();

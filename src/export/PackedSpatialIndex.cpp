@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
+#include <limits>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "export/ExportError.h"
@@ -103,71 +105,6 @@ class Statement {
   sqlite3_stmt* statement_ = nullptr;
 };
 
-class IndexTables {
- public:
-  IndexTables(sqlite3* db, const std::string& index)
-      : nodeInsert_(db, "INSERT OR REPLACE INTO " + Quoted(index + "_node") +
-                            "(nodeno, data) VALUES (?, ?)"),
-        parentInsert_(db, "INSERT INTO " + Quoted(index + "_parent") +
-                              "(nodeno, parentnode) VALUES (?, ?)"),
-        rowidInsert_(db,
-                     "INSERT INTO " + Quoted(index + "_rowid") + "(rowid, nodeno) VALUES (?, ?)") {
-    Statement rootSize(db, "SELECT length(data) FROM " + Quoted(index + "_node") +
-                               " WHERE nodeno = " + std::to_string(kRootNode));
-    if (!rootSize.Step()) rootSize.Fail("the spatial index " + index + " has no root");
-    nodeBytes_ = static_cast<std::size_t>(sqlite3_column_int64(rootSize.get(), 0));
-    if (nodeBytes_ < kNodeHeaderBytes + 2 * kCellBytes)
-      throw ExportError("the spatial index " + index + " has nodes of an unknown size");
-    Statement rows(db, "SELECT count(*) FROM " + Quoted(index + "_rowid"));
-    if (!rows.Step() || sqlite3_column_int64(rows.get(), 0) != 0)
-      throw ExportError("the spatial index " + index + " is not empty");
-    node_.resize(nodeBytes_);
-  }
-
-  std::size_t Capacity() const { return (nodeBytes_ - kNodeHeaderBytes) / kCellBytes; }
-
-  // Writes one node; `height` is stored in the root only.
-  void WriteNode(std::int64_t number, const std::vector<Cell>& cells, int height) {
-    std::fill(node_.begin(), node_.end(), 0);
-    PutBigEndian(&node_[0], number == kRootNode ? static_cast<std::uint64_t>(height) : 0, 2);
-    PutBigEndian(&node_[2], cells.size(), 2);
-    unsigned char* out = &node_[kNodeHeaderBytes];
-    for (const Cell& cell : cells) {
-      PutBigEndian(out, static_cast<std::uint64_t>(cell.id), 8);
-      const float coordinates[] = {cell.box.minX, cell.box.maxX, cell.box.minY, cell.box.maxY};
-      for (int i = 0; i < 4; ++i)
-        PutBigEndian(out + 8 + 4 * i, std::bit_cast<std::uint32_t>(coordinates[i]), 4);
-      out += kCellBytes;
-    }
-    sqlite3_bind_int64(nodeInsert_.get(), 1, number);
-    sqlite3_bind_blob(nodeInsert_.get(), 2, node_.data(), static_cast<int>(node_.size()),
-                      SQLITE_STATIC);
-    nodeInsert_.Run();
-    ++nodes_;
-  }
-
-  // The rows that find a node from its children: the rowid table for a leaf's features, the
-  // parent table for the nodes below.
-  void WriteChildren(std::int64_t number, const std::vector<Cell>& cells, bool leaf) {
-    Statement& insert = leaf ? rowidInsert_ : parentInsert_;
-    for (const Cell& cell : cells) {
-      sqlite3_bind_int64(insert.get(), 1, cell.id);
-      sqlite3_bind_int64(insert.get(), 2, number);
-      insert.Run();
-    }
-  }
-
-  std::uint64_t Nodes() const { return nodes_; }
-
- private:
-  Statement nodeInsert_;
-  Statement parentInsert_;
-  Statement rowidInsert_;
-  std::size_t nodeBytes_ = 0;
-  std::vector<unsigned char> node_;
-  std::uint64_t nodes_ = 0;
-};
-
 Box BoundsOf(const std::vector<Cell>& cells) {
   Box box = cells.front().box;
   for (const Cell& cell : cells) box.Extend(cell.box);
@@ -176,74 +113,143 @@ Box BoundsOf(const std::vector<Cell>& cells) {
 
 }  // namespace
 
-PackedIndexSize FillSpatialIndexPacked(sqlite3* db, const std::string& table,
-                                       const std::string& geometryColumn) {
-  const std::string index = "rtree_" + table + "_" + geometryColumn;
-  IndexTables tables(db, index);
-  const std::size_t capacity = tables.Capacity();
+struct PackedSpatialIndex::Tables {
+  Tables(sqlite3* db, const std::string& index)
+      : nodeInsert(db, "INSERT OR REPLACE INTO " + Quoted(index + "_node") +
+                           "(nodeno, data) VALUES (?, ?)"),
+        parentInsert(
+            db, "INSERT INTO " + Quoted(index + "_parent") + "(nodeno, parentnode) VALUES (?, ?)"),
+        rowidInsert(db,
+                    "INSERT INTO " + Quoted(index + "_rowid") + "(rowid, nodeno) VALUES (?, ?)") {
+    Statement rootSize(db, "SELECT length(data) FROM " + Quoted(index + "_node") +
+                               " WHERE nodeno = " + std::to_string(kRootNode));
+    if (!rootSize.Step()) rootSize.Fail("the spatial index " + index + " has no root");
+    const auto nodeBytes = static_cast<std::size_t>(sqlite3_column_int64(rootSize.get(), 0));
+    if (nodeBytes < kNodeHeaderBytes + 2 * kCellBytes)
+      throw ExportError("the spatial index " + index + " has nodes of an unknown size");
+    Statement rows(db, "SELECT count(*) FROM " + Quoted(index + "_rowid"));
+    if (!rows.Step() || sqlite3_column_int64(rows.get(), 0) != 0)
+      throw ExportError("the spatial index " + index + " is not empty");
+    node.resize(nodeBytes);
+    capacity = (nodeBytes - kNodeHeaderBytes) / kCellBytes;
+    leaf.reserve(capacity);
 
-  // ST_MinX and the others are the GeoPackage's own functions, registered by GDAL; the
-  // boxes are the ones the triggers would have inserted.
-  const std::string column = Quoted(geometryColumn);
-  Statement features(db, "SELECT fid, ST_MinX(" + column + "), ST_MaxX(" + column +
-                             "), ST_MinY(" + column + "), ST_MaxY(" + column + ") FROM " +
-                             Quoted(table) + " WHERE " + column + " NOT NULL AND NOT ST_IsEmpty(" +
-                             column + ") ORDER BY fid");
+    // The rowid rows of a full leaf in one statement: ?1 the leaf, then its features.
+    std::string sql = "INSERT INTO " + Quoted(index + "_rowid") + "(rowid, nodeno) VALUES ";
+    for (std::size_t i = 0; i < capacity; ++i)
+      sql += (i == 0 ? "(?" : ", (?") + std::to_string(i + 2) + ", ?1)";
+    fullLeafRowids.emplace(db, sql);
+  }
 
-  PackedIndexSize size;
-  std::int64_t nextNode = kRootNode + 1;
-  std::vector<Cell> leaf;
-  leaf.reserve(capacity);
-  std::vector<Cell> level;  // the written nodes of the level under construction, in order
-  const auto writeLeaf = [&] {
-    tables.WriteNode(nextNode, leaf, 0);
-    tables.WriteChildren(nextNode, leaf, true);
-    level.push_back(Cell{nextNode, BoundsOf(leaf)});
+  // Writes one node; `height` is stored in the root only.
+  void WriteNode(std::int64_t number, const std::vector<Cell>& cells, int height) {
+    std::fill(node.begin(), node.end(), 0);
+    PutBigEndian(&node[0], number == kRootNode ? static_cast<std::uint64_t>(height) : 0, 2);
+    PutBigEndian(&node[2], cells.size(), 2);
+    unsigned char* out = &node[kNodeHeaderBytes];
+    for (const Cell& cell : cells) {
+      PutBigEndian(out, static_cast<std::uint64_t>(cell.id), 8);
+      const float coordinates[] = {cell.box.minX, cell.box.maxX, cell.box.minY, cell.box.maxY};
+      for (int i = 0; i < 4; ++i)
+        PutBigEndian(out + 8 + 4 * i, std::bit_cast<std::uint32_t>(coordinates[i]), 4);
+      out += kCellBytes;
+    }
+    sqlite3_bind_int64(nodeInsert.get(), 1, number);
+    sqlite3_bind_blob(nodeInsert.get(), 2, node.data(), static_cast<int>(node.size()),
+                      SQLITE_STATIC);
+    nodeInsert.Run();
+    ++size.nodes;
+  }
+
+  // The rows that find a node from its children: the rowid table for a leaf's features, the
+  // parent table for the nodes below.
+  void WriteChildren(std::int64_t number, const std::vector<Cell>& cells, bool isLeaf) {
+    if (isLeaf && cells.size() == capacity) {
+      sqlite3_stmt* insert = fullLeafRowids->get();
+      sqlite3_bind_int64(insert, 1, number);
+      for (std::size_t i = 0; i < cells.size(); ++i)
+        sqlite3_bind_int64(insert, static_cast<int>(i + 2), cells[i].id);
+      fullLeafRowids->Run();
+      return;
+    }
+    Statement& insert = isLeaf ? rowidInsert : parentInsert;
+    for (const Cell& cell : cells) {
+      sqlite3_bind_int64(insert.get(), 1, cell.id);
+      sqlite3_bind_int64(insert.get(), 2, number);
+      insert.Run();
+    }
+  }
+
+  void WriteLeaf() {
+    WriteNode(nextNode, leaf, 0);
+    WriteChildren(nextNode, leaf, true);
+    leaves.push_back(Cell{nextNode, BoundsOf(leaf)});
     ++nextNode;
     leaf.clear();
-  };
-  while (features.Step()) {
-    sqlite3_stmt* row = features.get();
-    const Cell cell{sqlite3_column_int64(row, 0),
-                    Box{RoundedDown(sqlite3_column_double(row, 1)),
-                        RoundedUp(sqlite3_column_double(row, 2)),
-                        RoundedDown(sqlite3_column_double(row, 3)),
-                        RoundedUp(sqlite3_column_double(row, 4))}};
-    // A coordinate that is not a number (an unusable sensor offset) can be found by no query.
-    if (std::isnan(cell.box.minX) || std::isnan(cell.box.maxX) || std::isnan(cell.box.minY) ||
-        std::isnan(cell.box.maxY))
-      continue;
-    if (leaf.size() == capacity) writeLeaf();
-    leaf.push_back(cell);
-    ++size.entries;
   }
 
-  if (level.empty()) {  // one leaf or none: the root is that leaf
-    tables.WriteNode(kRootNode, leaf, 0);
-    tables.WriteChildren(kRootNode, leaf, true);
-  } else {
-    writeLeaf();
-    int height = 1;  // of the nodes that take `level` as their children
-    while (level.size() > capacity) {
-      std::vector<Cell> above;
-      for (std::size_t first = 0; first < level.size(); first += capacity) {
-        const std::vector<Cell> children(
-            level.begin() + static_cast<std::ptrdiff_t>(first),
-            level.begin() + static_cast<std::ptrdiff_t>(std::min(first + capacity, level.size())));
-        tables.WriteNode(nextNode, children, height);
-        tables.WriteChildren(nextNode, children, false);
-        above.push_back(Cell{nextNode, BoundsOf(children)});
-        ++nextNode;
-      }
-      level = std::move(above);
-      ++height;
-    }
-    tables.WriteNode(kRootNode, level, height);
-    tables.WriteChildren(kRootNode, level, false);
-    size.height = height;
+  Statement nodeInsert;
+  Statement parentInsert;
+  Statement rowidInsert;
+  std::optional<Statement> fullLeafRowids;
+  std::vector<unsigned char> node;  // the node being encoded
+  std::size_t capacity = 0;         // cells per node
+
+  std::vector<Cell> leaf;    // the leaf being filled
+  std::vector<Cell> leaves;  // the leaves written, in order
+  std::int64_t nextNode = kRootNode + 1;
+  std::int64_t lastFid = std::numeric_limits<std::int64_t>::min();
+  PackedIndexSize size;
+  bool finished = false;
+};
+
+PackedSpatialIndex::PackedSpatialIndex(sqlite3* db, const std::string& table,
+                                       const std::string& geometryColumn)
+    : tables_(std::make_unique<Tables>(db, "rtree_" + table + "_" + geometryColumn)) {}
+
+PackedSpatialIndex::~PackedSpatialIndex() = default;
+
+void PackedSpatialIndex::AddPoint(std::int64_t fid, double x, double y) {
+  Tables& t = *tables_;
+  if (t.finished) throw std::logic_error("a point added to a finished spatial index");
+  if (fid <= t.lastFid) throw std::logic_error("spatial index points out of fid order");
+  t.lastFid = fid;
+  if (std::isnan(x) || std::isnan(y)) return;
+  if (t.leaf.size() == t.capacity) t.WriteLeaf();
+  t.leaf.push_back(Cell{fid, Box{RoundedDown(x), RoundedUp(x), RoundedDown(y), RoundedUp(y)}});
+  ++t.size.entries;
+}
+
+PackedIndexSize PackedSpatialIndex::Finish() {
+  Tables& t = *tables_;
+  if (t.finished) return t.size;
+  t.finished = true;
+  if (t.leaves.empty()) {  // one leaf or none: the root is that leaf
+    t.WriteNode(kRootNode, t.leaf, 0);
+    t.WriteChildren(kRootNode, t.leaf, true);
+    return t.size;
   }
-  size.nodes = tables.Nodes();
-  return size;
+  t.WriteLeaf();
+  std::vector<Cell> level = std::move(t.leaves);
+  int height = 1;  // of the nodes that take `level` as their children
+  while (level.size() > t.capacity) {
+    std::vector<Cell> above;
+    for (std::size_t first = 0; first < level.size(); first += t.capacity) {
+      const std::vector<Cell> children(
+          level.begin() + static_cast<std::ptrdiff_t>(first),
+          level.begin() + static_cast<std::ptrdiff_t>(std::min(first + t.capacity, level.size())));
+      t.WriteNode(t.nextNode, children, height);
+      t.WriteChildren(t.nextNode, children, false);
+      above.push_back(Cell{t.nextNode, BoundsOf(children)});
+      ++t.nextNode;
+    }
+    level = std::move(above);
+    ++height;
+  }
+  t.WriteNode(kRootNode, level, height);
+  t.WriteChildren(kRootNode, level, false);
+  t.size.height = height;
+  return t.size;
 }
 
 }  // namespace zelvane
