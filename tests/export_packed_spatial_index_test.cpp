@@ -138,11 +138,10 @@ std::set<std::int64_t> Inside(const std::vector<Point>& points, const Window& w)
 
 std::set<std::int64_t> Query(Database& db, const char* index, const Window& w) {
   std::set<std::int64_t> fids;
-  for (const std::string& id :
-       db.Column(std::string("SELECT id FROM ") + index + " WHERE maxx >= " +
-                 std::to_string(w.minX) + " AND minx <= " + std::to_string(w.maxX) +
-                 " AND maxy >= " + std::to_string(w.minY) + " AND miny <= " +
-                 std::to_string(w.maxY)))
+  for (const std::string& id : db.Column(
+           std::string("SELECT id FROM ") + index + " WHERE maxx >= " + std::to_string(w.minX) +
+           " AND minx <= " + std::to_string(w.maxX) + " AND maxy >= " + std::to_string(w.minY) +
+           " AND miny <= " + std::to_string(w.maxY)))
     fids.insert(std::stoll(id));
   return fids;
 }
@@ -159,8 +158,8 @@ void ExpectSameBoxes(Database& db, std::size_t count) {
 
 void ExpectQueriesAnswered(Database& db, const std::vector<Point>& points) {
   for (const Window& w : kWindows) {
-    SCOPED_TRACE(::testing::Message() << "window " << w.minX << " " << w.minY << " " << w.maxX
-                                      << " " << w.maxY);
+    SCOPED_TRACE(::testing::Message()
+                 << "window " << w.minX << " " << w.minY << " " << w.maxX << " " << w.maxY);
     const std::set<std::int64_t> expected = Inside(points, w);
     EXPECT_EQ(Query(db, kIndex, w), expected);
     EXPECT_EQ(Query(db, kReference, w), expected);
@@ -235,8 +234,8 @@ TEST(PackedSpatialIndex, StaysWholeUnderLaterEdits) {
       db.Exec(std::string("INSERT INTO ") + index + " VALUES (" + std::to_string(100000 + i) +
               ", " + x + ", " + x + ", -2.9, -2.9)");
     }
-    db.Exec(std::string("UPDATE ") + index + " SET minx = minx + 40, maxx = maxx + 40 WHERE id = " +
-            std::to_string(edited[10].fid));
+    db.Exec(std::string("UPDATE ") + index +
+            " SET minx = minx + 40, maxx = maxx + 40 WHERE id = " + std::to_string(edited[10].fid));
   }
   db.Exec("COMMIT");
   EXPECT_EQ(db.Value(std::string("SELECT rtreecheck('") + kIndex + "')"), "ok");
