@@ -152,8 +152,16 @@ struct GeoPackageWriter::State {
     if (state.indexTriggerSql.empty())
       throw ExportError(staged.Target() + ": GDAL made no trigger " + trigger);
     ExecuteSqlite("DROP TRIGGER \"" + trigger + "\"", "cannot prepare the spatial index");
-    try {
+    OnIndex([&] {
       state.index = std::make_unique<PackedSpatialIndex>(Database(), state.name, kGeometryColumn);
+    });
+  }
+
+  // Runs a step of a spatial index; its failures (SQLite's messages) name the target.
+  template <typename Step>
+  void OnIndex(Step&& step) {
+    try {
+      step();
     } catch (const ExportError& e) {
       throw ExportError(staged.Target() + ": " + e.what());
     }
@@ -163,11 +171,7 @@ struct GeoPackageWriter::State {
     if (!inTransaction) StartTransaction();
     for (LayerState& layer : layers) {
       if (!layer.index) continue;
-      try {
-        layer.index->Finish();
-      } catch (const ExportError& e) {
-        throw ExportError(staged.Target() + ": " + e.what());
-      }
+      OnIndex([&] { layer.index->Finish(); });
       layer.index.reset();
       ExecuteSqlite(layer.indexTriggerSql, "cannot complete the spatial index");
     }
@@ -186,8 +190,8 @@ struct GeoPackageWriter::State {
         throw std::logic_error("one GeoPackage holds the readings of one converter variant");
       return state;
     }
-    // The layer starts with an empty spatial index that Commit fills in one pass (see
-    // PackedSpatialIndex.h).
+    // The layer's spatial index is packed as its features go in and completed at Commit
+    // (PackedSpatialIndex.h): no R-tree insertion per feature.
     if (!inTransaction) StartTransaction();
     GdalErrorCapture capture;
     const bool gps = mode == ArrangeMode::Gps;
@@ -344,11 +348,7 @@ void GeoPackageWriter::Place(const PlacedReading& reading) {
     GdalErrorCapture capture;
     s.Fail(capture, std::string("cannot write a reading: ") + CPLGetLastErrorMsg());
   }
-  try {
-    layer.index->AddPoint(feature.GetFID(), x, y);
-  } catch (const ExportError& e) {
-    throw ExportError(s.staged.Target() + ": " + e.what());
-  }
+  s.OnIndex([&] { layer.index->AddPoint(feature.GetFID(), x, y); });
   ++layer.features;
   if (++s.featuresInTransaction >= s.settings.featuresPerTransaction) s.CommitTransaction();
 }
