@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -432,6 +433,153 @@ TEST(GeoPackageWriter, BuildsTheSpatialIndexOnceAtTheEnd) {
     OGRLayer* enc = ds->GetLayerByName(kEncLayerName);
     enc->SetSpatialFilterRect(1.0, -1.0, 1.15, 1.0);
     EXPECT_EQ(enc->GetFeatureCount(), 4);
+  }
+}
+
+Dataset OpenForUpdate(const std::string& path) {
+  GDALAllRegister();
+  const char* drivers[] = {"GPKG", nullptr};
+  return Dataset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers));
+}
+
+// One text the native SQL of the GeoPackage gives.
+std::string SqlText(GDALDataset& dataset, const std::string& sql) {
+  OGRLayer* result = dataset.ExecuteSQL(sql.c_str(), nullptr, nullptr);
+  if (result == nullptr) return "no result";
+  std::unique_ptr<OGRFeature> row(result->GetNextFeature());
+  const std::string value = row ? row->GetFieldAsString(0) : "no row";
+  dataset.ReleaseResultSet(result);
+  return value;
+}
+
+// 3000 samples of twelve sensors over six GPS profiles of 500 samples, back and forth: each
+// sensor 1e-4 degrees east of the last, the profiles 2e-3 apart, the samples 2e-4 north of
+// each other (a grid coarse enough for window edges between the points to stay clear of the
+// index's 32-bit boxes).
+std::vector<PlacedReading> GridReadings() {
+  std::vector<PlacedReading> readings;
+  for (int sample = 0; sample < 3000; ++sample) {
+    const int profile = sample / 500;
+    const int along = profile % 2 == 0 ? sample % 500 : 499 - sample % 500;
+    for (int sensor = 0; sensor < kSensorCount; ++sensor) {
+      PlacedReading r;
+      r.row = sample + 3;
+      r.sensor = sensor;
+      r.longitude = 37.2 + 2e-3 * profile + 1e-4 * sensor + 1.7e-6;
+      r.latitude = 55.5 + 2e-4 * along + 3.1e-6;
+      r.componentCount = 3;
+      r.values = {sample, sensor, -sample};
+      readings.push_back(r);
+    }
+  }
+  return readings;
+}
+
+struct LonLatWindow {
+  double west, south, east, north;
+};
+
+// The (log row, sensor) of the features a spatial filter on the window gives.
+std::set<std::pair<int, int>> FilteredReadings(OGRLayer& layer, const LonLatWindow& w) {
+  layer.SetSpatialFilterRect(w.west, w.south, w.east, w.north);
+  std::set<std::pair<int, int>> found;
+  for (const auto& f : FeaturesOf(layer))
+    found.emplace(f->GetFieldAsInteger("log_row"), f->GetFieldAsInteger("sensor"));
+  layer.SetSpatialFilter(nullptr);
+  return found;
+}
+
+std::set<std::pair<int, int>> ReadingsInside(const std::vector<PlacedReading>& readings,
+                                             const LonLatWindow& w) {
+  std::set<std::pair<int, int>> inside;
+  for (const PlacedReading& r : readings)
+    if (r.longitude >= w.west && r.longitude <= w.east && r.latitude >= w.south &&
+        r.latitude <= w.north)
+      inside.emplace(r.row, r.sensor + 1);
+  return inside;
+}
+
+const LonLatWindow kGridWindows[] = {
+    {37.19995, 55.49995, 37.20025, 55.50045},  // a corner: sensors 1-3 of three samples
+    {37.20195, 55.5501, 37.20305, 55.5599},    // across the second profile
+    {37.19, 55.49, 37.23, 55.62},              // everything
+    {37.20005, 55.51995, 37.21105, 55.52005},  // one sample's line across every profile
+    {37.3, 55.7, 37.4, 55.8},                  // nothing
+};
+
+// A layer of many leaves: the index answers spatial filters as a scan would, holds the boxes
+// the insert trigger would have written, and keeps working when the file is edited later.
+TEST(GeoPackageWriter, TheSpatialIndexOfALargeLayerAnswersFiltersAndLaterEdits) {
+  const std::vector<PlacedReading> readings = GridReadings();
+  for (std::size_t perTransaction : {std::size_t{1000}, std::size_t{100000}}) {
+    SCOPED_TRACE(::testing::Message() << perTransaction << " features per transaction");
+    TempDir dir;
+    const std::string path = dir / "grid.gpkg";
+    {
+      GeoPackageWriter writer(path, GeoPackageSettings{"grid.csv", {}, {}, {}, perTransaction});
+      writer.SetLog("grid.csv", 1);
+      PlacementStart start;
+      start.mode = ArrangeMode::Gps;
+      start.capacity = readings.size();
+      writer.Begin(start);
+      for (const PlacedReading& r : readings) writer.Place(r);
+      writer.Finish(ArrangeOutcome{readings.size(), {}});
+      writer.Commit();
+    }
+    Dataset ds = OpenForUpdate(path);
+    ASSERT_TRUE(ds);
+    OGRLayer* gps = ds->GetLayerByName(kGpsLayerName);
+    ASSERT_NE(gps, nullptr);
+    ASSERT_EQ(gps->GetFeatureCount(), 36000);
+    EXPECT_EQ(SqlText(*ds, "SELECT rtreecheck('rtree_gps_readings_geom')"), "ok");
+    EXPECT_GT(SqlInteger(*ds, "SELECT count(*) FROM rtree_gps_readings_geom_node"), 700);
+    for (const LonLatWindow& w : kGridWindows) {
+      SCOPED_TRACE(::testing::Message() << "window " << w.west << " " << w.south);
+      EXPECT_EQ(FilteredReadings(*gps, w), ReadingsInside(readings, w));
+    }
+    EXPECT_EQ(FilteredReadings(*gps, kGridWindows[0]).size(), 9u);
+
+    // The boxes the insert trigger writes, from the stored geometries.
+    ds->ExecuteSQL("CREATE VIRTUAL TABLE reference USING rtree(id, minx, maxx, miny, maxy)",
+                   nullptr, nullptr);
+    ds->ExecuteSQL(
+        "INSERT INTO reference SELECT fid, ST_MinX(geom), ST_MaxX(geom), "
+        "ST_MinY(geom), ST_MaxY(geom) FROM gps_readings",
+        nullptr, nullptr);
+    EXPECT_EQ(SqlInteger(*ds,
+                         "SELECT count(*) FROM reference r JOIN rtree_gps_readings_geom i "
+                         "ON r.id = i.id WHERE r.minx = i.minx AND r.maxx = i.maxx AND "
+                         "r.miny = i.miny AND r.maxy = i.maxy"),
+              36000);
+
+    // Later edits go through the restored triggers: a reading added in the corner window, one
+    // of its readings moved away, another deleted.
+    std::vector<PlacedReading> edited = readings;
+    std::unique_ptr<OGRFeature> added(OGRFeature::CreateFeature(gps->GetLayerDefn()));
+    added->SetField("log_row", 9000);
+    added->SetField("sensor", 1);
+    added->SetGeometryDirectly(new OGRPoint(37.20005, 55.50005));
+    ASSERT_EQ(gps->CreateFeature(added.get()), OGRERR_NONE);
+    PlacedReading addedReading;
+    addedReading.row = 9000;
+    addedReading.longitude = 37.20005;
+    addedReading.latitude = 55.50005;
+    edited.push_back(addedReading);
+
+    std::unique_ptr<OGRFeature> moved(gps->GetFeature(1));  // row 3, sensor 1
+    ASSERT_TRUE(moved);
+    moved->SetGeometryDirectly(new OGRPoint(37.25, 55.65));
+    ASSERT_EQ(gps->SetFeature(moved.get()), OGRERR_NONE);
+    edited[0].longitude = 37.25;
+    edited[0].latitude = 55.65;
+    ASSERT_EQ(gps->DeleteFeature(2), OGRERR_NONE);  // row 3, sensor 2
+    edited.erase(edited.begin() + 1);
+
+    EXPECT_EQ(SqlText(*ds, "SELECT rtreecheck('rtree_gps_readings_geom')"), "ok");
+    for (const LonLatWindow& w : kGridWindows) {
+      SCOPED_TRACE(::testing::Message() << "after edits, window " << w.west << " " << w.south);
+      EXPECT_EQ(FilteredReadings(*gps, w), ReadingsInside(edited, w));
+    }
   }
 }
 

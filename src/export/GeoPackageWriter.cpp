@@ -1,6 +1,7 @@
 #include "export/GeoPackageWriter.h"
 
 #include <ogr_spatialref.h>
+#include <sqlite3.h>
 
 #include <array>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include "export/ExportError.h"
 #include "export/GdalHandles.h"
 #include "export/GdalSession.h"
+#include "export/PackedSpatialIndex.h"
 #include "export/StagedFile.h"
 #include "geo/ProjectedCrs.h"
 #include "geo/Projection.h"
@@ -22,6 +24,8 @@ namespace {
 // Field names of the reading's components, per variant.
 constexpr std::array<const char*, 3> kThreeComponentFields = {"hx", "hy", "hz"};
 constexpr std::array<const char*, 3> kGradiometerFields = {"h", "grad_h", nullptr};
+
+constexpr const char* kGeometryColumn = "geom";
 
 const char* ComponentField(ConverterVariant variant, int component) {
   return variant == ConverterVariant::ThreeComponent ? kThreeComponentFields[component]
@@ -46,6 +50,11 @@ OGRSpatialReference SpatialReferenceOfEncoderFrame(const std::string& surveyName
 
 struct LayerState {
   OGRLayer* layer = nullptr;
+  std::string name;
+  // The spatial index, packed as the features go in; the trigger that would index each new
+  // feature is held back until Commit has finished the index.
+  std::unique_ptr<PackedSpatialIndex> index;
+  std::string indexTriggerSql;
   ConverterVariant variant = ConverterVariant::ThreeComponent;
   OgrFeaturePtr feature;      // reused for every reading: only its values change
   OGRPoint* point = nullptr;  // the feature's geometry
@@ -106,6 +115,74 @@ struct GeoPackageWriter::State {
       Fail(capture, "cannot write the readings");
   }
 
+  sqlite3* Database() {
+    auto* db = static_cast<sqlite3*>(dataset->GetInternalHandle("SQLITE_HANDLE"));
+    if (db == nullptr) throw ExportError(staged.Target() + ": GDAL gives no SQLite handle");
+    return db;
+  }
+
+  [[noreturn]] void FailSqlite(const std::string& what) {
+    throw ExportError(staged.Target() + ": " + what + ": " + sqlite3_errmsg(Database()));
+  }
+
+  void ExecuteSqlite(const std::string& sql, const std::string& what) {
+    if (sqlite3_exec(Database(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+      FailSqlite(what);
+  }
+
+  // GDAL makes the index, its triggers and its extension entry while the layer is empty.
+  void CreateEmptySpatialIndex(LayerState& state) {
+    GdalErrorCapture capture;
+    const std::string create =
+        "SELECT CreateSpatialIndex('" + state.name + "', '" + kGeometryColumn + "')";
+    if (OGRLayer* result = dataset->ExecuteSQL(create.c_str(), nullptr, nullptr))
+      dataset->ReleaseResultSet(result);
+    if (capture.Failed()) Fail(capture, "cannot create the spatial index");
+
+    const std::string trigger = "rtree_" + state.name + "_" + kGeometryColumn + "_insert";
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_prepare_v2(Database(),
+                           "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?", -1,
+                           &query, nullptr) != SQLITE_OK)
+      FailSqlite("cannot read the spatial index");
+    sqlite3_bind_text(query, 1, trigger.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(query) == SQLITE_ROW)
+      state.indexTriggerSql = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+    sqlite3_finalize(query);
+    if (state.indexTriggerSql.empty())
+      throw ExportError(staged.Target() + ": GDAL made no trigger " + trigger);
+    ExecuteSqlite("DROP TRIGGER \"" + trigger + "\"", "cannot prepare the spatial index");
+    OnIndex([&] {
+      state.index = std::make_unique<PackedSpatialIndex>(Database(), state.name, kGeometryColumn);
+    });
+  }
+
+  // Runs a step of a spatial index; its failures (SQLite's messages) name the target.
+  template <typename Step>
+  void OnIndex(Step&& step) {
+    try {
+      step();
+    } catch (const ExportError& e) {
+      throw ExportError(staged.Target() + ": " + e.what());
+    }
+  }
+
+  void FinishSpatialIndexes() {
+    if (!inTransaction) StartTransaction();
+    for (LayerState& layer : layers) {
+      if (!layer.index) continue;
+      OnIndex([&] { layer.index->Finish(); });
+      layer.index.reset();
+      ExecuteSqlite(layer.indexTriggerSql, "cannot complete the spatial index");
+    }
+    CommitTransaction();
+  }
+
+  // Statements on GDAL's connection end before GDAL closes it.
+  void EndSpatialIndexes() {
+    for (LayerState& layer : layers) layer.index.reset();
+  }
+
   LayerState& LayerFor(ArrangeMode mode, ConverterVariant variant) {
     LayerState& state = layers[mode == ArrangeMode::Gps ? 0 : 1];
     if (state.layer != nullptr) {
@@ -113,9 +190,8 @@ struct GeoPackageWriter::State {
         throw std::logic_error("one GeoPackage holds the readings of one converter variant");
       return state;
     }
-    // A layer created in this session gets its spatial index from GDAL once, when the file
-    // is closed (one bulk insert instead of an R-tree update per feature); created inside a
-    // transaction, GDAL may build it in a background thread instead.
+    // The layer's spatial index is packed as its features go in and completed at Commit
+    // (PackedSpatialIndex.h): no R-tree insertion per feature.
     if (!inTransaction) StartTransaction();
     GdalErrorCapture capture;
     const bool gps = mode == ArrangeMode::Gps;
@@ -127,9 +203,10 @@ struct GeoPackageWriter::State {
     } else {
       srs = SpatialReferenceOfEncoderFrame(settings.surveyName);
     }
-    const char* options[] = {"SPATIAL_INDEX=YES", "GEOMETRY_NAME=geom", "FID=fid", nullptr};
-    OGRLayer* layer = dataset->CreateLayer(gps ? kGpsLayerName : kEncLayerName, &srs, wkbPoint,
-                                           const_cast<char**>(options));
+    const char* options[] = {"SPATIAL_INDEX=NO", "GEOMETRY_NAME=geom", "FID=fid", nullptr};
+    state.name = gps ? kGpsLayerName : kEncLayerName;
+    OGRLayer* layer =
+        dataset->CreateLayer(state.name.c_str(), &srs, wkbPoint, const_cast<char**>(options));
     if (layer == nullptr) Fail(capture, "cannot create a layer");
 
     auto addField = [&](const char* name, OGRFieldType type) {
@@ -152,6 +229,7 @@ struct GeoPackageWriter::State {
 
     state.layer = layer;
     state.variant = variant;
+    CreateEmptySpatialIndex(state);
     state.feature.reset(OGRFeature::CreateFeature(layer->GetLayerDefn()));
     state.feature->SetGeometryDirectly(new OGRPoint(0, 0));
     state.point = state.feature->GetGeometryRef()->toPoint();
@@ -202,6 +280,7 @@ GeoPackageWriter::GeoPackageWriter(std::string path, GeoPackageSettings settings
 GeoPackageWriter::~GeoPackageWriter() {
   if (!state_ || state_->committed) return;
   GdalErrorCapture quiet;  // closing a failed file may complain again; nothing to tell
+  state_->EndSpatialIndexes();
   state_->dataset.reset();
   state_->staged.Discard();
 }
@@ -269,6 +348,7 @@ void GeoPackageWriter::Place(const PlacedReading& reading) {
     GdalErrorCapture capture;
     s.Fail(capture, std::string("cannot write a reading: ") + CPLGetLastErrorMsg());
   }
+  s.OnIndex([&] { layer.index->AddPoint(feature.GetFID(), x, y); });
   ++layer.features;
   if (++s.featuresInTransaction >= s.settings.featuresPerTransaction) s.CommitTransaction();
 }
@@ -279,11 +359,11 @@ void GeoPackageWriter::Finish(const ArrangeOutcome&) {}
 
 void GeoPackageWriter::Commit() {
   State& s = *state_;
-  s.CommitTransaction();
+  s.FinishSpatialIndexes();
   {
     GdalErrorCapture capture;
     for (LayerState& layer : s.layers) layer.feature.reset();
-    s.dataset.reset();  // closing builds the spatial indexes, writes the extents and metadata
+    s.dataset.reset();  // closing writes the extents and metadata
     if (capture.Failed()) s.Fail(capture, "cannot close the GeoPackage");
   }
   s.staged.Commit();

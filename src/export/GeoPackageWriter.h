@@ -13,7 +13,8 @@
 //
 // The file is written beside the target and renamed on Commit; an error or a writer
 // destroyed without Commit leaves no file (and an earlier file of that name untouched).
-// Features go in large transactions; the spatial index is built once, at Commit.
+// Features go in large transactions; the spatial index of a layer is packed as its features
+// go in and completed at Commit.
 
 #include <cstdint>
 #include <memory>
