@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for the given number of seconds
-# (default 120 each) on a corpus made of the kept corpus in fuzz/corpus/<target>/ and seeds from
-# the examples and the test fixtures. Fails on any finding; the crashing input is left in
-# out/fuzz/findings/ to become a test fixture.
+# (default 120 each; without TARGETs every fuzz/fuzz_*.cpp) on a corpus made of the kept corpus
+# in fuzz/corpus/<target>/ and seeds from the examples, the test fixtures and
+# fuzz/seeds/<target>/. Fails on any finding; the crashing input is left in out/fuzz/findings/
+# to become a test fixture.
 #
 #   scripts/fuzz.sh [SECONDS] [--keep-corpus] [TARGET...]
 #
@@ -21,7 +22,9 @@ for a in "$@"; do
     *) seconds="$a" ;;
   esac
 done
-((${#targets[@]})) || targets=(fuzz_convert fuzz_point_file)
+if ((${#targets[@]} == 0)); then
+  for source in "$root"/fuzz/fuzz_*.cpp; do targets+=("$(basename "$source" .cpp)"); done
+fi
 
 build="$root/build-fuzz"
 CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVANE_FUZZ=ON \
@@ -48,6 +51,15 @@ seed_point_files() {
   done < <(find "$root/tests/data/golden" -path '*/expected/*' -name '*.txt' -print0 2>/dev/null)
 }
 
+seed_settings_files() {  # each file once per command line (the selector byte)
+  local corpus="$1" f s
+  for f in "$root/fuzz/seeds/fuzz_settings_file/"*; do
+    for s in 0 1 2 3; do
+      { printf "\\x0$s"; head -c 16000 "$f"; } > "$corpus/seed_$(basename "$f")_$s"
+    done
+  done
+}
+
 total=0
 for t in "${targets[@]}"; do
   kept="$root/fuzz/corpus/$t"
@@ -58,6 +70,7 @@ for t in "${targets[@]}"; do
   case "$t" in
     fuzz_convert) seed_logs "$corpus" ;;
     fuzz_point_file) seed_point_files "$corpus" ;;
+    fuzz_settings_file) seed_settings_files "$corpus" ;;
   esac
   echo "== $t: ${seconds} s"
   log="$root/out/fuzz/$t.log"
