@@ -30,7 +30,7 @@ void Check(bool condition) {
 const std::string& ScratchFolder() {
   static const std::string folder = [] {
     std::string pattern = access("/dev/shm", W_OK) == 0 ? "/dev/shm/zelvane-fuzz-settings-XXXXXX"
-                                                         : "/tmp/zelvane-fuzz-settings-XXXXXX";
+                                                        : "/tmp/zelvane-fuzz-settings-XXXXXX";
     Check(mkdtemp(pattern.data()) != nullptr);
     return pattern;
   }();
@@ -47,9 +47,8 @@ std::vector<std::string> CommandLineFor(std::uint8_t selector, const std::string
     case 1:
       return {"zelvane-convert", "--config", settings};
     case 2:
-      return {"zelvane-convert", "--variant", "3c",      "--config",
-              settings,          "--quiet",   "--level", "median",
-              "--output-dir",    folder,      "run01.csv"};
+      return {"zelvane-convert", "--variant", "3c",           "--config", settings,   "--quiet",
+              "--level",         "median",    "--output-dir", folder,     "run01.csv"};
     default:
       return {"zelvane-convert", "--config", settings, "--folder", folder, "--combined", "day"};
   }
