@@ -60,7 +60,8 @@ const std::vector<std::string> kGrids = {"ENC_HX_large.tif", "ENC_HY_large.tif",
                                          "GPS_HY_large.tif", "GPS_HZ_large.tif"};
 
 bool IsTiff(const std::string& bytes) {
-  return bytes.rfind(std::string("II*\0", 4), 0) == 0 || bytes.rfind(std::string("MM\0*", 4), 0) == 0;
+  return bytes.rfind(std::string("II*\0", 4), 0) == 0 ||
+         bytes.rfind(std::string("MM\0*", 4), 0) == 0;
 }
 
 TEST(InterruptedGisRun, SigtermRemovesTheStagedFileAndItsSidecars) {
@@ -91,10 +92,10 @@ TEST(InterruptedGisRun, SigtermRemovesTheStagedFileAndItsSidecars) {
     for (const std::string& name : kGrids) WriteFile(grids / name, "earlier " + name);
 
     const fs::path errPath = dir.Path() / "stderr.txt";
-    const pid_t pid = StartConverter({"--variant", "3c", "--output-dir", out.string(), "--gpkg",
-                                      (out / "run.gpkg").string(), "--grid", grids.string(),
-                                      log.string()},
-                                     errPath);
+    const pid_t pid =
+        StartConverter({"--variant", "3c", "--output-dir", out.string(), "--gpkg",
+                        (out / "run.gpkg").string(), "--grid", grids.string(), log.string()},
+                       errPath);
     const std::vector<fs::path> staged = StopWhileStaged(pid, dir.Path() / c.folder, c.extension);
     for (const fs::path& file : staged)
       for (const std::string& suffix : c.sidecars) WriteFile(file.string() + suffix, "scratch");
