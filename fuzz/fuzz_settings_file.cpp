@@ -10,9 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "ConverterExitStatus.h"
@@ -26,7 +28,8 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-// A folder of its own for the settings file, made once; /dev/shm keeps the writes in memory.
+// A folder of its own for the settings file, made once and removed at exit; /dev/shm keeps
+// the writes in memory.
 const std::string& ScratchFolder() {
   static const std::string folder = [] {
     std::string pattern = access("/dev/shm", W_OK) == 0 ? "/dev/shm/zelvane-fuzz-settings-XXXXXX"
@@ -34,6 +37,14 @@ const std::string& ScratchFolder() {
     Check(mkdtemp(pattern.data()) != nullptr);
     return pattern;
   }();
+  static const bool removedAtExit = [] {
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+    });
+    return true;
+  }();
+  (void)removedAtExit;
   return folder;
 }
 
