@@ -58,7 +58,14 @@ std::vector<CLI::ConfigItem> SettingsFileFormat::from_config(std::istream& input
   const std::string text = ReadBounded(input);
   CheckSectionDepth(text);
   std::istringstream bounded(text);
-  return CLI::ConfigBase::from_config(bounded);
+  std::vector<CLI::ConfigItem> items = CLI::ConfigBase::from_config(bounded);
+  // An empty list ("cell = []", or one left open) reaches CLI11's conversion of an option as
+  // no value at all, which it reads as the first of none. The section marks ("++" opens,
+  // "--" closes) carry no values by design.
+  for (const CLI::ConfigItem& item : items)
+    if (item.inputs.empty() && item.name != "++" && item.name != "--")
+      throw CLI::ConfigError(item.fullname() + ": an empty list gives no value");
+  return items;
 }
 
 }  // namespace zelvane

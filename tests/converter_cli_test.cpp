@@ -409,6 +409,14 @@ TEST_F(ConverterCli, BadSettingsFilesAreUsageErrors) {
       {"a settings file cannot name another", "variant = \"3c\"\nconfig = \"other.toml\"\n",
        "team.toml: config: This option is not allowed in a configuration file"},
       {"missing file", nullptr, "--config: "},
+      {"an empty list for a text", "variant = \"3c\"\noutput-dir = []\n",
+       "team.toml: output-dir: an empty list gives no value"},
+      {"an empty list for a number", "variant = \"3c\"\ncell = [ ]\n",
+       "team.toml: cell: an empty list gives no value"},
+      {"a list left open", "variant = \"3c\"\nblank = [1\n",
+       "team.toml: blank: an empty list gives no value"},
+      {"an empty list for a flag", "variant = \"3c\"\nlevel-signals = []\n",
+       "team.toml: level-signals: an empty list gives no value"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
