@@ -5,7 +5,10 @@
 # fuzz/seeds/<target>/. Fails on any finding; the crashing input is left in out/fuzz/findings/
 # to become a test fixture.
 #
-#   scripts/fuzz.sh [SECONDS] [--keep-corpus] [TARGET...]
+#   scripts/fuzz.sh [SECONDS] [--keep-corpus] [--gis] [TARGET...]
+#
+# --gis builds with the coordinate and GIS layers (PROJ, GDAL) as well, in build-fuzz-gis/: the
+# settings file's --crs and --enc-origin then reach their checks instead of "not available".
 #
 # --keep-corpus minimises the grown corpus back into fuzz/corpus/<target>/ (commit it), so the
 # next run starts where this one ended. Long runs belong at the lowest priority:
@@ -14,10 +17,12 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds=120
 keep=0
+gis=OFF
 targets=()
 for a in "$@"; do
   case "$a" in
     --keep-corpus) keep=1 ;;
+    --gis) gis=ON ;;
     ''|*[!0-9]*) targets+=("$a") ;;
     *) seconds="$a" ;;
   esac
@@ -26,10 +31,10 @@ if ((${#targets[@]} == 0)); then
   for source in "$root"/fuzz/fuzz_*.cpp; do targets+=("$(basename "$source" .cpp)"); done
 fi
 
-build="$root/build-fuzz"
+build="$root/build-fuzz$([ $gis = ON ] && echo -gis || true)"
 CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVANE_FUZZ=ON \
-  -DZELVANE_GUI=OFF -DZELVANE_TESTS=OFF -DZELVANE_BENCH=OFF -DZELVANE_GEO=OFF \
-  -DZELVANE_RENDER=OFF -DZELVANE_EXPORT=OFF >/dev/null
+  -DZELVANE_GUI=OFF -DZELVANE_TESTS=OFF -DZELVANE_BENCH=OFF -DZELVANE_GEO=$gis \
+  -DZELVANE_RENDER=OFF -DZELVANE_EXPORT=$gis >/dev/null
 cmake --build "$build" -j2 --target "${targets[@]}" >/dev/null
 mkdir -p "$root/out/fuzz/findings"
 
