@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "ConverterExitStatus.h"
+#include "SettingsFileFormat.h"
 #include "mapping/GridError.h"
 #include "mapping/GridOptions.h"
 #if ZELVANE_HAVE_GEO
@@ -146,6 +147,7 @@ struct ConverterParser {
 
   ConverterParser() {
     app.formatter(std::make_shared<UsageFormatter>());
+    app.config_formatter(std::make_shared<SettingsFileFormat>());
     app.footer(kFooter);
     // As the converter always did: a repeated option takes its last value, and an unknown
     // option is reported in our own words.

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for the given number of seconds
-# (default 120 each) on a corpus made of the kept corpus in fuzz/corpus/<target>/ and seeds from
-# the examples and the test fixtures. Fails on any finding; the crashing input is left in
-# out/fuzz/findings/ to become a test fixture.
+# (default 120 each; without TARGETs every fuzz/fuzz_*.cpp) on a corpus made of the kept corpus
+# in fuzz/corpus/<target>/ and seeds from the examples, the test fixtures and
+# fuzz/seeds/<target>/. Fails on any finding; the crashing input is left in out/fuzz/findings/
+# to become a test fixture.
 #
-#   scripts/fuzz.sh [SECONDS] [--keep-corpus] [TARGET...]
+#   scripts/fuzz.sh [SECONDS] [--keep-corpus] [--gis] [TARGET...]
+#
+# --gis builds with the coordinate and GIS layers (PROJ, GDAL) as well, in build-fuzz-gis/: the
+# settings file's --crs and --enc-origin then reach their checks instead of "not available".
 #
 # --keep-corpus minimises the grown corpus back into fuzz/corpus/<target>/ (commit it), so the
 # next run starts where this one ended. Long runs belong at the lowest priority:
@@ -13,20 +17,24 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds=120
 keep=0
+gis=OFF
 targets=()
 for a in "$@"; do
   case "$a" in
     --keep-corpus) keep=1 ;;
+    --gis) gis=ON ;;
     ''|*[!0-9]*) targets+=("$a") ;;
     *) seconds="$a" ;;
   esac
 done
-((${#targets[@]})) || targets=(fuzz_convert fuzz_point_file)
+if ((${#targets[@]} == 0)); then
+  for source in "$root"/fuzz/fuzz_*.cpp; do targets+=("$(basename "$source" .cpp)"); done
+fi
 
-build="$root/build-fuzz"
+build="$root/build-fuzz$([ $gis = ON ] && echo -gis || true)"
 CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVANE_FUZZ=ON \
-  -DZELVANE_GUI=OFF -DZELVANE_TESTS=OFF -DZELVANE_BENCH=OFF -DZELVANE_GEO=OFF \
-  -DZELVANE_RENDER=OFF -DZELVANE_EXPORT=OFF >/dev/null
+  -DZELVANE_GUI=OFF -DZELVANE_TESTS=OFF -DZELVANE_BENCH=OFF -DZELVANE_GEO=$gis \
+  -DZELVANE_RENDER=OFF -DZELVANE_EXPORT=$gis >/dev/null
 cmake --build "$build" -j2 --target "${targets[@]}" >/dev/null
 mkdir -p "$root/out/fuzz/findings"
 
@@ -48,6 +56,15 @@ seed_point_files() {
   done < <(find "$root/tests/data/golden" -path '*/expected/*' -name '*.txt' -print0 2>/dev/null)
 }
 
+seed_settings_files() {  # each file once per command line (the selector byte)
+  local corpus="$1" f s
+  for f in "$root/fuzz/seeds/fuzz_settings_file/"*; do
+    for s in 0 1 2 3; do
+      { printf "\\x0$s"; head -c 16000 "$f"; } > "$corpus/seed_$(basename "$f")_$s"
+    done
+  done
+}
+
 total=0
 for t in "${targets[@]}"; do
   kept="$root/fuzz/corpus/$t"
@@ -58,6 +75,7 @@ for t in "${targets[@]}"; do
   case "$t" in
     fuzz_convert) seed_logs "$corpus" ;;
     fuzz_point_file) seed_point_files "$corpus" ;;
+    fuzz_settings_file) seed_settings_files "$corpus" ;;
   esac
   echo "== $t: ${seconds} s"
   log="$root/out/fuzz/$t.log"

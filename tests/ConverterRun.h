@@ -105,6 +105,34 @@ inline RunResult RunConverterWith(const std::vector<std::string>& args, const fs
   return r;
 }
 
+// Starts the converter with `args` and returns without waiting; its standard error goes to
+// `errPath`. The child's process id, for FinishConverter.
+inline pid_t StartConverter(const std::vector<std::string>& args, const fs::path& errPath) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!freopen(errPath.c_str(), "w", stderr)) _exit(127);
+    std::vector<char*> argv;
+    std::string program = ZELVANE_CONVERT;
+    argv.push_back(program.data());
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits for a converter started by StartConverter: its exit status and standard error.
+inline RunResult FinishConverter(pid_t pid, const fs::path& errPath) {
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  RunResult run;
+  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  run.err = ReadFile(errPath);
+  return run;
+}
+
 // Runs the converter with `args`; `fileSizeLimit` > 0 caps the size of every file it writes.
 inline RunResult RunConverter(const std::vector<std::string>& args, const fs::path& scratch,
                               long fileSizeLimit = 0) {

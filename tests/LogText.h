@@ -1,6 +1,8 @@
 #pragma once
 // Builders of small survey log texts for the suites.
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,20 @@ inline std::string LogText(ConverterVariant variant, const std::string& runValue
                      (captions.empty() ? CaptionLine(variant) : captions) + eol + "units" + eol;
   for (const std::string& line : dataLines) text += line + eol;
   return text;
+}
+
+// A three-component log of `samples` rows, big enough that a converter run on it is still
+// writing when a test signals it.
+inline void WriteLargeLog(const std::filesystem::path& path, int samples) {
+  std::ofstream f(path, std::ios::binary);
+  f << "header\r\n3;2.5;1";
+  for (int k = 0; k < 12; ++k) f << ";" << k * 30 << ";" << k * 10;
+  f << "\r\nLatitude,N;Longitude,E;Enc\r\nunits\r\n";
+  for (int s = 0; s < samples; ++s) {
+    f << "5530." << 100000 + s / 5 << ";3710." << 200000 + s / 7 << ";" << s * 60;
+    for (int i = 0; i < 36; ++i) f << ";" << 48000 + (s * 13 + i * 7) % 500;
+    f << "\r\n";
+  }
 }
 
 }  // namespace zelvane::testing

@@ -409,6 +409,14 @@ TEST_F(ConverterCli, BadSettingsFilesAreUsageErrors) {
       {"a settings file cannot name another", "variant = \"3c\"\nconfig = \"other.toml\"\n",
        "team.toml: config: This option is not allowed in a configuration file"},
       {"missing file", nullptr, "--config: "},
+      {"an empty list for a text", "variant = \"3c\"\noutput-dir = []\n",
+       "team.toml: output-dir: an empty list gives no value"},
+      {"an empty list for a number", "variant = \"3c\"\ncell = [ ]\n",
+       "team.toml: cell: an empty list gives no value"},
+      {"a list left open", "variant = \"3c\"\nblank = [1\n",
+       "team.toml: blank: an empty list gives no value"},
+      {"an empty list for a flag", "variant = \"3c\"\nlevel-signals = []\n",
+       "team.toml: level-signals: an empty list gives no value"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -422,6 +430,65 @@ TEST_F(ConverterCli, BadSettingsFilesAreUsageErrors) {
     EXPECT_NE(r.err.find("\n\nUsage:\n"), std::string::npos) << r.err;
   }
   EXPECT_TRUE(Files(dir_ / "out").empty());
+}
+
+// A settings file is read within bounds, in little memory: a device that never ends, a file
+// one byte over the bound and a section name of thousands of levels are refused at once; a
+// file of ordinary settings as large as the bound is read, and a section of the most levels
+// is judged as any other section.
+TEST_F(ConverterCli, SettingsFilesAreReadWithinBounds) {
+#if defined(__SANITIZE_ADDRESS__) || ZELVANE_HAS_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the address sanitizer needs far more address space than the limit leaves";
+#endif
+  const std::string settingsLine = "variant = \"3c\"\n";
+  const std::size_t bound = 64 * 1024;
+  // Settings padded with comment lines to exactly `size` bytes.
+  auto padded = [&](std::size_t size) {
+    std::string text = settingsLine;
+    while (text.size() + 64 <= size) text += "# " + std::string(61, 'x') + "\n";
+    text += "#" + std::string(size - text.size() - 2, 'y') + "\n";
+    return text;
+  };
+  std::string deepSection = settingsLine + "[";  // 40 KiB
+  for (int level = 0; level < 20000; ++level) deepSection += "a.";
+  deepSection += "a]\n";
+  const fs::path settings = dir_ / "team.toml";
+  const struct Case {
+    const char* name;
+    std::string settings;  // written into team.toml, unless `file` is given
+    const char* file;
+    int status;
+    std::string message;  // on standard error
+  } cases[] = {
+      {"a device that never ends", "", "/dev/zero", 1,
+       "zelvane-convert: /dev/zero: larger than 64 KiB, too large for a settings file\n"},
+      {"one byte over the bound", padded(bound + 1), nullptr, 1,
+       "zelvane-convert: " + settings.string() +
+           ": larger than 64 KiB, too large for a settings file\n"},
+      {"a section of 20001 levels", deepSection, nullptr, 1,
+       "zelvane-convert: " + settings.string() +
+           ": line 2: a section of 20001 levels (at most 8)\n"},
+      {"a section of 9 levels", settingsLine + "[a.b.c.d.e.f.g.h.i]\n", nullptr, 1,
+       "zelvane-convert: " + settings.string() + ": line 2: a section of 9 levels (at most 8)\n"},
+      {"a section of 8 levels: unknown, as any other", settingsLine + "[a.b.c.d.e.f.g.h]\nx = 1\n",
+       nullptr, 1, "zelvane-convert: " + settings.string() + ": unknown section [a]\n"},
+      {"exactly as large as the bound", padded(bound), nullptr, 0, ""},
+  };
+  ASSERT_EQ(padded(bound).size(), bound);
+  ASSERT_EQ(padded(bound + 1).size(), bound + 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.file) std::ofstream(settings, std::ios::binary | std::ios::trunc) << c.settings;
+    ChildSetup setup;
+    setup.addressSpaceLimit = 1L << 30;
+    const RunResult r =
+        RunConverterWith({"--config", c.file ? std::string(c.file) : settings.string(),
+                          "--output-dir", (dir_ / "out").string(), log_.string()},
+                         dir_, setup);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    // The message line; the usage text follows it.
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.message) << r.err;
+  }
 }
 
 TEST_F(ConverterCli, MissingOutputFoldersAreCreated) {

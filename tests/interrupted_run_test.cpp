@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "ConverterRun.h"
+#include "LogText.h"
 #include "TestFiles.h"
 #include "output/FileWriter.h"
 #include "output/LeftoverTemporaries.h"
@@ -24,10 +26,15 @@ namespace zelvane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FinishConverter;
 using testing::ListNames;
 using testing::ReadFile;
+using testing::RunConverter;
+using testing::RunResult;
+using testing::StartConverter;
 using testing::TempDir;
 using testing::WriteFile;
+using testing::WriteLargeLog;
 
 constexpr long long kDay = 24 * 60 * 60;
 constexpr long long kNow = 1'800'000'000;  // seconds since 1970
@@ -151,53 +158,6 @@ TEST(InterruptCleanup, ASignalRemovesRecordedFilesAndEndsTheProcess) {
   }
 }
 
-// A log big enough that the converter is still writing when the signal comes.
-void WriteLargeLog(const fs::path& path, int samples) {
-  std::ofstream f(path, std::ios::binary);
-  f << "header\r\n3;2.5;1";
-  for (int k = 0; k < 12; ++k) f << ";" << k * 30 << ";" << k * 10;
-  f << "\r\nLatitude,N;Longitude,E;Enc\r\nunits\r\n";
-  for (int s = 0; s < samples; ++s) {
-    f << "5530." << 100000 + s / 5 << ";3710." << 200000 + s / 7 << ";" << s * 60;
-    for (int i = 0; i < 36; ++i) f << ";" << 48000 + (s * 13 + i * 7) % 500;
-    f << "\r\n";
-  }
-}
-
-struct ChildRun {
-  int status = -1;  // as the shell sees it: 128 + n for a signal
-  std::string err;
-};
-
-pid_t StartConverter(const std::vector<std::string>& args, const fs::path& errPath) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (!freopen(errPath.c_str(), "w", stderr)) _exit(127);
-    std::vector<char*> argv;
-    std::string program = ZELVANE_CONVERT;
-    argv.push_back(program.data());
-    std::vector<std::string> copy = args;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-ChildRun Finish(pid_t pid, const fs::path& errPath) {
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  ChildRun run;
-  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  run.err = ReadFile(errPath);
-  return run;
-}
-
-ChildRun RunConverter(const std::vector<std::string>& args, const fs::path& errPath) {
-  return Finish(StartConverter(args, errPath), errPath);
-}
-
 const std::vector<std::string> kSingleTargets = {"ENC_HX_big.txt", "ENC_HY_big.txt",
                                                  "ENC_HZ_big.txt", "GPS_HX_big.txt",
                                                  "GPS_HY_big.txt", "GPS_HZ_big.txt"};
@@ -252,7 +212,7 @@ TEST_F(SignalledConverter, EndsByTheSignalWithEarlierFilesKeptAndNoTemporaries) 
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(HasTemporary(out));
     kill(pid, c.signal);
-    const ChildRun run = Finish(pid, errPath);
+    const RunResult run = FinishConverter(pid, errPath);
     EXPECT_EQ(run.status, 128 + c.signal) << run.err;
     EXPECT_NE(run.err.find(std::string("zelvane-convert: interrupted (") + c.name +
                            "): temporary files removed\n"),
@@ -293,7 +253,7 @@ TEST_F(SignalledConverter, OldLeftoversOfTheTargetsAreRemovedAndNamed) {
     std::vector<std::string> args = {"--variant", "3c", "--output-dir", out.string()};
     if (c.quiet) args.push_back("--quiet");
     args.push_back((dir.Path() / "small.csv").string());
-    const ChildRun run = RunConverter(args, dir.Path() / "stderr.txt");
+    const RunResult run = RunConverter(args, dir.Path());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_FALSE(fs::exists(old));
     EXPECT_TRUE(fs::exists(fresh));
@@ -310,13 +270,11 @@ TEST_F(SignalledConverter, SyncWritesTheSameBytes) {
   for (const char* folder : {"plain", "synced"}) fs::create_directories(dir.Path() / folder);
   const std::string log = (dir.Path() / "small.csv").string();
   ASSERT_EQ(
-      RunConverter({"--variant", "3c", "--output-dir", dir / "plain", log}, dir.Path() / "err1.txt")
+      RunConverter({"--variant", "3c", "--output-dir", dir / "plain", log}, dir.Path()).status, 0);
+  ASSERT_EQ(
+      RunConverter({"--variant", "3c", "--sync", "--output-dir", dir / "synced", log}, dir.Path())
           .status,
       0);
-  ASSERT_EQ(RunConverter({"--variant", "3c", "--sync", "--output-dir", dir / "synced", log},
-                         dir.Path() / "err2.txt")
-                .status,
-            0);
   const std::vector<std::string> names = ListNames(dir.Path() / "plain");
   ASSERT_EQ(names.size(), 6u);
   EXPECT_EQ(ListNames(dir.Path() / "synced"), names);

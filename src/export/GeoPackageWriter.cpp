@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "export/ExportError.h"
 #include "export/GdalHandles.h"
@@ -46,6 +48,13 @@ OGRSpatialReference SpatialReferenceOfEncoderFrame(const std::string& surveyName
     throw ExportError("GDAL refuses the encoder frame's CRS for " + surveyName);
   srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   return srs;
+}
+
+// GDAL builds a layer's spatial index in a scratch database beside the file,
+// "<file>.tmp_rtree_<layer>.db", and removes it when the index is done.
+std::vector<std::string> SpatialIndexScratchSuffixes() {
+  return {std::string(".tmp_rtree_") + kGpsLayerName + ".db",
+          std::string(".tmp_rtree_") + kEncLayerName + ".db"};
 }
 
 struct LayerState {
@@ -94,7 +103,8 @@ struct GeoPackageWriter::State {
   std::size_t featuresInTransaction = 0;
   bool committed = false;
 
-  State(std::string path, GeoPackageSettings s) : settings(std::move(s)), staged(std::move(path)) {}
+  State(std::string path, GeoPackageSettings s)
+      : settings(std::move(s)), staged(std::move(path), SpatialIndexScratchSuffixes()) {}
 
   [[noreturn]] void Fail(const GdalErrorCapture& capture, const std::string& what) {
     throw ExportError(staged.Target() + ": " + capture.Message(what));

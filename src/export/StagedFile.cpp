@@ -15,12 +15,14 @@ std::string Reason(const std::string& path, int errnum) {
   return path + ": " + platform::ErrorText(errnum);
 }
 
-// Files a GDAL driver may leave beside the one it writes.
-constexpr const char* kSidecarSuffixes[] = {"-journal", "-wal", "-shm", ".aux.xml", ".ovr"};
+// Files a GDAL driver may leave beside the one it writes: SQLite's rollback journal and
+// write-ahead log with its index, PAM metadata, external overviews, scratch copies.
+constexpr const char* kSidecarSuffixes[] = {"-journal", "-wal", "-shm", ".aux.xml", ".ovr", ".tmp"};
 
 }  // namespace
 
-StagedFile::StagedFile(std::string target) : target_(std::move(target)) {
+StagedFile::StagedFile(std::string target, const std::vector<std::string>& driverSidecars)
+    : target_(std::move(target)) {
   if (platform::IsFolder(target_)) throw ExportError(Reason(target_, EISDIR));
 
   const std::size_t slash = target_.rfind('/');
@@ -32,17 +34,23 @@ StagedFile::StagedFile(std::string target) : target_(std::move(target)) {
       dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
 
   // The name is reserved only to prove the folder takes files and to pick a free name; the
-  // driver creates the file itself, under that name with the target's extension.
+  // driver creates the file itself, under that name with the target's extension. The probe
+  // is recorded too, so that no moment leaves an unrecorded file behind.
   platform::File probe;
+  platform::TemporaryFileRecord probeRecord;
   std::string reserved;
-  if (const int error =
-          platform::CreateUniqueFile(folder + "." + name + ".zelvane-", probe, reserved);
+  if (const int error = platform::CreateTemporaryFile(folder + "." + name + ".zelvane-", probe,
+                                                      reserved, probeRecord);
       error != 0)
     throw ExportError(Reason(target_, error));
+  temporary_ = reserved + extension;
+  for (const char* suffix : kSidecarSuffixes) sidecars_.push_back(temporary_ + suffix);
+  for (const std::string& suffix : driverSidecars) sidecars_.push_back(temporary_ + suffix);
+  records_.reserve(1 + sidecars_.size());
+  records_.emplace_back(temporary_);
+  for (const std::string& sidecar : sidecars_) records_.emplace_back(sidecar);
   probe = platform::File();
   platform::RemoveFile(reserved);
-  temporary_ = reserved + extension;
-  record_ = platform::TemporaryFileRecord(temporary_);
 }
 
 StagedFile::~StagedFile() {
@@ -52,8 +60,12 @@ StagedFile::~StagedFile() {
 void StagedFile::Discard() {
   if (temporary_.empty()) return;
   platform::RemoveFile(temporary_);
-  for (const char* suffix : kSidecarSuffixes) platform::RemoveFile(temporary_ + suffix);
-  record_.Forget();
+  RemoveSidecars();
+}
+
+void StagedFile::RemoveSidecars() {
+  for (const std::string& sidecar : sidecars_) platform::RemoveFile(sidecar);
+  records_.clear();
 }
 
 void StagedFile::Commit() {
@@ -68,9 +80,8 @@ void StagedFile::Commit() {
     throw ExportError(Reason(target_, error));
   }
   committed_ = true;
-  record_.Forget();
   if (WriteThrough()) (void)platform::FlushFolder(FolderOfPath(target_));
-  for (const char* suffix : kSidecarSuffixes) platform::RemoveFile(temporary_ + suffix);
+  RemoveSidecars();
 }
 
 }  // namespace zelvane

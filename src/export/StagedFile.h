@@ -4,9 +4,11 @@
 //
 // The temporary name is hidden (a leading '.') and keeps the target's extension, which some
 // GDAL drivers go by. Whatever a driver leaves beside it while writing (SQLite journals, an
-// .aux.xml or .ovr sidecar) is removed with it.
+// .aux.xml or .ovr sidecar, scratch files) is removed with it, also by a signal that ends the
+// process: every such name is recorded before the driver can create it.
 
 #include <string>
+#include <vector>
 
 #include "platform/Platform.h"
 
@@ -15,8 +17,9 @@ namespace zelvane {
 class StagedFile {
  public:
   // Reserves a temporary name in the target's folder; throws ExportError when the folder
-  // takes no new file or the target is a folder.
-  explicit StagedFile(std::string target);
+  // takes no new file or the target is a folder. `driverSidecars`: suffixes of further files
+  // the writer's driver may create beside the temporary file, besides the usual ones.
+  explicit StagedFile(std::string target, const std::vector<std::string>& driverSidecars = {});
   ~StagedFile();  // removes the temporary file and its sidecars unless committed
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
@@ -33,9 +36,13 @@ class StagedFile {
   void Discard();
 
  private:
+  void RemoveSidecars();  // and forgets every recorded name
+
   std::string target_;
   std::string temporary_;
-  platform::TemporaryFileRecord record_;  // removed by a signal that ends the process
+  std::vector<std::string> sidecars_;  // full paths beside temporary_
+  // temporary_ and every sidecar, removed by a signal that ends the process
+  std::vector<platform::TemporaryFileRecord> records_;
   bool committed_ = false;
 };
 
