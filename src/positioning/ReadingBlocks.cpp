@@ -9,11 +9,13 @@ namespace {
 constexpr int kLeft = std::numeric_limits<int>::max();
 }
 
-ReadingBlocks::ReadingBlocks(const SurveyTable& table, ConverterVariant variant, int readers)
+ReadingBlocks::ReadingBlocks(const SurveyTable& table, ConverterVariant variant, int readers,
+                             int blockRows, int ringBlocks)
     : table_(table),
       variant_(variant),
       lastRow_(table.RowCount() - 1),
-      slots_(kRingBlocks),
+      blockRows_(blockRows),
+      slots_(static_cast<std::size_t>(ringBlocks)),
       positions_(static_cast<std::size_t>(readers), 0) {}
 
 SignalLevels ReadingBlocks::Levels(LevelForm form) {
@@ -26,11 +28,11 @@ bool ReadingBlocks::EveryReaderPassed(int block) const {
 }
 
 const std::optional<ReadingColumns>& ReadingBlocks::BlockOf(int reader, int row) {
-  const int block = (row - 3) / kBlockRows;
+  const int block = (row - 3) / blockRows_;
   std::unique_lock<std::mutex> lock(mutex_);
   positions_[reader] = block;
   changed_.notify_all();  // a reader waiting for room may go on
-  Slot& slot = slots_[static_cast<std::size_t>(block % kRingBlocks)];
+  Slot& slot = slots_[static_cast<std::size_t>(block) % slots_.size()];
   // The slot holds this block (parsed or being parsed by another reader), or an earlier one
   // that it may take over once no reader still needs it.
   changed_.wait(lock, [&] { return slot.block == block || EveryReaderPassed(slot.block); });
@@ -41,9 +43,9 @@ const std::optional<ReadingColumns>& ReadingBlocks::BlockOf(int reader, int row)
   slot.block = block;
   slot.ready = false;
   lock.unlock();
-  const int first = 3 + block * kBlockRows;
-  std::optional<ReadingColumns> columns =
-      ReadingColumns::ParseRows(table_, variant_, first, std::min(first + kBlockRows - 1, lastRow_));
+  const int first = 3 + block * blockRows_;
+  std::optional<ReadingColumns> columns = ReadingColumns::ParseRows(
+      table_, variant_, first, std::min(first + blockRows_ - 1, lastRow_));
   lock.lock();
   slot.columns = std::move(columns);
   slot.ready = true;

@@ -25,12 +25,15 @@ class ReadingBlocks {
 
   // `readers` arrangements read the blocks, numbered 0..readers-1; every one of them must
   // pass the blocks or Leave(), else the others wait for it. The table's reading cells must
-  // not change while the blocks are read.
-  ReadingBlocks(const SurveyTable& table, ConverterVariant variant, int readers);
+  // not change while the blocks are read. A reader runs at most `ringBlocks` blocks of
+  // `blockRows` rows ahead of the slowest.
+  ReadingBlocks(const SurveyTable& table, ConverterVariant variant, int readers,
+                int blockRows = kBlockRows, int ringBlocks = kRingBlocks);
   ReadingBlocks(const ReadingBlocks&) = delete;
   ReadingBlocks& operator=(const ReadingBlocks&) = delete;
 
   const SurveyTable& Table() const { return table_; }
+  int BlockRows() const { return blockRows_; }
   ConverterVariant Variant() const { return variant_; }
 
   // The levels of every sensor and component, the sums formed once for both forms by whichever
@@ -56,12 +59,13 @@ class ReadingBlocks {
   const SurveyTable& table_;
   ConverterVariant variant_;
   int lastRow_;
+  int blockRows_;
   std::once_flag sumsFormed_;
   ReadingSums sums_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<Slot> slots_;      // block b lives in slot b % kRingBlocks
-  std::vector<int> positions_;   // the block each reader is at; past every block once it left
+  std::vector<Slot> slots_;     // block b lives in slot b % the ring's size
+  std::vector<int> positions_;  // the block each reader is at; past every block once it left
 };
 
 // One reader's way through the blocks, row by row; Leave() when it goes out of scope. Without
@@ -82,8 +86,9 @@ class ReadingCursor {
     if (blocks_ && (row < first_ || row > last_)) {
       const std::optional<ReadingColumns>& block = blocks_->BlockOf(reader_, row);
       current_ = block ? &*block : nullptr;
-      first_ = 3 + (row - 3) / ReadingBlocks::kBlockRows * ReadingBlocks::kBlockRows;
-      last_ = first_ + ReadingBlocks::kBlockRows - 1;
+      const int rows = blocks_->BlockRows();
+      first_ = 3 + (row - 3) / rows * rows;
+      last_ = first_ + rows - 1;
     }
     return current_;
   }
