@@ -40,13 +40,7 @@ BothOutcomes ArrangeBothWays(SurveyTable& table, const LogHeader& header, Conver
     // between, and the encoder then reads its cells afresh.
     const auto alone = [&](auto arrange, PlacementConsumer& consumer) {
       std::optional<ReadingBlocks> blocks;
-      ArrangeOptions options = givenOptions;
-      if (parse) {
-        blocks.emplace(table, variant, 1);
-        options.readings = &*blocks;
-        options.reader = 0;
-      }
-      return arrange(options, consumer);
+      return arrange(WithReadingBlocks(givenOptions, blocks, table, variant), consumer);
     };
     outcomes.gps =
         alone([&](const ArrangeOptions& o,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "positioning/Arrange.h"
+
 namespace zelvane {
 
 namespace {
@@ -51,6 +53,15 @@ const std::optional<ReadingColumns>& ReadingBlocks::BlockOf(int reader, int row)
   slot.ready = true;
   changed_.notify_all();
   return slot.columns;
+}
+
+ArrangeOptions WithReadingBlocks(ArrangeOptions options, std::optional<ReadingBlocks>& blocks,
+                                 const SurveyTable& table, ConverterVariant variant) {
+  if (options.processing || options.readings) return options;
+  blocks.emplace(table, variant, 1);
+  options.readings = &*blocks;
+  options.reader = 0;
+  return options;
 }
 
 void ReadingBlocks::Leave(int reader) {

@@ -68,6 +68,14 @@ class ReadingBlocks {
   std::vector<int> positions_;  // the block each reader is at; past every block once it left
 };
 
+struct ArrangeOptions;
+
+// `options` for one arrangement that runs alone, with the log's readings parsed a block at a
+// time into `blocks` (the fast reading of integer cells), unless field processing places the
+// readings or readings are given already.
+ArrangeOptions WithReadingBlocks(ArrangeOptions options, std::optional<ReadingBlocks>& blocks,
+                                 const SurveyTable& table, ConverterVariant variant);
+
 // One reader's way through the blocks, row by row; Leave() when it goes out of scope. Without
 // blocks every row's cells are to be read.
 class ReadingCursor {

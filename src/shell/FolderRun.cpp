@@ -108,17 +108,6 @@ void AppendLog(std::vector<std::unique_ptr<AppendingFileWriter>>& files, const S
   }
 }
 
-// `options` with the log's readings parsed a block at a time into `blocks` for one
-// arrangement, unless field processing places the readings.
-ArrangeOptions WithReadings(ArrangeOptions options, std::optional<ReadingBlocks>& blocks,
-                            const SurveySession& session) {
-  if (options.processing || options.readings) return options;
-  blocks.emplace(session.table, session.variant, 1);
-  options.readings = &*blocks;
-  options.reader = 0;
-  return options;
-}
-
 // An arranged log handed over to be appended while the next one loads and is arranged.
 struct ArrangedLog {
   explicit ArrangedLog(ConverterVariant variant)
@@ -249,9 +238,10 @@ FolderRunResult ArrangeAllInFolder(SurveySession& session, const std::string& so
         std::optional<ReadingBlocks> readings;
         WithExtraConsumer gps(obs.Consumer(ArrangeMode::Gps, session.gps),
                               obs.ExtraConsumer(ArrangeMode::Gps));
-        noteStop(ArrangeMode::Gps,
-                 ArrangeToGps(session.table, session.header, session.variant,
-                              WithReadings(obs.Options(options), readings, session), gps.Target()));
+        noteStop(ArrangeMode::Gps, ArrangeToGps(session.table, session.header, session.variant,
+                                                WithReadingBlocks(obs.Options(options), readings,
+                                                                  session.table, session.variant),
+                                                gps.Target()));
       }
       obs.ArrangeFinished(ArrangeMode::Gps);
       obs.ArrangeStarting(ArrangeMode::Enc);
@@ -259,9 +249,10 @@ FolderRunResult ArrangeAllInFolder(SurveySession& session, const std::string& so
         std::optional<ReadingBlocks> readings;
         WithExtraConsumer enc(obs.Consumer(ArrangeMode::Enc, session.enc),
                               obs.ExtraConsumer(ArrangeMode::Enc));
-        noteStop(ArrangeMode::Enc,
-                 ArrangeToEnc(session.table, session.header, session.variant,
-                              WithReadings(obs.Options(options), readings, session), enc.Target()));
+        noteStop(ArrangeMode::Enc, ArrangeToEnc(session.table, session.header, session.variant,
+                                                WithReadingBlocks(obs.Options(options), readings,
+                                                                  session.table, session.variant),
+                                                enc.Target()));
       }
       obs.ArrangeFinished(ArrangeMode::Enc);
       sessionUnappended = true;
