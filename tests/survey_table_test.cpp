@@ -38,6 +38,17 @@ TEST(SurveyTable, WrittenTextsReadBackAsWritten) {
   }
 }
 
+TEST(SurveyTable, ManyShortTextsThroughGrowingChunks) {
+  SurveyTable table(2);
+  const auto text = [](int row) {
+    return "row " + std::to_string(row) + std::string(row % 41, '.');
+  };
+  for (int r = 0; r < 40000; ++r) table.SetCell(1, r, text(r));
+  for (int r = 0; r < 40000; ++r) ASSERT_EQ(table.Cell(1, r), text(r)) << r;
+  // About 1.3 MB of texts in chunks that doubled from a few kilobytes: little room is left over.
+  EXPECT_LT(table.StorageBytes(), 40000 * sizeof(std::uint64_t) + (std::size_t{3} << 20));
+}
+
 TEST(SurveyTable, CompactionKeepsLiveAndSharedTexts) {
   SurveyTable table(3);
   table.SetCell(0, 3, "55.63660083");

@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -99,7 +100,8 @@ void SurveyTable::Clear() {
   rowCount_ = 1;
 }
 
-SurveyTable::Arena::Arena(const Arena& other) : chunkBytes_(other.chunkBytes_), end_(other.end_) {
+SurveyTable::Arena::Arena(const Arena& other)
+    : chunkBytes_(other.chunkBytes_), end_(other.end_), reservedBytes_(other.reservedBytes_) {
   for (std::size_t i = 0; i < other.chunks_.size(); ++i) {
     chunks_.emplace_back();
     if (!other.chunks_[i]) continue;
@@ -125,13 +127,20 @@ bool SurveyTable::Arena::Holds(const char* text) const {
 std::uint32_t SurveyTable::Arena::Append(std::string_view text) {
   std::size_t at = end_;
   const std::size_t reserved = chunks_.size() * kChunkBytes;
-  if (at == reserved || (at & (kChunkBytes - 1)) + text.size() > kChunkBytes) {
+  if (at == reserved || (at & (kChunkBytes - 1)) + text.size() > chunkBytes_.back()) {
     // A fresh chunk (a run of chunk numbers for a long text); the rest of the last one stays
-    // unused.
+    // unused. Chunks start small and double up to the full size, so that a small log's
+    // written cells take little room.
     at = reserved;
     const std::size_t numbers = (text.size() + kChunkBytes - 1) / kChunkBytes;
-    chunks_.push_back(std::make_unique_for_overwrite<char[]>(numbers * kChunkBytes));
-    chunkBytes_.push_back(numbers * kChunkBytes);
+    const std::size_t grown =
+        chunkBytes_.empty()
+            ? kFirstChunkBytes
+            : std::min(kChunkBytes, 2 * std::max(chunkBytes_.back(), kFirstChunkBytes));
+    const std::size_t bytes = numbers > 1 ? numbers * kChunkBytes : std::max(grown, text.size());
+    chunks_.push_back(std::make_unique_for_overwrite<char[]>(bytes));
+    chunkBytes_.push_back(bytes);
+    reservedBytes_ += bytes;
     for (std::size_t i = 1; i < numbers; ++i) {
       chunks_.emplace_back();
       chunkBytes_.push_back(0);
@@ -150,6 +159,7 @@ void SurveyTable::Arena::Clear() {
   chunkBytes_.clear();
   chunkBytes_.shrink_to_fit();
   end_ = 0;
+  reservedBytes_ = 0;
 }
 
 void SurveyTable::AdoptSource(std::string bytes) {

@@ -65,13 +65,14 @@ class SurveyTable {
   };
   static constexpr std::uint32_t kArenaBit = 0x80000000u;
 
-  // Written texts, addressed by an offset whose top bits pick the chunk. A text longer than a
-  // chunk takes a run of chunk numbers (the first holds it all); the arena is full up to
-  // End().
+  // Written texts, addressed by an offset whose top bits pick the chunk (each chunk at most
+  // kChunkBytes). A text longer than that takes a run of chunk numbers (the first holds it
+  // all); the arena is full up to End().
   class Arena {
    public:
     static constexpr unsigned kChunkBits = 20;
     static constexpr std::size_t kChunkBytes = std::size_t{1} << kChunkBits;
+    static constexpr std::size_t kFirstChunkBytes = std::size_t{4} << 10;
 
     Arena() = default;
     Arena(const Arena& other);
@@ -86,13 +87,14 @@ class SurveyTable {
     bool Holds(const char* text) const;
     // Copies `text` (non-empty) in and returns its offset.
     std::uint32_t Append(std::string_view text);
-    std::size_t ReservedBytes() const { return chunks_.size() * kChunkBytes; }
+    std::size_t ReservedBytes() const { return reservedBytes_; }
     void Clear();
 
    private:
     std::vector<std::unique_ptr<char[]>> chunks_;
     std::vector<std::size_t> chunkBytes_;  // bytes allocated at each chunk number (0: in a run)
     std::size_t end_ = 0;
+    std::size_t reservedBytes_ = 0;  // allocated in every chunk
   };
 
   CellRef& Ref(int column, int row);
