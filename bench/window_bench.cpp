@@ -17,10 +17,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "positioning/Arrange.h"
+#include "positioning/ReadingBlocks.h"
 #include "shell/SurveySession.h"
 
 #ifdef ZELVANE_WINDOW_BENCH_QT
@@ -85,11 +87,15 @@ int Reference(ConverterVariant variant, const ArrangeOptions& options, const std
   const double open = Seconds(t);
   Step("open", open);
   t = Clock::now();
-  ArrangeToGps(session.table, session.header, session.variant, options, session.gps);
+  // Each arrangement with the readings parsed a block at a time, as the window arranges.
+  std::optional<ReadingBlocks> gpsBlocks, encBlocks;
+  ArrangeToGps(session.table, session.header, session.variant,
+               WithReadingBlocks(options, gpsBlocks, session.table, session.variant), session.gps);
   const double gps = Seconds(t);
   Step("gps", gps);
   t = Clock::now();
-  ArrangeToEnc(session.table, session.header, session.variant, options, session.enc);
+  ArrangeToEnc(session.table, session.header, session.variant,
+               WithReadingBlocks(options, encBlocks, session.table, session.variant), session.enc);
   const double enc = Seconds(t);
   Step("enc", enc);
   std::printf("rows log %d gps %zu enc %zu\n", session.table.RowCount(), session.gps.RowCount(),

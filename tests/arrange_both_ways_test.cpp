@@ -12,6 +12,7 @@
 #include "LogText.h"
 #include "RecordingConsumer.h"
 #include "positioning/ArrangeBothWays.h"
+#include "positioning/ReadingBlocks.h"
 #include "positioning/ReadingColumns.h"
 #include "survey/LoadSurveyLog.h"
 
@@ -157,12 +158,15 @@ TEST(ArrangeBothWays, ParsedReadingsPlaceAsTheCells) {
       LoadedLog shared(v, edits), cells(v, edits);
       const std::optional<ReadingColumns> parsed = ReadingColumns::Parse(shared.table, v);
       EXPECT_EQ(parsed.has_value(), c.parsedAhead);
+      ReadingBlocks blocks(shared.table, v, 2);
       ArrangeOptions fromParsed{true, true};
-      fromParsed.readings = parsed ? &*parsed : nullptr;
+      fromParsed.readings = &blocks;
       const ArrangeOptions fromCells{true, true};
 
       RecordingConsumer gps, enc, gpsReference, encReference;
+      fromParsed.reader = 0;
       ArrangeToGps(shared.table, shared.header, v, fromParsed, gps);
+      fromParsed.reader = 1;
       ArrangeToEnc(shared.table, shared.header, v, fromParsed, enc);
       ArrangeToGps(cells.table, cells.header, v, fromCells, gpsReference);
       ArrangeToEnc(cells.table, cells.header, v, fromCells, encReference);

@@ -147,6 +147,113 @@ TEST(ArrangeAllInFolder, RunStopsAtTheThirdOfFiveLogs) {
   }
 }
 
+// Every event of a run with what the session held at that moment: a log is appended while the
+// next one loads, yet the observer sees the session as if each log were appended at once.
+class EventLog : public FolderRunObserver {
+ public:
+  EventLog(const SurveySession& session, std::size_t abandonAfter)
+      : session_(session), abandonAfter_(abandonAfter) {}
+  void LogStarting(std::size_t index, std::size_t, const std::string&) override {
+    Note("start " + std::to_string(index));
+  }
+  void LogLoaded(const LoadResult& result) override {
+    Note(result.outcome == LoadOutcome::Loaded ? "loaded" : "not loaded");
+  }
+  void ArrangeStarting(ArrangeMode mode) override {
+    Note(mode == ArrangeMode::Gps ? "gps" : "enc");
+  }
+  void ArrangeFinished(ArrangeMode mode) override {
+    Note(mode == ArrangeMode::Gps ? "gps done" : "enc done");
+  }
+  void LogAppended() override {
+    Note("appended");
+    if (++appended_ == abandonAfter_) throw std::runtime_error("window closed");
+  }
+  std::vector<std::string> events;
+
+ private:
+  // The event, the log name and how many readings each mode's point tables hold.
+  void Note(const std::string& event) {
+    events.push_back(event + " " + session_.currentLogName + " " +
+                     std::to_string(session_.gps.PlacedCount()) + "/" +
+                     std::to_string(session_.enc.PlacedCount()));
+  }
+  const SurveySession& session_;
+  std::size_t abandonAfter_;
+  std::size_t appended_ = 0;
+};
+
+TEST(ArrangeAllInFolder, LogsAppendedInOrderWhileTheNextLoads) {
+  // Log c stops both placements at its third sample (an unreadable reading); log e is empty.
+  std::string stopped = GradLog(3, 300);
+  stopped.replace(stopped.find(";45"), 3, ";x5");
+  const struct {
+    const char* label;
+    std::size_t abandonAfter;  // the window closes after this many logs (0: never)
+    std::size_t appended;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"a run stopped by the empty fifth log",
+       0,
+       4,
+       {"start 0 day.txt 0/0",  "loaded a.csv 0/0",     "gps a.csv 0/0",
+        "gps done a.csv 36/0",  "enc a.csv 36/0",       "enc done a.csv 36/36",
+        "appended a.csv 36/36", "start 1 a.csv 36/36",  "loaded b.csv 0/0",
+        "gps b.csv 0/0",        "gps done b.csv 36/0",  "enc b.csv 36/0",
+        "enc done b.csv 36/36", "appended b.csv 36/36", "start 2 b.csv 36/36",
+        "loaded c.csv 0/0",     "gps c.csv 0/0",        "gps done c.csv 24/0",
+        "enc c.csv 24/0",       "enc done c.csv 24/24", "appended c.csv 24/24",
+        "start 3 c.csv 24/24",  "loaded d.csv 0/0",     "gps d.csv 0/0",
+        "gps done d.csv 36/0",  "enc d.csv 36/0",       "enc done d.csv 36/36",
+        "appended d.csv 36/36", "start 4 d.csv 36/36",  "not loaded e.csv 0/0"}},
+      {"a window closed after the second log", 2, 2, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir src, out, scratch;
+    WriteFile(src.Path() / "a.csv", GradLog(1, 100));
+    WriteFile(src.Path() / "b.csv", GradLog(2, 200));
+    WriteFile(src.Path() / "c.csv", stopped);
+    WriteFile(src.Path() / "d.csv", GradLog(4, 400));
+    WriteFile(src.Path() / "e.csv", "one line only\n");
+
+    SurveySession session(kGrad);
+    EventLog observer(session, c.abandonAfter);
+    FolderRunResult result;
+    if (c.abandonAfter == 0) {
+      result =
+          ArrangeAllInFolder(session, src.Str(), out.Str(), "day.txt", ArrangeOptions{}, &observer);
+      EXPECT_EQ(result.end, FolderRunEnd::StoppedEmpty);
+      EXPECT_EQ(result.logsAppended, c.appended);
+      ASSERT_EQ(result.stoppedPlacements.size(), 2u);
+      for (const StoppedPlacement& stop : result.stoppedPlacements) {
+        EXPECT_EQ(stop.log, src / "c.csv");
+        EXPECT_EQ(stop.stop.row, 5);
+      }
+      EXPECT_EQ(observer.events, c.events);
+    } else {
+      EXPECT_THROW(
+          ArrangeAllInFolder(session, src.Str(), out.Str(), "day.txt", ArrangeOptions{}, &observer),
+          std::runtime_error);
+      // The session keeps the last log appended, as the window shows it.
+      EXPECT_EQ(session.currentLogName, "b.csv");
+      EXPECT_EQ(session.gps.PlacedCount(), 36u);
+    }
+    // Each combined point file: the logs before the end, whole and in order.
+    const std::vector<std::string> names = CombinedFileNames(kGrad, "day.txt");
+    std::vector<std::string> expected(names.size() - 1);
+    const char* const logs[] = {"a.csv", "b.csv", "c.csv", "d.csv"};
+    for (std::size_t l = 0; l < c.appended; ++l) {
+      const std::vector<std::string> single = SingleFiles(src.Path() / logs[l], scratch);
+      for (std::size_t i = 0; i < expected.size(); ++i) expected[i] += single[i];
+    }
+    for (std::size_t i = 1; i < names.size(); ++i) {
+      SCOPED_TRACE(names[i]);
+      EXPECT_EQ(ReadFile(out.Path() / names[i]), expected[i - 1]);
+    }
+  }
+}
+
 TEST(ArrangeAllInFolder, NoLogsGivesEmptyFilesAndTheCombinedName) {
   for (ConverterVariant v : {k3C, kGrad}) {
     SCOPED_TRACE(v == k3C ? "3c" : "gradiometer");

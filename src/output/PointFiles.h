@@ -14,6 +14,11 @@ namespace zelvane {
 // Writes the lines of one table (every row, caption first) to `sink` in large pieces.
 void WriteTableLines(const PointTableSet& set, int table, LineSink& sink);
 
+// Writes the lines of every table of `set`, table after table, to its sink (`sinks[t]` for
+// table t): the same bytes as WriteTableLines for each, with the X;Y; texts of a row formed
+// once for all the tables.
+void WriteEveryTableLines(const PointTableSet& set, const std::vector<LineSink*>& sinks);
+
 // Writes the point files of `set` into `folder` ("" for the working directory), in table
 // order. Each file is written to a temporary name beside it and renamed over the target when
 // complete, so a failed save never leaves a truncated file. Throws FileWriteError at the

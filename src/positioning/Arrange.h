@@ -15,7 +15,7 @@
 namespace zelvane {
 
 class ProcessedArrangement;
-class ReadingColumns;
+class ReadingBlocks;
 
 struct ArrangeOptions {
   bool averageHeading = false;  // AVERAGE THE HEADING
@@ -23,9 +23,11 @@ struct ArrangeOptions {
   // Field processing (despiking, robust levels, a lag, readings left out): when set, it places
   // the readings instead of the plain arrangements below. Null keeps them exactly as they are.
   ProcessedArrangement* processing = nullptr;
-  // The log's reading cells parsed once, shared by the levels and both arrangements; null (or
-  // parsed from another table shape) reads the cells.
-  const ReadingColumns* readings = nullptr;
+  // The log's reading cells parsed once in blocks, shared by the levels and both arrangements;
+  // null (or blocks of another table) reads the cells. `reader` is this arrangement's number
+  // among the blocks' readers.
+  ReadingBlocks* readings = nullptr;
+  int reader = 0;
 };
 
 // A placement of pre-processed readings, with the same seam and guard as the arrangements.

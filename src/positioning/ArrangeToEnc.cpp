@@ -28,11 +28,8 @@ ArrangeOutcome ArrangeToEnc(const SurveyTable& table, const LogHeader& header,
   start.encoderFrame = frame ? &*frame : nullptr;
   enc.Begin(start);
   // Outside the guard: a failure while the levels are formed ends the command.
-  const LevelledReadings readings(table, variant, options.readings);
-  const SignalLevels levels =
-      readings.Parsed()
-          ? ComputeSignalLevels(*readings.Parsed(), options.levelSignals, LevelForm::Truncated)
-          : ComputeSignalLevels(table, variant, options.levelSignals, LevelForm::Truncated);
+  LevelledReadings readings(table, variant, options.readings, options.reader);
+  const SignalLevels levels = readings.Levels(options.levelSignals, LevelForm::Truncated);
 
   ArrangeOutcome outcome;
   PlacedReading reading;

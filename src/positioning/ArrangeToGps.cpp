@@ -31,11 +31,8 @@ ArrangeOutcome ArrangeToGps(SurveyTable& table, const LogHeader& header, Convert
     const double lastLat = NumberCell(table, 0, last), lastLon = NumberCell(table, 1, last);
     const double headingAll =
         HeadingOfTravel(header.LatitudeSign, firstLat, firstLon, lastLat, lastLon, last);
-    const LevelledReadings readings(table, variant, options.readings);
-    const SignalLevels levels =
-        readings.Parsed()
-            ? ComputeSignalLevels(*readings.Parsed(), options.levelSignals, LevelForm::Rounded)
-            : ComputeSignalLevels(table, variant, options.levelSignals, LevelForm::Rounded);
+    LevelledReadings readings(table, variant, options.readings, options.reader);
+    const SignalLevels levels = readings.Levels(options.levelSignals, LevelForm::Rounded);
 
     SensorGeolocation geolocation(header);
     double heading = headingAll;

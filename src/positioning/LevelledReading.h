@@ -3,8 +3,9 @@
 // reading is placed, and each of its components has its signal level subtracted.
 
 #include <cstdint>
+#include <optional>
 
-#include "positioning/ReadingColumns.h"
+#include "positioning/ReadingBlocks.h"
 #include "positioning/SignalLevels.h"
 #include "survey/CheckedArithmetic.h"
 #include "survey/NumberParsing.h"
@@ -34,31 +35,41 @@ inline void ReadLevelledValues(const SurveyTable& table, ConverterVariant varian
   }
 }
 
-// The readings an arrangement places, from the cells or, when the log's readings were parsed
-// beforehand, from those: the same readings, the same failures at the same cells.
+// The readings an arrangement places, from the cells or, when the log's readings are parsed
+// in shared blocks, from those: the same readings, the same failures at the same cells.
 class LevelledReadings {
  public:
-  // `parsed` may be null, and is not used when it was parsed from another shape of table.
-  LevelledReadings(const SurveyTable& table, ConverterVariant variant, const ReadingColumns* parsed)
-      : table_(table), variant_(variant), components_(ComponentCount(variant)) {
-    if (parsed && parsed->LastRow() == table.RowCount() - 1 &&
-        parsed->ComponentCount() == components_)
-      parsed_ = parsed;
+  // `blocks` may be null, and is not used when it reads another table; `reader` is this
+  // arrangement's number among the blocks' readers.
+  LevelledReadings(const SurveyTable& table, ConverterVariant variant, ReadingBlocks* blocks,
+                   int reader)
+      : table_(table),
+        variant_(variant),
+        components_(ComponentCount(variant)),
+        cursor_(
+            blocks && &blocks->Table() == &table && blocks->Variant() == variant ? blocks : nullptr,
+            reader) {}
+
+  // The levels of the arrangement: formed once for both arrangements from shared blocks.
+  SignalLevels Levels(bool enabled, LevelForm form) const {
+    if (!enabled) return SignalLevels{};
+    if (cursor_.Blocks()) return cursor_.Blocks()->Levels(form);
+    return ComputeSignalLevels(table_, variant_, true, form);
   }
 
-  const ReadingColumns* Parsed() const { return parsed_; }
-
-  bool Complete(int sensor, int row) const {
-    if (parsed_) return parsed_->FilledComponents(row, sensor) == components_;
+  bool Complete(int sensor, int row) {
+    if (const ReadingColumns* parsed = Parsed(row))
+      return parsed->FilledComponents(row, sensor) == components_;
     return ReadingComplete(table_, variant_, sensor, row);
   }
 
-  void Read(int sensor, int row, const SignalLevels& levels, std::int32_t* values) const {
-    if (!parsed_) {
+  void Read(int sensor, int row, const SignalLevels& levels, std::int32_t* values) {
+    const ReadingColumns* parsed = Parsed(row);
+    if (!parsed) {
       ReadLevelledValues(table_, variant_, sensor, row, levels, values);
       return;
     }
-    const std::int32_t* readings = parsed_->Values(row, sensor);
+    const std::int32_t* readings = parsed->Values(row, sensor);
     for (int c = 0; c < components_; ++c) {
       if (__builtin_sub_overflow(readings[c], levels[sensor][c], &values[c])) {
         const int column = ReadingColumn(variant_, sensor, c);
@@ -68,10 +79,12 @@ class LevelledReadings {
   }
 
  private:
+  const ReadingColumns* Parsed(int row) { return cursor_.At(row); }
+
   const SurveyTable& table_;
   ConverterVariant variant_;
   int components_;
-  const ReadingColumns* parsed_ = nullptr;
+  ReadingCursor cursor_;
 };
 
 }  // namespace zelvane

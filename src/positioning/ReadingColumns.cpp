@@ -6,7 +6,7 @@ namespace zelvane {
 
 // Nearly every reading cell is a few digits with an optional '-': those are read here, any
 // other text by the full rule of integer cells.
-std::optional<std::int32_t> ParseReadingCell(std::string_view text) {
+std::optional<std::int32_t> ReadingOf(std::string_view text) {
   const std::size_t negative = !text.empty() && text[0] == '-';
   const std::size_t digits = text.size() - negative;
   if (digits == 0 || digits > 9) return TryParseInteger(text);  // 9 digits never overflow
@@ -21,15 +21,20 @@ std::optional<std::int32_t> ParseReadingCell(std::string_view text) {
 
 std::optional<ReadingColumns> ReadingColumns::Parse(const SurveyTable& table,
                                                     ConverterVariant variant) {
-  const int last = table.RowCount() - 1;
+  return ParseRows(table, variant, 3, table.RowCount() - 1);
+}
+
+std::optional<ReadingColumns> ReadingColumns::ParseRows(const SurveyTable& table,
+                                                        ConverterVariant variant, int first,
+                                                        int last) {
   const int components = zelvane::ComponentCount(variant);
-  ReadingColumns columns(components, last);
-  const std::size_t rows = last >= 3 ? static_cast<std::size_t>(last - 2) : 0;
+  ReadingColumns columns(components, first, last);
+  const std::size_t rows = last >= first ? static_cast<std::size_t>(last - first + 1) : 0;
   columns.values_.assign(rows * kSensorCount * components, 0);
   columns.filled_.assign(rows * kSensorCount, 0);
   std::int32_t* value = columns.values_.data();
   std::uint8_t* filled = columns.filled_.data();
-  for (int row = 3; row <= last; ++row) {
+  for (int row = first; row <= last; ++row) {
     for (int k = 0; k < kSensorCount; ++k, ++filled, value += components) {
       bool gap = false;
       for (int c = 0; c < components; ++c) {
@@ -38,7 +43,7 @@ std::optional<ReadingColumns> ReadingColumns::Parse(const SurveyTable& table,
           gap = true;
           continue;
         }
-        const auto reading = ParseReadingCell(text);
+        const auto reading = ReadingOf(text);
         if (!reading) return std::nullopt;
         value[c] = *reading;
         if (!gap) ++*filled;

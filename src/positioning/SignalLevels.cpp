@@ -10,9 +10,9 @@ namespace zelvane {
 
 namespace {
 
-using LevelSums = std::int64_t[kSensorCount][3];
+using LevelSums = std::array<std::array<std::int64_t, 3>, kSensorCount>;
 
-SignalLevels LevelsOfSums(const LevelSums& sums, int rows, int components, LevelForm form) {
+SignalLevels LevelsOf(const LevelSums& sums, int rows, int components, LevelForm form) {
   SignalLevels levels{};
   for (int k = 0; k < kSensorCount; ++k) {
     for (int c = 0; c < components; ++c) {
@@ -31,26 +31,33 @@ SignalLevels LevelsOfSums(const LevelSums& sums, int rows, int components, Level
 
 }  // namespace
 
-SignalLevels ComputeSignalLevels(const SurveyTable& table, ConverterVariant variant, bool enabled,
-                                 LevelForm form) {
-  SignalLevels levels{};
-  if (!enabled) return levels;
+ReadingSums SumReadings(const SurveyTable& table, ConverterVariant variant) {
+  ReadingSums result;
   const int last = table.RowCount() - 1;
-  const int rows = last - 2;  // every data row counts, readable or not
-  if (rows <= 0) return levels;
-  const int components = ComponentCount(variant);
+  result.rows = last - 2;  // every data row counts, readable or not
+  result.components = ComponentCount(variant);
   // Rows outer, sensors inner: one pass over the table in memory order.
-  LevelSums sums = {};
   for (int p = 3; p <= last; ++p) {
     for (int k = 0; k < kSensorCount; ++k) {
-      for (int c = 0; c < components; ++c) {
-        const auto reading = TryParseInteger(table.Cell(ReadingColumn(variant, k, c), p));
+      for (int c = 0; c < result.components; ++c) {
+        const auto reading = ReadingOf(table.Cell(ReadingColumn(variant, k, c), p));
         if (!reading) break;  // ends this row's additions for the sensor
-        sums[k][c] += *reading;
+        result.sums[k][c] += *reading;
       }
     }
   }
-  return LevelsOfSums(sums, rows, components, form);
+  return result;
+}
+
+SignalLevels LevelsOfSums(const ReadingSums& sums, LevelForm form) {
+  if (sums.rows <= 0) return SignalLevels{};
+  return LevelsOf(sums.sums, sums.rows, sums.components, form);
+}
+
+SignalLevels ComputeSignalLevels(const SurveyTable& table, ConverterVariant variant, bool enabled,
+                                 LevelForm form) {
+  if (!enabled) return SignalLevels{};
+  return LevelsOfSums(SumReadings(table, variant), form);
 }
 
 SignalLevels ComputeSignalLevels(const ReadingColumns& readings, bool enabled, LevelForm form) {
@@ -69,7 +76,7 @@ SignalLevels ComputeSignalLevels(const ReadingColumns& readings, bool enabled, L
       for (int c = 0; c < filled; ++c) sums[k][c] += values[c];
     }
   }
-  return LevelsOfSums(sums, rows, components, form);
+  return LevelsOf(sums, rows, components, form);
 }
 
 }  // namespace zelvane

@@ -18,6 +18,16 @@ enum class LevelForm { Rounded, Truncated };  // GPS rounds the mean, encoder tr
 SignalLevels ComputeSignalLevels(const SurveyTable& table, ConverterVariant variant, bool enabled,
                                  LevelForm form);
 
+// Per sensor and component, the sum of the readings that the levels average, over `rows`
+// data rows: formed once, divided in either form.
+struct ReadingSums {
+  std::array<std::array<std::int64_t, 3>, kSensorCount> sums{};
+  int rows = 0;
+  int components = 0;
+};
+ReadingSums SumReadings(const SurveyTable& table, ConverterVariant variant);
+SignalLevels LevelsOfSums(const ReadingSums& sums, LevelForm form);
+
 class ReadingColumns;
 // The same levels from readings parsed beforehand.
 SignalLevels ComputeSignalLevels(const ReadingColumns& readings, bool enabled, LevelForm form);

@@ -25,7 +25,7 @@ LogReadings::LogReadings(const SurveyTable& table, ConverterVariant variant)
       std::uint8_t state = kComplete | kReadable;
       bool allZero = true;
       for (int c = 0; c < components_; ++c) {
-        const auto value = ParseReadingCell(cells[c]);
+        const auto value = ReadingOf(cells[c]);
         if (!value) {
           state &= static_cast<std::uint8_t>(~kReadable);
           allZero = false;

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "output/FileWriter.h"
 #include "output/PointFiles.h"
 #include "platform/Platform.h"
 #include "positioning/PlacementTee.h"
+#include "positioning/ReadingBlocks.h"
 #include "survey/PathNames.h"
 
 namespace zelvane {
@@ -91,6 +95,69 @@ class WithExtraConsumer {
   bool teed_;
 };
 
+// A log appended to the combined files: its table, then the point tables of each mode, in
+// the files' order.
+void AppendLog(std::vector<std::unique_ptr<AppendingFileWriter>>& files, const SurveyTable& table,
+               const PointTableSet& enc, const PointTableSet& gps) {
+  AllFileAppender(*files[0]).Append(table);
+  std::size_t f = 1;
+  for (const PointTableSet* set : {&enc, &gps}) {
+    std::vector<LineSink*> sinks;
+    for (int t = 0; t < set->TableCount(); ++t) sinks.push_back(files[f++].get());
+    WriteEveryTableLines(*set, sinks);
+  }
+}
+
+// An arranged log handed over to be appended while the next one loads and is arranged.
+struct ArrangedLog {
+  explicit ArrangedLog(ConverterVariant variant)
+      : table(CellsPerLine(variant)),
+        gps(variant, ArrangeMode::Gps),
+        enc(variant, ArrangeMode::Enc) {}
+  SurveyTable table;
+  PointTableSet gps;
+  PointTableSet enc;
+};
+
+// Appends one log at a time on a second thread, in the order handed over. Once an append has
+// failed nothing more is written, and every later hand-over or wait throws its failure.
+class BackgroundAppends {
+ public:
+  explicit BackgroundAppends(std::vector<std::unique_ptr<AppendingFileWriter>>& files)
+      : files_(files) {}
+  ~BackgroundAppends() {
+    if (thread_.joinable()) thread_.join();
+  }
+  BackgroundAppends(const BackgroundAppends&) = delete;
+  BackgroundAppends& operator=(const BackgroundAppends&) = delete;
+
+  // Waits for the log before, then starts appending `log`.
+  void HandOver(std::unique_ptr<ArrangedLog> log) {
+    Wait();
+    thread_ = std::thread([this, log = std::move(log)] {
+      try {
+        AppendLog(files_, log->table, log->enc, log->gps);
+      } catch (...) {
+        failure_ = std::current_exception();
+      }
+    });
+  }
+  // Waits until every log handed over is appended; throws the failure of an append.
+  void Wait() {
+    if (thread_.joinable()) thread_.join();
+    if (failure_) std::rethrow_exception(failure_);
+  }
+  bool Failed() {
+    if (thread_.joinable()) thread_.join();
+    return failure_ != nullptr;
+  }
+
+ private:
+  std::vector<std::unique_ptr<AppendingFileWriter>>& files_;
+  std::thread thread_;
+  std::exception_ptr failure_;
+};
+
 }  // namespace
 
 std::string ProposedCombinedName(std::string_view currentLogName) {
@@ -135,46 +202,72 @@ FolderRunResult ArrangeAllInFolder(SurveySession& session, const std::string& so
 
   const std::vector<std::string> logs = ListSurveyLogs(sourceFolder);
   FolderRunResult result;
-  for (std::size_t i = 0; i < logs.size(); ++i) {
-    obs.LogStarting(i, logs.size(), logs[i]);
-    const LoadResult load = OpenLog(session, logs[i]);
-    obs.LogLoaded(load);
-    if (load.outcome != LoadOutcome::Loaded) {
-      result.end = load.outcome == LoadOutcome::Empty ? FolderRunEnd::StoppedEmpty
-                                                      : FolderRunEnd::StoppedFailed;
-      result.stoppedLog = logs[i];
-      result.stopCause = load.cause;
-      break;
+  // Each log is appended on a second thread while the next one loads and is arranged. The
+  // session keeps an arranged log until the next one starts loading (as OpenLog would empty
+  // it then), so the observers see the session as if every log were appended at once.
+  BackgroundAppends appends(files);
+  bool sessionUnappended = false;
+  const auto handOverSessionLog = [&] {
+    auto log = std::make_unique<ArrangedLog>(session.variant);
+    std::swap(log->table, session.table);
+    std::swap(log->gps, session.gps);
+    std::swap(log->enc, session.enc);
+    sessionUnappended = false;
+    appends.HandOver(std::move(log));
+  };
+  try {
+    for (std::size_t i = 0; i < logs.size(); ++i) {
+      obs.LogStarting(i, logs.size(), logs[i]);
+      if (sessionUnappended) handOverSessionLog();
+      const LoadResult load = OpenLog(session, logs[i]);
+      obs.LogLoaded(load);
+      if (load.outcome != LoadOutcome::Loaded) {
+        result.end = load.outcome == LoadOutcome::Empty ? FolderRunEnd::StoppedEmpty
+                                                        : FolderRunEnd::StoppedFailed;
+        result.stoppedLog = logs[i];
+        result.stopCause = load.cause;
+        break;
+      }
+      const auto noteStop = [&](ArrangeMode mode, const ArrangeOutcome& outcome) {
+        if (auto stopped =
+                StoppedPlacementOf(logs[i], mode, outcome, session.table, session.variant))
+          result.stoppedPlacements.push_back(std::move(*stopped));
+      };
+      obs.ArrangeStarting(ArrangeMode::Gps);
+      {
+        std::optional<ReadingBlocks> readings;
+        WithExtraConsumer gps(obs.Consumer(ArrangeMode::Gps, session.gps),
+                              obs.ExtraConsumer(ArrangeMode::Gps));
+        noteStop(ArrangeMode::Gps, ArrangeToGps(session.table, session.header, session.variant,
+                                                WithReadingBlocks(obs.Options(options), readings,
+                                                                  session.table, session.variant),
+                                                gps.Target()));
+      }
+      obs.ArrangeFinished(ArrangeMode::Gps);
+      obs.ArrangeStarting(ArrangeMode::Enc);
+      {
+        std::optional<ReadingBlocks> readings;
+        WithExtraConsumer enc(obs.Consumer(ArrangeMode::Enc, session.enc),
+                              obs.ExtraConsumer(ArrangeMode::Enc));
+        noteStop(ArrangeMode::Enc, ArrangeToEnc(session.table, session.header, session.variant,
+                                                WithReadingBlocks(obs.Options(options), readings,
+                                                                  session.table, session.variant),
+                                                enc.Target()));
+      }
+      obs.ArrangeFinished(ArrangeMode::Enc);
+      sessionUnappended = true;
+      ++result.logsAppended;
+      obs.LogAppended();
     }
-    const auto noteStop = [&](ArrangeMode mode, const ArrangeOutcome& outcome) {
-      if (auto stopped = StoppedPlacementOf(logs[i], mode, outcome, session.table, session.variant))
-        result.stoppedPlacements.push_back(std::move(*stopped));
-    };
-    obs.ArrangeStarting(ArrangeMode::Gps);
-    {
-      WithExtraConsumer gps(obs.Consumer(ArrangeMode::Gps, session.gps),
-                            obs.ExtraConsumer(ArrangeMode::Gps));
-      noteStop(ArrangeMode::Gps, ArrangeToGps(session.table, session.header, session.variant,
-                                              obs.Options(options), gps.Target()));
-    }
-    obs.ArrangeFinished(ArrangeMode::Gps);
-    obs.ArrangeStarting(ArrangeMode::Enc);
-    {
-      WithExtraConsumer enc(obs.Consumer(ArrangeMode::Enc, session.enc),
-                            obs.ExtraConsumer(ArrangeMode::Enc));
-      noteStop(ArrangeMode::Enc, ArrangeToEnc(session.table, session.header, session.variant,
-                                              obs.Options(options), enc.Target()));
-    }
-    obs.ArrangeFinished(ArrangeMode::Enc);
-
-    AllFileAppender(*files[0]).Append(session.table);
-    std::size_t f = 1;
-    for (ArrangeMode mode : {ArrangeMode::Enc, ArrangeMode::Gps})
-      for (int t = 0; t < ComponentCount(session.variant); ++t)
-        WriteTableLines(session.Tables(mode), t, *files[f++]);
-    ++result.logsAppended;
-    obs.LogAppended();
+    appends.Wait();
+  } catch (...) {
+    // A run that ends early still appends every log arranged before, unless an append failed.
+    if (sessionUnappended && !appends.Failed())
+      AppendLog(files, session.table, session.enc, session.gps);
+    throw;
   }
+  // The last log is appended from the session itself, which keeps it.
+  if (sessionUnappended) AppendLog(files, session.table, session.enc, session.gps);
   for (auto& file : files) file->Close();
   return result;
 }

@@ -121,7 +121,22 @@ double Lon(const SurveyTable& t, int row) { return NumberCell(t, 1, row); }
 void ConvertCoordinates(SurveyTable& table) {
   const int last = table.RowCount() - 1;
   std::string text;
+  // The fix repeats over the samples between two GPS messages: a row whose texts are those of
+  // the row before shares its converted texts instead of writing them again.
+  std::string previousLat, previousLon;
+  bool previousConverted = false;
   for (int r = 3; r <= last; ++r) {
+    const std::string_view lat = table.Cell(0, r), lon = table.Cell(1, r);
+    if (r > 3 && lat == previousLat && lon == previousLon) {
+      if (previousConverted) {
+        table.CopyCell(0, r - 1, 0, r);
+        table.CopyCell(1, r - 1, 1, r);
+      }
+      continue;
+    }
+    previousLat.assign(lat);
+    previousLon.assign(lon);
+    previousConverted = false;
     const double a = DegreesFromDdmm(Lat(table, r));
     const double b = DegreesFromDdmm(Lon(table, r));
     // A sample without a fix keeps its texts as read.
@@ -132,6 +147,7 @@ void ConvertCoordinates(SurveyTable& table) {
       text.clear();
       AppendCoordinate(text, b);
       table.SetCell(1, r, text);
+      previousConverted = true;
     }
   }
 }

@@ -2,11 +2,13 @@
 // The loaded survey log as a table of text cells, addressed (column, row) from 0.
 //
 // Cells are byte slices: most of them point into the file buffer the log was read into,
-// cells written later (converted coordinates, densified track) live in a separate arena.
+// cells written later (converted coordinates, densified track) live in a separate arena of
+// fixed-size chunks, which grows without moving (or copying) what it holds.
 // Nothing is allocated per cell, so a log of a million samples costs its own size plus
 // eight bytes per cell.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,7 +55,7 @@ class SurveyTable {
   // Bytes the table holds reserved (cells, file buffer, written texts): a smaller log that
   // replaces a large one must give the large one's storage back.
   std::size_t StorageBytes() const {
-    return cells_.capacity() * sizeof(CellRef) + source_.capacity() + arena_.capacity();
+    return cells_.capacity() * sizeof(CellRef) + source_.capacity() + arena_.ReservedBytes();
   }
 
  private:
@@ -63,15 +65,49 @@ class SurveyTable {
   };
   static constexpr std::uint32_t kArenaBit = 0x80000000u;
 
+  // Written texts, addressed by an offset whose top bits pick the chunk (each chunk at most
+  // kChunkBytes). A text longer than that takes a run of chunk numbers (the first holds it
+  // all); the arena is full up to End().
+  class Arena {
+   public:
+    static constexpr unsigned kChunkBits = 20;
+    static constexpr std::size_t kChunkBytes = std::size_t{1} << kChunkBits;
+    static constexpr std::size_t kFirstChunkBytes = std::size_t{4} << 10;
+
+    Arena() = default;
+    Arena(const Arena& other);
+    Arena& operator=(const Arena& other);
+    Arena(Arena&&) noexcept = default;
+    Arena& operator=(Arena&&) noexcept = default;
+
+    const char* At(std::uint32_t offset) const {
+      return chunks_[offset >> kChunkBits].get() + (offset & (kChunkBytes - 1));
+    }
+    std::size_t End() const { return end_; }
+    bool Holds(const char* text) const;
+    // Copies `text` (non-empty) in and returns its offset.
+    std::uint32_t Append(std::string_view text);
+    std::size_t ReservedBytes() const { return reservedBytes_; }
+    void Clear();
+
+   private:
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    std::vector<std::size_t> chunkBytes_;  // bytes allocated at each chunk number (0: in a run)
+    std::size_t end_ = 0;
+    std::size_t reservedBytes_ = 0;  // allocated in every chunk
+  };
+
   CellRef& Ref(int column, int row);
   void EnsureRows(int rows);
 
   void CompactArena();
+  // Writes a non-empty text into the arena for the cell.
+  void Place(int column, int row, std::string_view text);
 
   int columns_;
   int rowCount_ = 1;
   std::string source_;
-  std::string arena_;
+  Arena arena_;
   std::vector<CellRef> cells_;
   std::size_t arenaAfterCompaction_ = 0;
 };
@@ -84,8 +120,8 @@ inline std::string_view SurveyTable::Cell(int column, int row) const {
   const CellRef& ref = cells_[index];
   const std::uint32_t length = ref.length & ~kArenaBit;
   if (length == 0) return {};
-  const std::string& store = (ref.length & kArenaBit) ? arena_ : source_;
-  return std::string_view(store.data() + ref.offset, length);
+  if (ref.length & kArenaBit) return std::string_view(arena_.At(ref.offset), length);
+  return std::string_view(source_.data() + ref.offset, length);
 }
 
 }  // namespace zelvane

@@ -16,6 +16,7 @@
 #include "output/PointFiles.h"
 #include "positioning/PlacementProgress.h"
 #include "positioning/PlacementTee.h"
+#include "positioning/ReadingBlocks.h"
 #include "processing/FieldProcessing.h"
 #include "shell/FolderRun.h"
 #include "shell/PreparingObserver.h"
@@ -461,9 +462,13 @@ void TForm1::ReportLoad(const std::string& path, const LoadResult& result) {
 
 ArrangeOutcome TForm1::Arrange(ArrangeMode mode, const ArrangeOptions& options,
                                PlacementConsumer& tables) {
+  // The readings parsed a block at a time, as the converter reads them.
+  std::optional<ReadingBlocks> blocks;
+  const ArrangeOptions parsed =
+      WithReadingBlocks(options, blocks, session_.table, session_.variant);
   if (mode == ArrangeMode::Gps)
-    return ArrangeToGps(session_.table, session_.header, session_.variant, options, tables);
-  return ArrangeToEnc(session_.table, session_.header, session_.variant, options, tables);
+    return ArrangeToGps(session_.table, session_.header, session_.variant, parsed, tables);
+  return ArrangeToEnc(session_.table, session_.header, session_.variant, parsed, tables);
 }
 
 void TForm1::ReportArrangement(ArrangeMode mode, const ArrangeOutcome& outcome) {
