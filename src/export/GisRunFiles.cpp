@@ -28,16 +28,26 @@ std::string GridFileName(ConverterVariant variant, ArrangeMode mode, int table,
 }
 
 void LockedConsumer::Begin(const PlacementStart& start) {
+  batch_.clear();
   std::lock_guard lock(mutex_);
   target_.Begin(start);
 }
 void LockedConsumer::Place(const PlacedReading& reading) {
-  std::lock_guard lock(mutex_);
-  target_.Place(reading);
+  batch_.push_back(reading);
+  if (batch_.size() == kBatchSize) HandOn();
 }
 void LockedConsumer::Finish(const ArrangeOutcome& outcome) {
+  HandOn();
   std::lock_guard lock(mutex_);
   target_.Finish(outcome);
+}
+void LockedConsumer::HandOn() {
+  std::lock_guard lock(mutex_);
+  // Cleared first: a write failure thrown by the target leaves no reading to hand on twice.
+  std::vector<PlacedReading> batch;
+  batch.swap(batch_);
+  batch_.reserve(kBatchSize);
+  for (const PlacedReading& reading : batch) target_.Place(reading);
 }
 
 ExportMetadata RunMetadata(ConverterVariant variant, const std::vector<std::string>& given,

@@ -41,16 +41,25 @@ struct GisMessage {
 };
 
 // A placement consumer used from the two arrangement threads at once, one call at a time.
+// Readings are handed on in batches under one lock: a lock per reading made the two threads
+// wait on each other for a third of the run. Each thread feeds a consumer of its own, so the
+// order of every mode's readings stays as placed.
 class LockedConsumer : public PlacementConsumer {
  public:
-  LockedConsumer(PlacementConsumer& target, std::mutex& mutex) : target_(target), mutex_(mutex) {}
+  LockedConsumer(PlacementConsumer& target, std::mutex& mutex) : target_(target), mutex_(mutex) {
+    batch_.reserve(kBatchSize);
+  }
   void Begin(const PlacementStart& start) override;
   void Place(const PlacedReading& reading) override;
   void Finish(const ArrangeOutcome& outcome) override;
 
  private:
+  static constexpr std::size_t kBatchSize = 4096;
+  void HandOn();
+
   PlacementConsumer& target_;
   std::mutex& mutex_;
+  std::vector<PlacedReading> batch_;
 };
 
 class GisRunFiles {
