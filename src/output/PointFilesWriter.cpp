@@ -7,13 +7,20 @@
 
 namespace zelvane {
 
+namespace {
+// Bytes gathered per file before they go to the background writer. With two files per
+// arrangement, both arrangements at once and a queue of them in flight, a quarter megabyte
+// keeps the writes large while the buffers stay a few megabytes in all.
+constexpr std::size_t kPointFlushBytes = std::size_t{256} << 10;
+}  // namespace
+
 PointFilesWriter::PointFilesWriter(ConverterVariant variant, ArrangeMode mode,
                                    const std::string& folder, std::string_view currentLogName)
     : variant_(variant), mode_(mode), tables_(ComponentCount(variant)) {
   for (int t = 0; t < tables_; ++t) {
     paths_.push_back(JoinPath(folder, PointFileName(variant, mode, t, currentLogName)));
     files_.push_back(std::make_unique<ReplacingFileWriter>(paths_.back()));
-    buffers_[t].reserve(kFlushThresholdBytes + 4096);
+    buffers_[t].reserve(kPointFlushBytes + 4096);
   }
   std::vector<LineSink*> sinks;
   for (auto& file : files_) sinks.push_back(file.get());
@@ -54,11 +61,11 @@ void PointFilesWriter::Place(const PlacedReading& reading) {
 void PointFilesWriter::Flush(int table) {
   if (buffers_[table].empty()) return;
   background_->Write(table, buffers_[table]);
-  buffers_[table].reserve(kFlushThresholdBytes + 4096);
+  buffers_[table].reserve(kPointFlushBytes + 4096);
 }
 
 void PointFilesWriter::FlushIfFull() {
-  if (buffers_[0].size() < kFlushThresholdBytes) return;
+  if (buffers_[0].size() < kPointFlushBytes) return;
   for (int t = 0; t < tables_; ++t) Flush(t);
 }
 
