@@ -11,26 +11,68 @@
 
 namespace zelvane {
 
-SurveyTable::SurveyTable(int columns) : columns_(columns) {}
+SurveyTable::SurveyTable(int columns)
+    : columns_(columns), wide_(static_cast<std::size_t>(columns > 0 ? columns : 0)) {}
 
 void SurveyTable::SetRowCount(int rows) { rowCount_ = rows < 1 ? 1 : rows; }
 
 void SurveyTable::EnsureRows(int rows) {
   const std::size_t need = static_cast<std::size_t>(rows) * columns_;
-  if (cells_.size() < need) cells_.resize(need);
+  if (cells_.size() >= need) return;
+  cells_.resize(need);
+  lineStarts_.resize(static_cast<std::size_t>(rows), kNoLineStart);
+  for (auto& column : wide_)
+    if (!column.empty()) column.resize(static_cast<std::size_t>(rows));
 }
 
-SurveyTable::CellRef& SurveyTable::Ref(int column, int row) {
+void SurveyTable::Reach(int column, int row) {
   if (column < 0 || column >= columns_ || row < 0)
     throw std::out_of_range("Grid index out of range");
   EnsureRows(row + 1);
-  return cells_[static_cast<std::size_t>(row) * columns_ + column];
+}
+
+SurveyTable::CellRef SurveyTable::WideRef(int column, int row) const {
+  if (column < 0 || column >= columns_ || row < 0) return {};
+  const std::size_t index = static_cast<std::size_t>(row) * columns_ + column;
+  if (index >= cells_.size()) return {};
+  if (IsWide(column)) return wide_[column][row];
+  const LineRef narrow = cells_[index];
+  if (narrow.length == 0) return {};
+  return CellRef{lineStarts_[row] + narrow.offset, narrow.length};
+}
+
+void SurveyTable::Widen(int column) {
+  const std::size_t rows = cells_.size() / columns_;
+  std::vector<CellRef> refs(rows);
+  for (std::size_t r = 0; r < rows; ++r) refs[r] = WideRef(column, static_cast<int>(r));
+  wide_[column] = std::move(refs);
+}
+
+void SurveyTable::Store(int column, int row, CellRef ref) {
+  const std::size_t index = static_cast<std::size_t>(row) * columns_ + column;
+  if (!IsWide(column)) {
+    if (ref.length == 0) {
+      cells_[index] = LineRef{};
+      return;
+    }
+    std::uint32_t& start = lineStarts_[row];
+    if (!(ref.length & kArenaBit) && ref.length <= 0xFFFFu) {
+      if (start == kNoLineStart) start = ref.offset;
+      if (ref.offset >= start && ref.offset - start <= 0xFFFFu) {
+        cells_[index] = LineRef{static_cast<std::uint16_t>(ref.offset - start),
+                                static_cast<std::uint16_t>(ref.length)};
+        return;
+      }
+    }
+    Widen(column);
+  }
+  wide_[column][row] = ref;
 }
 
 void SurveyTable::SetCell(int column, int row, std::string_view text) {
-  Ref(column, row);  // validates and grows before any arena work
+  Reach(column, row);  // validates and grows before any arena work
   if (text.empty()) {
-    Ref(column, row) = CellRef{};
+    Store(column, row, CellRef{});
     return;
   }
   if (text.size() >= kArenaBit) throw std::length_error("Cell text too long");
@@ -54,45 +96,52 @@ void SurveyTable::Place(int column, int row, std::string_view text) {
   if (arena_.End() + text.size() + Arena::kChunkBytes >= kArenaBit)
     throw std::length_error("Table too large");
   const std::uint32_t offset = arena_.Append(text);
-  CellRef& ref = Ref(column, row);
-  ref.offset = offset;
-  ref.length = static_cast<std::uint32_t>(text.size()) | kArenaBit;
+  Store(column, row, CellRef{offset, static_cast<std::uint32_t>(text.size()) | kArenaBit});
 }
 
 void SurveyTable::CopyCell(int fromColumn, int fromRow, int toColumn, int toRow) {
-  CellRef from{};
-  if (fromColumn >= 0 && fromColumn < columns_ && fromRow >= 0) {
-    const std::size_t index = static_cast<std::size_t>(fromRow) * columns_ + fromColumn;
-    if (index < cells_.size()) from = cells_[index];
-  }
-  Ref(toColumn, toRow) = from;
+  const CellRef from = WideRef(fromColumn, fromRow);
+  Reach(toColumn, toRow);
+  Store(toColumn, toRow, from);
 }
 
 void SurveyTable::CompactArena() {
   Arena fresh;
-  // A text shared down a column (a fix repeated over many samples) stays shared.
-  std::vector<std::pair<CellRef, std::uint32_t>> lastMoved(static_cast<std::size_t>(columns_));
-  for (std::size_t i = 0; i < cells_.size(); ++i) {
-    CellRef& ref = cells_[i];
-    if (!(ref.length & kArenaBit)) continue;
-    auto& [old, movedTo] = lastMoved[i % static_cast<std::size_t>(columns_)];
-    if (old.length == ref.length && old.offset == ref.offset) {
-      ref.offset = movedTo;
-      continue;
+  // A text shared down a column (a fix repeated over many samples) stays shared. Arena texts
+  // live in wide columns only.
+  for (auto& column : wide_) {
+    CellRef old{}, movedTo{};
+    for (CellRef& ref : column) {
+      if (!(ref.length & kArenaBit)) continue;
+      if (old.length == ref.length && old.offset == ref.offset) {
+        ref.offset = movedTo.offset;
+        continue;
+      }
+      const std::uint32_t length = ref.length & ~kArenaBit;
+      const std::uint32_t offset = fresh.Append(std::string_view(arena_.At(ref.offset), length));
+      old = ref;
+      movedTo.offset = offset;
+      ref.offset = offset;
     }
-    const std::uint32_t length = ref.length & ~kArenaBit;
-    const std::uint32_t offset = fresh.Append(std::string_view(arena_.At(ref.offset), length));
-    old = ref;
-    movedTo = offset;
-    ref.offset = offset;
   }
   arena_ = std::move(fresh);
   arenaAfterCompaction_ = arena_.End();
 }
 
+std::size_t SurveyTable::StorageBytes() const {
+  std::size_t bytes = cells_.capacity() * sizeof(LineRef) +
+                      lineStarts_.capacity() * sizeof(std::uint32_t) + source_.capacity() +
+                      arena_.ReservedBytes();
+  for (const auto& column : wide_) bytes += column.capacity() * sizeof(CellRef);
+  return bytes;
+}
+
 void SurveyTable::Clear() {
   cells_.clear();
   cells_.shrink_to_fit();
+  lineStarts_.clear();
+  lineStarts_.shrink_to_fit();
+  for (auto& column : wide_) std::vector<CellRef>().swap(column);
   source_.clear();
   source_.shrink_to_fit();
   arena_.Clear();
@@ -169,23 +218,25 @@ void SurveyTable::AdoptSource(std::string bytes) {
 
 void SurveyTable::AllocateRows(int rows) {
   const std::size_t count = static_cast<std::size_t>(rows) * columns_;
+  for (auto& column : wide_) std::vector<CellRef>().swap(column);
   cells_.clear();
   cells_.reserve(count);
-  platform::AdviseHugePages(cells_.data(), count * sizeof(CellRef));
+  platform::AdviseHugePages(cells_.data(), count * sizeof(LineRef));
   cells_.resize(count);
+  lineStarts_.assign(static_cast<std::size_t>(rows), kNoLineStart);
 }
 
 void SurveyTable::SetSlicedCell(int column, int row, std::string_view slice) {
-  CellRef& ref = cells_[static_cast<std::size_t>(row) * columns_ + column];
-  ref.offset = static_cast<std::uint32_t>(slice.data() - source_.data());
-  ref.length = static_cast<std::uint32_t>(slice.size());
+  Store(column, row,
+        CellRef{static_cast<std::uint32_t>(slice.data() - source_.data()),
+                static_cast<std::uint32_t>(slice.size())});
 }
 
 bool SurveyTable::HasWrittenCells(int fromColumn, int fromRow) const {
-  const std::size_t rows = cells_.size() / columns_;
-  for (std::size_t r = fromRow < 0 ? 0 : static_cast<std::size_t>(fromRow); r < rows; ++r)
-    for (int c = fromColumn < 0 ? 0 : fromColumn; c < columns_; ++c)
-      if (cells_[r * columns_ + c].length & kArenaBit) return true;
+  const std::size_t first = fromRow < 0 ? 0 : static_cast<std::size_t>(fromRow);
+  for (int c = fromColumn < 0 ? 0 : fromColumn; c < columns_; ++c)
+    for (std::size_t r = first; r < wide_[c].size(); ++r)
+      if (wide_[c][r].length & kArenaBit) return true;
   return false;
 }
 

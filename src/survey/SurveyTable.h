@@ -4,8 +4,10 @@
 // Cells are byte slices: most of them point into the file buffer the log was read into,
 // cells written later (converted coordinates, densified track) live in a separate arena of
 // fixed-size chunks, which grows without moving (or copying) what it holds.
-// Nothing is allocated per cell, so a log of a million samples costs its own size plus
-// eight bytes per cell.
+// Nothing is allocated per cell. A cell read from the file is a 16-bit offset from its line's
+// start and a 16-bit length, so a log of a million samples costs its own size plus four bytes
+// per cell; a column that takes a cell that does not fit (a written text, a text copied from a
+// far row, a very long line) keeps eight-byte references for all its rows from then on.
 
 #include <cstdint>
 #include <memory>
@@ -54,16 +56,21 @@ class SurveyTable {
 
   // Bytes the table holds reserved (cells, file buffer, written texts): a smaller log that
   // replaces a large one must give the large one's storage back.
-  std::size_t StorageBytes() const {
-    return cells_.capacity() * sizeof(CellRef) + source_.capacity() + arena_.ReservedBytes();
-  }
+  std::size_t StorageBytes() const;
 
  private:
+  // A cell anywhere: an offset into the file buffer, or into the arena.
   struct CellRef {
     std::uint32_t offset = 0;
     std::uint32_t length = 0;  // top bit set: the text lives in the arena
   };
   static constexpr std::uint32_t kArenaBit = 0x80000000u;
+  // A cell read from the file, placed from its row's start in the file buffer.
+  struct LineRef {
+    std::uint16_t offset = 0;
+    std::uint16_t length = 0;  // 0: the empty text
+  };
+  static constexpr std::uint32_t kNoLineStart = 0xFFFFFFFFu;
 
   // Written texts, addressed by an offset whose top bits pick the chunk (each chunk at most
   // kChunkBytes). A text longer than that takes a run of chunk numbers (the first holds it
@@ -97,8 +104,16 @@ class SurveyTable {
     std::size_t reservedBytes_ = 0;  // allocated in every chunk
   };
 
-  CellRef& Ref(int column, int row);
+  // Validates the cell's address and grows the stored rows to hold it.
+  void Reach(int column, int row);
   void EnsureRows(int rows);
+  // The cell's reference in the wide form, whichever form holds it (an empty one out of range).
+  CellRef WideRef(int column, int row) const;
+  // Stores a reference to an existing cell (Reach() first), in the narrow form where it fits.
+  void Store(int column, int row, CellRef ref);
+  // Moves a column to eight-byte references for all its rows.
+  void Widen(int column);
+  bool IsWide(int column) const { return !wide_[column].empty(); }
 
   void CompactArena();
   // Writes a non-empty text into the arena for the cell.
@@ -108,7 +123,9 @@ class SurveyTable {
   int rowCount_ = 1;
   std::string source_;
   Arena arena_;
-  std::vector<CellRef> cells_;
+  std::vector<LineRef> cells_;              // [row][column]; unused in wide columns
+  std::vector<std::uint32_t> lineStarts_;   // per stored row: where its file cells are placed from
+  std::vector<std::vector<CellRef>> wide_;  // per column: [row] once wide, else empty
   std::size_t arenaAfterCompaction_ = 0;
 };
 
@@ -117,7 +134,12 @@ inline std::string_view SurveyTable::Cell(int column, int row) const {
   if (column < 0 || column >= columns_ || row < 0) return {};
   const std::size_t index = static_cast<std::size_t>(row) * columns_ + column;
   if (index >= cells_.size()) return {};
-  const CellRef& ref = cells_[index];
+  if (!IsWide(column)) {
+    const LineRef narrow = cells_[index];
+    if (narrow.length == 0) return {};
+    return std::string_view(source_.data() + lineStarts_[row] + narrow.offset, narrow.length);
+  }
+  const CellRef& ref = wide_[column][row];
   const std::uint32_t length = ref.length & ~kArenaBit;
   if (length == 0) return {};
   if (ref.length & kArenaBit) return std::string_view(arena_.At(ref.offset), length);
