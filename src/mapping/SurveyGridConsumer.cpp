@@ -28,9 +28,22 @@ void SurveyGridConsumer::Settle() const {
 void SurveyGridConsumer::HandOverPending() const {
   if (pending_.empty()) return;
   auto* self = const_cast<SurveyGridConsumer*>(this);  // the grids change on the binning thread
-  binning_.HandOver([self, batch = std::move(pending_)] { self->Bin(batch); });
+  std::vector<PendingReading> batch = std::move(pending_);
   pending_.clear();
+  {
+    std::lock_guard lock(spareMutex_);
+    if (!spareBatches_.empty()) {
+      pending_ = std::move(spareBatches_.back());
+      spareBatches_.pop_back();
+    }
+  }
   pending_.reserve(kBatchReadings);
+  binning_.HandOver([self, batch = std::move(batch)]() mutable {
+    self->Bin(batch);
+    batch.clear();
+    std::lock_guard lock(self->spareMutex_);
+    self->spareBatches_.push_back(std::move(batch));
+  });
 }
 
 void SurveyGridConsumer::Clear() {

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -92,7 +93,7 @@ class SurveyGridConsumer : public PlacementConsumer {
     bool leftOut = false;  // only its place is kept
   };
   // Readings binned a batch at a time: few enough hand-overs, and little memory waiting.
-  static constexpr std::size_t kBatchReadings = 16384;
+  static constexpr std::size_t kBatchReadings = 4096;
 
   PendingReading Pending(const PlacedReading& reading, bool unrepaired) const;
   void Queue(const PendingReading& pending);
@@ -115,6 +116,10 @@ class SurveyGridConsumer : public PlacementConsumer {
   std::vector<MetricPoint> unrepaired_;
   // Readings placed and not yet handed to the binning thread.
   mutable std::vector<PendingReading> pending_;
+  // Batches binned, kept for reuse: memory filled afresh for every batch would cost the
+  // arranging thread a page fault every few readings.
+  mutable std::mutex spareMutex_;
+  mutable std::vector<std::vector<PendingReading>> spareBatches_;
   // Last, so that the binning stops before the grids go.
   mutable OrderedWorker binning_;
 };
