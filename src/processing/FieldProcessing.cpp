@@ -11,6 +11,7 @@
 #include "positioning/SensorGeolocation.h"
 #include "processing/Despike.h"
 #include "processing/LagShift.h"
+#include "processing/SensorHalves.h"
 #include "survey/CellNumbers.h"
 #include "survey/CheckedArithmetic.h"
 #include "survey/NumberFormat.h"
@@ -100,11 +101,17 @@ LogReadings FieldProcessing::ProcessedReadings(const SurveyTable& table, const L
   LogReadings readings(table, variant_);
   if (log) {
     log->sensors = SensorHealthOf(readings);
-    for (int k = 0; k < kSensorCount; ++k)
-      for (int i = 0; i < readings.Samples(); ++i) {
-        if (readings.State(i, k) & LogReadings::kRepaired) ++log->repaired[k];
-        if (readings.State(i, k) & LogReadings::kUnrepaired) ++log->unrepaired[k];
+    ForEachSensorHalf([&](int firstSensor, int endSensor) {
+      for (int k = firstSensor; k < endSensor; ++k) {
+        std::size_t repaired = 0, unrepaired = 0;
+        for (int i = 0; i < readings.Samples(); ++i) {
+          if (readings.State(i, k) & LogReadings::kRepaired) ++repaired;
+          if (readings.State(i, k) & LogReadings::kUnrepaired) ++unrepaired;
+        }
+        log->repaired[k] += repaired;
+        log->unrepaired[k] += unrepaired;
       }
+    });
   }
   if (options_.skipUnrepaired) {
     const std::vector<std::size_t> leftOut = readings.LeaveOutUnrepaired();
