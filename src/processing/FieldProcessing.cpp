@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <ostream>
+#include <thread>
 
 #include "positioning/DensifyGpsTrack.h"
 #include "positioning/EncoderFrame.h"
@@ -174,9 +175,17 @@ void FieldProcessing::Prepare(const SurveyTable& table, const LogHeader& header,
   LogReport& log = report_.logs.back();
   log.log = logName;
   log.profile = header.ProfileNumber;
-  log.direction = CountDirection(table);
   log.load = counters;
-  CartSpeed(table, header, log);
+  // The direction and the speed read the count column alone: they are found beside the steps.
+  std::exception_ptr countsFailure;
+  std::jthread counts([&] {
+    try {
+      log.direction = CountDirection(table);
+      CartSpeed(table, header, log);
+    } catch (...) {
+      countsFailure = std::current_exception();
+    }
+  });
   logPasses_ = PassesFor(table, header);
   log.passSource = logPasses_.source;
   for (const SampleRange& pass : logPasses_.passes) log.passes.push_back(PassReport{pass});
@@ -195,6 +204,8 @@ void FieldProcessing::Prepare(const SurveyTable& table, const LogHeader& header,
     lag_.reset();
   }
   log.lag = lag_;
+  counts.join();
+  if (countsFailure) std::rethrow_exception(countsFailure);
 }
 
 std::vector<SignalLevels> FieldProcessing::Levels(const SurveyTable& table,
