@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "survey/ConverterVariant.h"
+
 namespace zelvane {
 
 // Calls work(first, end) for the sensors [0, 6) beside the calling thread and [6, 12) on it,
