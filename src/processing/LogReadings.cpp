@@ -1,5 +1,7 @@
 #include "processing/LogReadings.h"
 
+#include <algorithm>
+
 #include "positioning/LevelledReading.h"
 #include "positioning/ReadingColumns.h"
 #include "processing/SensorHalves.h"
@@ -11,10 +13,14 @@ namespace zelvane {
 LogReadings::LogReadings(const SurveyTable& table, ConverterVariant variant)
     : samples_(table.RowCount() > 3 ? table.RowCount() - 3 : 0),
       components_(ComponentCount(variant)),
-      state_(static_cast<std::size_t>(samples_) * kSensorCount, 0),
-      values_(static_cast<std::size_t>(samples_) * kSensorCount * components_, 0) {
+      state_(static_cast<std::size_t>(samples_) * kSensorCount),
+      values_(static_cast<std::size_t>(samples_) * kSensorCount * components_) {
   // Each sensor's readings fill slots of their own, so the two halves are read side by side.
   ForEachSensorHalf([&](int firstSensor, int endSensor) {
+    // Unreadable readings stay zero and unmarked.
+    std::fill(state_.begin() + Slot(0, firstSensor), state_.begin() + Slot(0, endSensor), 0);
+    std::fill(values_.begin() + ValueSlot(0, firstSensor, 0),
+              values_.begin() + ValueSlot(0, endSensor, 0), 0);
     for (int i = 0; i < samples_; ++i) {
       const int row = i + 3;
       for (int k = firstSensor; k < endSensor; ++k) {
