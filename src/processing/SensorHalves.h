@@ -11,7 +11,7 @@ namespace zelvane {
 
 // Calls work(first, end) for the sensors [0, 6) beside the calling thread and [6, 12) on it,
 // and returns when both are done; an exception from either is thrown here (the first half's
-// first).
+// first). Without a thread to start, both halves run on the calling thread.
 void ForEachSensorHalf(const std::function<void(int first, int end)>& work);
 
 }  // namespace zelvane
