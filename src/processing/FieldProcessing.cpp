@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <ostream>
+#include <system_error>
 #include <thread>
 
 #include "positioning/DensifyGpsTrack.h"
@@ -178,14 +179,27 @@ void FieldProcessing::Prepare(const SurveyTable& table, const LogHeader& header,
   log.load = counters;
   // The direction and the speed read the count column alone: they are found beside the steps.
   std::exception_ptr countsFailure;
-  std::jthread counts([&] {
+  const auto readCounts = [&] {
     try {
       log.direction = CountDirection(table);
       CartSpeed(table, header, log);
     } catch (...) {
       countsFailure = std::current_exception();
     }
-  });
+  };
+  std::thread counts;
+  try {
+    counts = std::thread(readCounts);
+  } catch (const std::system_error&) {
+    readCounts();  // no thread to be had: read them first
+  }
+  // Joined however the preparation is left.
+  struct Joining {
+    std::thread& thread;
+    ~Joining() {
+      if (thread.joinable()) thread.join();
+    }
+  } joining{counts};
   logPasses_ = PassesFor(table, header);
   log.passSource = logPasses_.source;
   for (const SampleRange& pass : logPasses_.passes) log.passes.push_back(PassReport{pass});
