@@ -344,6 +344,46 @@ std::string LogWithSensor1(const std::vector<std::string>& sensor1) {
   return LogText(k3C, RunValuesLine("0", "2.5", "0"), lines);
 }
 
+// Every sensor of a log has its own spike, on component k % 3 at sample 3 + k: each is replaced
+// and marked where it is, and nothing else in the log changes.
+TEST(Despike, EverySensorOfALogOnItsOwn) {
+  constexpr int kSamples = 20;
+  auto background = [](int sample) { return 48000 + sample % 3 - 1; };
+  auto spiked = [](int sample, int sensor, int component) {
+    return sample == 3 + sensor && component == sensor % 3;
+  };
+  std::vector<std::string> lines;
+  for (int i = 0; i < kSamples; ++i) {
+    std::vector<std::string> readings;
+    for (int k = 0; k < kSensorCount; ++k)
+      for (int c = 0; c < 3; ++c)
+        readings.push_back(std::to_string(background(i) + (spiked(i, k, c) ? 900 : 0)));
+    lines.push_back(DataLineCells("5530.0000", "3712.0000", std::to_string(100 + i), readings));
+  }
+  lines.push_back(DataLine(k3C, "5530.0000", "3712.0000", "999", "7"));  // uncounted last line
+  SurveyTable table(CellsPerLine(k3C));
+  LogHeader header;
+  ASSERT_EQ(
+      LoadSurveyBytes(LogText(k3C, RunValuesLine("0", "2.5", "0"), lines), k3C, table, header),
+      LoadOutcome::Loaded);
+  LogReadings readings(table, k3C);
+  ASSERT_EQ(readings.Samples(), kSamples);
+  EXPECT_EQ(DespikeReadings(readings, DespikeSettings{}), std::vector<std::size_t>(12, 1));
+  for (int k = 0; k < kSensorCount; ++k) {
+    SCOPED_TRACE(::testing::Message() << "sensor " << k + 1);
+    for (int i = 0; i < kSamples; ++i) {
+      EXPECT_EQ((readings.State(i, k) & LogReadings::kSpike) != 0, i == 3 + k) << "sample " << i;
+      for (int c = 0; c < 3; ++c) {
+        if (spiked(i, k, c))
+          EXPECT_NEAR(readings.Value(i, k, c), background(i), 2);
+        else
+          EXPECT_EQ(readings.Value(i, k, c), background(i))
+              << "sample " << i << ", component " << c;
+      }
+    }
+  }
+}
+
 TEST(UnrepairedReadings, AGapOfTwoOrMoreLeavesZeros) {
   const struct Case {
     const char* name;

@@ -1,5 +1,7 @@
 #include "processing/Despike.h"
 
+#include "processing/SensorHalves.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -81,21 +83,23 @@ std::vector<std::size_t> HampelFilter(std::vector<std::int32_t>& series,
 std::vector<std::size_t> DespikeReadings(LogReadings& readings, const DespikeSettings& settings) {
   std::vector<std::size_t> marked(kSensorCount, 0);
   const int components = readings.Components();
-  // A sensor's components are gathered in one pass over its samples.
-  std::array<std::vector<std::int32_t>, 3> series;
-  for (int k = 0; k < kSensorCount; ++k) {
-    const std::vector<int> samples = readings.SeriesSamples(k);
-    for (int c = 0; c < components; ++c) series[c].resize(samples.size());
-    for (std::size_t j = 0; j < samples.size(); ++j)
-      for (int c = 0; c < components; ++c) series[c][j] = readings.Value(samples[j], k, c);
-    for (int c = 0; c < components; ++c) {
-      for (const std::size_t j : HampelFilter(series[c], settings)) {
-        readings.SetValue(samples[j], k, c, series[c][j]);
-        if (!(readings.State(samples[j], k) & LogReadings::kSpike)) ++marked[k];
-        readings.Mark(samples[j], k, LogReadings::kSpike);
+  ForEachSensorHalf([&](int firstSensor, int endSensor) {
+    // A sensor's components are gathered in one pass over its samples.
+    std::array<std::vector<std::int32_t>, 3> series;
+    for (int k = firstSensor; k < endSensor; ++k) {
+      const std::vector<int> samples = readings.SeriesSamples(k);
+      for (int c = 0; c < components; ++c) series[c].resize(samples.size());
+      for (std::size_t j = 0; j < samples.size(); ++j)
+        for (int c = 0; c < components; ++c) series[c][j] = readings.Value(samples[j], k, c);
+      for (int c = 0; c < components; ++c) {
+        for (const std::size_t j : HampelFilter(series[c], settings)) {
+          readings.SetValue(samples[j], k, c, series[c][j]);
+          if (!(readings.State(samples[j], k) & LogReadings::kSpike)) ++marked[k];
+          readings.Mark(samples[j], k, LogReadings::kSpike);
+        }
       }
     }
-  }
+  });
   return marked;
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <exception>
 #include <ostream>
+#include <system_error>
+#include <thread>
 
 #include "positioning/DensifyGpsTrack.h"
 #include "positioning/EncoderFrame.h"
@@ -11,6 +13,7 @@
 #include "positioning/SensorGeolocation.h"
 #include "processing/Despike.h"
 #include "processing/LagShift.h"
+#include "processing/SensorHalves.h"
 #include "survey/CellNumbers.h"
 #include "survey/CheckedArithmetic.h"
 #include "survey/NumberFormat.h"
@@ -100,11 +103,17 @@ LogReadings FieldProcessing::ProcessedReadings(const SurveyTable& table, const L
   LogReadings readings(table, variant_);
   if (log) {
     log->sensors = SensorHealthOf(readings);
-    for (int k = 0; k < kSensorCount; ++k)
-      for (int i = 0; i < readings.Samples(); ++i) {
-        if (readings.State(i, k) & LogReadings::kRepaired) ++log->repaired[k];
-        if (readings.State(i, k) & LogReadings::kUnrepaired) ++log->unrepaired[k];
+    ForEachSensorHalf([&](int firstSensor, int endSensor) {
+      for (int k = firstSensor; k < endSensor; ++k) {
+        std::size_t repaired = 0, unrepaired = 0;
+        for (int i = 0; i < readings.Samples(); ++i) {
+          if (readings.State(i, k) & LogReadings::kRepaired) ++repaired;
+          if (readings.State(i, k) & LogReadings::kUnrepaired) ++unrepaired;
+        }
+        log->repaired[k] += repaired;
+        log->unrepaired[k] += unrepaired;
       }
+    });
   }
   if (options_.skipUnrepaired) {
     const std::vector<std::size_t> leftOut = readings.LeaveOutUnrepaired();
@@ -167,9 +176,30 @@ void FieldProcessing::Prepare(const SurveyTable& table, const LogHeader& header,
   LogReport& log = report_.logs.back();
   log.log = logName;
   log.profile = header.ProfileNumber;
-  log.direction = CountDirection(table);
   log.load = counters;
-  CartSpeed(table, header, log);
+  // The direction and the speed read the count column alone: they are found beside the steps.
+  std::exception_ptr countsFailure;
+  const auto readCounts = [&] {
+    try {
+      log.direction = CountDirection(table);
+      CartSpeed(table, header, log);
+    } catch (...) {
+      countsFailure = std::current_exception();
+    }
+  };
+  std::thread counts;
+  try {
+    counts = std::thread(readCounts);
+  } catch (const std::system_error&) {
+    readCounts();  // no thread to be had: read them first
+  }
+  // Joined however the preparation is left.
+  struct Joining {
+    std::thread& thread;
+    ~Joining() {
+      if (thread.joinable()) thread.join();
+    }
+  } joining{counts};
   logPasses_ = PassesFor(table, header);
   log.passSource = logPasses_.source;
   for (const SampleRange& pass : logPasses_.passes) log.passes.push_back(PassReport{pass});
@@ -188,6 +218,8 @@ void FieldProcessing::Prepare(const SurveyTable& table, const LogHeader& header,
     lag_.reset();
   }
   log.lag = lag_;
+  counts.join();
+  if (countsFailure) std::rethrow_exception(countsFailure);
 }
 
 std::vector<SignalLevels> FieldProcessing::Levels(const SurveyTable& table,

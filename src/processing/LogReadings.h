@@ -4,12 +4,35 @@
 // row i + 3 of the table.
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "survey/ConverterVariant.h"
 #include "survey/SurveyTable.h"
 
 namespace zelvane {
+
+// Allocates without clearing: a log's readings are cleared by the thread that fills them, so
+// that the pages are first touched on both threads rather than all on one.
+template <typename T>
+struct UnclearedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnclearedAllocator<U>;
+  };
+  UnclearedAllocator() = default;
+  template <typename U>
+  UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
 
 class LogReadings {
  public:
@@ -62,8 +85,9 @@ class LogReadings {
 
   int samples_ = 0;
   int components_ = 0;
-  std::vector<std::uint8_t> state_;   // [sensor][sample]
-  std::vector<std::int32_t> values_;  // [sensor][component][sample]
+  std::vector<std::uint8_t, UnclearedAllocator<std::uint8_t>> state_;  // [sensor][sample]
+  std::vector<std::int32_t, UnclearedAllocator<std::int32_t>>
+      values_;  // [sensor][component][sample]
 };
 
 }  // namespace zelvane

@@ -7,6 +7,7 @@
 
 #include "output/FileWriter.h"
 #include "processing/Despike.h"
+#include "processing/SensorHalves.h"
 
 namespace zelvane {
 
@@ -34,44 +35,46 @@ std::array<SensorHealth, kSensorCount> SensorHealthOf(const LogReadings& reading
   std::array<SensorHealth, kSensorCount> health{};
   const std::size_t samples = static_cast<std::size_t>(readings.Samples());
   const int components = readings.Components();
-  // The components of a sensor are gathered together: the readings of one sample lie side by
-  // side, those of one sensor far apart.
-  std::array<std::vector<std::int32_t>, 3> series;
-  std::vector<std::int64_t> steps;
-  for (int k = 0; k < kSensorCount; ++k) {
-    SensorHealth& h = health[k];
-    std::size_t run = 0;
-    for (int c = 0; c < components; ++c) series[c].clear();
-    for (int i = 0; i < readings.Samples(); ++i) {
-      const std::uint8_t state = readings.State(i, k);
-      if ((state & (LogReadings::kReadable | LogReadings::kLeftOut)) == LogReadings::kReadable)
-        for (int c = 0; c < components; ++c) series[c].push_back(readings.Value(i, k, c));
-      const bool usable = (state & LogReadings::kReadable) && !(state & LogReadings::kUnrepaired);
-      if (usable) {
-        run = 0;
-        continue;
+  ForEachSensorHalf([&](int firstSensor, int endSensor) {
+    // The components of a sensor are gathered together: the readings of one sample lie side by
+    // side, those of one sensor far apart.
+    std::array<std::vector<std::int32_t>, 3> series;
+    std::vector<std::int64_t> steps;
+    for (int k = firstSensor; k < endSensor; ++k) {
+      SensorHealth& h = health[k];
+      std::size_t run = 0;
+      for (int c = 0; c < components; ++c) series[c].clear();
+      for (int i = 0; i < readings.Samples(); ++i) {
+        const std::uint8_t state = readings.State(i, k);
+        if ((state & (LogReadings::kReadable | LogReadings::kLeftOut)) == LogReadings::kReadable)
+          for (int c = 0; c < components; ++c) series[c].push_back(readings.Value(i, k, c));
+        const bool usable = (state & LogReadings::kReadable) && !(state & LogReadings::kUnrepaired);
+        if (usable) {
+          run = 0;
+          continue;
+        }
+        if (run++ == 0) ++h.gaps;
+        h.longestGap = std::max(h.longestGap, run);
       }
-      if (run++ == 0) ++h.gaps;
-      h.longestGap = std::max(h.longestGap, run);
-    }
-    const std::size_t n = series[0].size();
-    h.dead = n == 0;
-    if (n == 0) continue;
-    for (int c = 0; c < components; ++c) {
-      const std::vector<std::int32_t>& values = series[c];
-      double sum = 0;
-      std::size_t longestSame = 0, same = 0;
-      for (std::size_t j = 0; j < n; ++j) {
-        sum += values[j];
-        same = (j > 0 && values[j] == values[j - 1]) ? same + 1 : 1;
-        longestSame = std::max(longestSame, same);
+      const std::size_t n = series[0].size();
+      h.dead = n == 0;
+      if (n == 0) continue;
+      for (int c = 0; c < components; ++c) {
+        const std::vector<std::int32_t>& values = series[c];
+        double sum = 0;
+        std::size_t longestSame = 0, same = 0;
+        for (std::size_t j = 0; j < n; ++j) {
+          sum += values[j];
+          same = (j > 0 && values[j] == values[j - 1]) ? same + 1 : 1;
+          longestSame = std::max(longestSame, same);
+        }
+        h.mean[c] = sum / static_cast<double>(n);
+        h.noise[c] = NoiseLevelInto(values, steps);
+        if (longestSame == n && n > 1) h.dead = true;
+        if (2 * longestSame > samples) h.stuck = true;
       }
-      h.mean[c] = sum / static_cast<double>(n);
-      h.noise[c] = NoiseLevelInto(values, steps);
-      if (longestSame == n && n > 1) h.dead = true;
-      if (2 * longestSame > samples) h.stuck = true;
     }
-  }
+  });
   return health;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "processing/SensorHalves.h"
 #include "survey/Extended.h"
 
 namespace zelvane {
@@ -76,24 +77,28 @@ void AccumulateLevels(const LogReadings& readings, LevelAccumulators& levels, Sa
   for (auto& sensor : levels)
     for (LevelAccumulator& component : sensor)
       component.Reserve(static_cast<std::size_t>(std::max(0, range.end - range.first)));
-  for (int k = 0; k < kSensorCount; ++k) {
-    std::size_t unreadable = 0;
-    for (int i = range.first; i < range.end; ++i) {
-      const std::uint8_t state = readings.State(i, k);
-      if (state & LogReadings::kLeftOut) continue;
-      if (!(state & LogReadings::kReadable)) {
-        ++unreadable;
-        continue;
+  ForEachSensorHalf([&](int firstSensor, int endSensor) {
+    for (int k = firstSensor; k < endSensor; ++k) {
+      std::size_t unreadable = 0;
+      for (int i = range.first; i < range.end; ++i) {
+        const std::uint8_t state = readings.State(i, k);
+        if (state & LogReadings::kLeftOut) continue;
+        if (!(state & LogReadings::kReadable)) {
+          ++unreadable;
+          continue;
+        }
+        for (int c = 0; c < readings.Components(); ++c) levels[k][c].Add(readings.Value(i, k, c));
       }
-      for (int c = 0; c < readings.Components(); ++c) levels[k][c].Add(readings.Value(i, k, c));
+      for (int c = 0; c < readings.Components(); ++c) levels[k][c].AddUncounted(unreadable);
     }
-    for (int c = 0; c < readings.Components(); ++c) levels[k][c].AddUncounted(unreadable);
-  }
+  });
 }
 
 void SettleLevels(const LevelAccumulators& levels) {
-  for (const auto& sensor : levels)
-    for (const LevelAccumulator& component : sensor) (void)component.Level();
+  ForEachSensorHalf([&](int firstSensor, int endSensor) {
+    for (int k = firstSensor; k < endSensor; ++k)
+      for (const LevelAccumulator& component : levels[k]) (void)component.Level();
+  });
 }
 
 SignalLevels LevelsOf(const LevelAccumulators& levels, int components, LevelForm form) {
@@ -112,47 +117,49 @@ ComponentSlopes Detrend(LogReadings& readings, SampleRange range) {
   const int components = readings.Components();
   // Each sensor's components are gathered once into series of their own: the readings of one
   // sample lie together, those of one sensor far apart.
-  std::array<std::vector<std::int32_t>, 3> series;
-  for (int k = 0; k < kSensorCount; ++k) {
-    const std::vector<int> samples = readings.SeriesSamples(k, range.first, range.end);
-    const std::size_t n = samples.size();
-    if (n < 2) continue;
-    for (int c = 0; c < components; ++c) series[c].resize(n);
-    for (std::size_t j = 0; j < n; ++j)
-      for (int c = 0; c < components; ++c) series[c][j] = readings.Value(samples[j], k, c);
-    Extended centre = 0;
-    for (const int i : samples) centre += i;
-    centre /= static_cast<Extended>(n);
-    Extended sxx = 0;
-    for (const int i : samples) {
-      const Extended dx = i - centre;
-      sxx += dx * dx;
-    }
-    if (sxx == 0) continue;
-    const double centreSample = static_cast<double>(centre);
-    for (int c = 0; c < components; ++c) {
-      std::vector<std::int32_t>& values = series[c];
-      Extended mean = 0;
-      for (const std::int32_t v : values) mean += v;
-      mean /= static_cast<Extended>(n);
-      Extended sxy = 0;
-      for (std::size_t j = 0; j < n; ++j) sxy += (samples[j] - centre) * (values[j] - mean);
-      const Extended slope = sxy / sxx;
-      slopes[k][c] = static_cast<double>(slope);
-      // The line itself in double: whole nanotesla are all it needs, and it is much faster.
-      const double slopeNt = static_cast<double>(slope);
-      for (std::size_t j = 0; j < n; ++j) {
-        const double trend = std::nearbyint(slopeNt * (samples[j] - centreSample));
-        const double value = values[j] - trend;
-        // A value the line would push out of 32 bits keeps its reading.
-        if (value >= std::numeric_limits<std::int32_t>::min() &&
-            value <= std::numeric_limits<std::int32_t>::max())
-          values[j] = static_cast<std::int32_t>(value);
+  ForEachSensorHalf([&](int firstSensor, int endSensor) {
+    std::array<std::vector<std::int32_t>, 3> series;
+    for (int k = firstSensor; k < endSensor; ++k) {
+      const std::vector<int> samples = readings.SeriesSamples(k, range.first, range.end);
+      const std::size_t n = samples.size();
+      if (n < 2) continue;
+      for (int c = 0; c < components; ++c) series[c].resize(n);
+      for (std::size_t j = 0; j < n; ++j)
+        for (int c = 0; c < components; ++c) series[c][j] = readings.Value(samples[j], k, c);
+      Extended centre = 0;
+      for (const int i : samples) centre += i;
+      centre /= static_cast<Extended>(n);
+      Extended sxx = 0;
+      for (const int i : samples) {
+        const Extended dx = i - centre;
+        sxx += dx * dx;
       }
+      if (sxx == 0) continue;
+      const double centreSample = static_cast<double>(centre);
+      for (int c = 0; c < components; ++c) {
+        std::vector<std::int32_t>& values = series[c];
+        Extended mean = 0;
+        for (const std::int32_t v : values) mean += v;
+        mean /= static_cast<Extended>(n);
+        Extended sxy = 0;
+        for (std::size_t j = 0; j < n; ++j) sxy += (samples[j] - centre) * (values[j] - mean);
+        const Extended slope = sxy / sxx;
+        slopes[k][c] = static_cast<double>(slope);
+        // The line itself in double: whole nanotesla are all it needs, and it is much faster.
+        const double slopeNt = static_cast<double>(slope);
+        for (std::size_t j = 0; j < n; ++j) {
+          const double trend = std::nearbyint(slopeNt * (samples[j] - centreSample));
+          const double value = values[j] - trend;
+          // A value the line would push out of 32 bits keeps its reading.
+          if (value >= std::numeric_limits<std::int32_t>::min() &&
+              value <= std::numeric_limits<std::int32_t>::max())
+            values[j] = static_cast<std::int32_t>(value);
+        }
+      }
+      for (std::size_t j = 0; j < n; ++j)
+        for (int c = 0; c < components; ++c) readings.SetValue(samples[j], k, c, series[c][j]);
     }
-    for (std::size_t j = 0; j < n; ++j)
-      for (int c = 0; c < components; ++c) readings.SetValue(samples[j], k, c, series[c][j]);
-  }
+  });
   return slopes;
 }
 
