@@ -73,19 +73,12 @@ void SurveyGridRun::ClearGrids() {
   enc_->Clear();
 }
 
-void SurveyGridRun::SettleGps() const {
-  // The projection is not for two threads at once: the GPS grids' binning must be done.
-  if (gps_) gps_->Settle();
-}
-
 std::optional<int> SurveyGridRun::Epsg() const {
   if (!transform_) return std::nullopt;
-  SettleGps();
   return transform_->Exact().EpsgCode();
 }
 
 std::string SurveyGridRun::CrsName() const {
-  SettleGps();
   return transform_ ? transform_->Exact().Name() : std::string();
 }
 

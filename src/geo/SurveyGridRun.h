@@ -56,7 +56,6 @@ class SurveyGridRun {
 
  private:
   void Start(const SurveyTable& table, const LogHeader& header);
-  void SettleGps() const;
 
   ConverterVariant variant_;
   SurveyGridRunOptions options_;

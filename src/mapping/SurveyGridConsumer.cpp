@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <stdexcept>
-#include <utility>
 
 namespace zelvane {
 
@@ -12,42 +11,7 @@ SurveyGridConsumer::SurveyGridConsumer(ConverterVariant variant, ArrangeMode mod
   Clear();
 }
 
-SurveyGridConsumer::~SurveyGridConsumer() {
-  try {
-    Settle();
-  } catch (...) {
-    // The grids are going: a failure of their binning has no one left to tell.
-  }
-}
-
-void SurveyGridConsumer::Settle() const {
-  HandOverPending();
-  binning_.Wait();
-}
-
-void SurveyGridConsumer::HandOverPending() const {
-  if (pending_.empty()) return;
-  auto* self = const_cast<SurveyGridConsumer*>(this);  // the grids change on the binning thread
-  std::vector<PendingReading> batch = std::move(pending_);
-  pending_.clear();
-  {
-    std::lock_guard lock(spareMutex_);
-    if (!spareBatches_.empty()) {
-      pending_ = std::move(spareBatches_.back());
-      spareBatches_.pop_back();
-    }
-  }
-  pending_.reserve(kBatchReadings);
-  binning_.HandOver([self, batch = std::move(batch)]() mutable {
-    self->Bin(batch);
-    batch.clear();
-    std::lock_guard lock(self->spareMutex_);
-    self->spareBatches_.push_back(std::move(batch));
-  });
-}
-
 void SurveyGridConsumer::Clear() {
-  Settle();
   grids_.clear();
   unrepaired_.clear();
   full_ = false;
@@ -68,29 +32,15 @@ void SurveyGridConsumer::Begin(const PlacementStart& start) {
   for (int s = 0; s < kSensorCount; ++s) sensorX_[s] = static_cast<double>(frame_->x[s]);
 }
 
-SurveyGridConsumer::PendingReading SurveyGridConsumer::Pending(const PlacedReading& reading,
-                                                               bool unrepaired) const {
-  PendingReading pending;
-  pending.values = reading.values;
-  pending.unrepaired = unrepaired;
-  if (reading.mode == ArrangeMode::Gps) {
-    pending.xOrLongitude = reading.longitude;
-    pending.yOrLatitude = reading.latitude;
-    return pending;
-  }
+MetricPoint SurveyGridConsumer::PositionOf(const PlacedReading& reading) {
+  if (reading.mode == ArrangeMode::Gps)
+    return transform_->Forward(reading.longitude, reading.latitude);
   if (!frame_) throw std::logic_error("encoder reading placed without its frame");
   // A lagged reading between two samples lies at its interpolated count.
   const Extended y = reading.interpolatedCount
                          ? frame_->Y(*reading.interpolatedCount, reading.sensor)
                          : frame_->Y(reading.encoderCount, reading.sensor);
-  pending.xOrLongitude = sensorX_[reading.sensor];
-  pending.yOrLatitude = static_cast<double>(y);
-  return pending;
-}
-
-void SurveyGridConsumer::Queue(const PendingReading& pending) {
-  pending_.push_back(pending);
-  if (pending_.size() >= kBatchReadings) HandOverPending();
+  return {sensorX_[reading.sensor], static_cast<double>(y)};
 }
 
 bool SurveyGridConsumer::ReadsZeroInEveryCell(const PlacedReading& reading) const {
@@ -106,39 +56,28 @@ void SurveyGridConsumer::KeepUnrepaired(const MetricPoint& at) {
 }
 
 void SurveyGridConsumer::LeftOut(const PlacedReading& reading) {
-  if (!(reading.quality & kReadingUnrepaired)) return;
-  PendingReading pending = Pending(reading, true);
-  pending.leftOut = true;
-  Queue(pending);
+  if (reading.quality & kReadingUnrepaired) KeepUnrepaired(PositionOf(reading));
 }
 
 void SurveyGridConsumer::Place(const PlacedReading& reading) {
   // Most readings are told apart by their first cell, which is seldom exactly "0".
   const bool unrepaired = (reading.quality & kReadingUnrepaired) || ReadsZeroInEveryCell(reading);
-  Queue(Pending(reading, unrepaired));
-}
-
-void SurveyGridConsumer::Bin(const std::vector<PendingReading>& batch) {
-  const bool gps = mode_ == ArrangeMode::Gps;
-  for (const PendingReading& reading : batch) {
-    if (full_ && !reading.unrepaired) continue;
-    const MetricPoint at = gps ? transform_->Forward(reading.xOrLongitude, reading.yOrLatitude)
-                               : MetricPoint{reading.xOrLongitude, reading.yOrLatitude};
-    if (reading.unrepaired) KeepUnrepaired(at);
-    if (full_ || reading.leftOut) continue;
-    // Every grid of the consumer has the same cells: the first finds the cell for all.
-    if (const std::optional<SurveyGrid::CellIndex> cell = grids_[0].CellOf(at.xM, at.yM)) {
-      for (std::size_t c = 0; c < grids_.size(); ++c) grids_[c].AddToCell(*cell, reading.values[c]);
-    } else {
-      for (SurveyGrid& grid : grids_) grid.Ignore(at.xM, at.yM);
-    }
-    if (grids_[0].TileCount() <= kMaxTiles) continue;
-    if (settings_.cellFromUser) {
-      full_ = true;
-      continue;
-    }
-    for (SurveyGrid& grid : grids_) grid = grid.Coarsened(kGrowthFactor);
+  if (full_ && !unrepaired) return;
+  const MetricPoint at = PositionOf(reading);
+  if (unrepaired) KeepUnrepaired(at);
+  if (full_) return;
+  // Every grid of the consumer has the same cells: the first finds the cell for all.
+  if (const std::optional<SurveyGrid::CellIndex> cell = grids_[0].CellOf(at.xM, at.yM)) {
+    for (std::size_t c = 0; c < grids_.size(); ++c) grids_[c].AddToCell(*cell, reading.values[c]);
+  } else {
+    for (SurveyGrid& grid : grids_) grid.Ignore(at.xM, at.yM);
   }
+  if (grids_[0].TileCount() <= kMaxTiles) return;
+  if (settings_.cellFromUser) {
+    full_ = true;
+    return;
+  }
+  for (SurveyGrid& grid : grids_) grid = grid.Coarsened(kGrowthFactor);
 }
 
 }  // namespace zelvane

@@ -8,20 +8,12 @@
 // Beside the grids it keeps where the unrepaired readings lie (a gap the loading repair could
 // not mend, every cell "0"), for the maps to mark: readings flagged so, readings the run left
 // out, and, when it watches the log's table, placed readings whose cells read "0".
-//
-// The binning runs on a thread of its own, a batch of readings at a time in the order placed,
-// so that the arrangement goes on while the grids fill; the readers of the grids wait for the
-// batches handed over. A GPS reading's projection is worked out there too.
 
-#include <array>
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "mapping/CoordinateTransform.h"
-#include "mapping/OrderedWorker.h"
 #include "mapping/SurveyGrid.h"
 #include "positioning/PlacementConsumer.h"
 #include "survey/SurveyTable.h"
@@ -35,24 +27,18 @@ class SurveyGridConsumer : public PlacementConsumer {
   SurveyGridConsumer(ConverterVariant variant, ArrangeMode mode, const GridSettings& settings,
                      CoordinateTransform* transform = nullptr);
 
-  // Waits for the binning under way; its failure is dropped.
-  ~SurveyGridConsumer() override;
-
   // Readings of another variant or mode, or GPS readings without a transform, are a logic
   // error.
   void Begin(const PlacementStart& start) override;
   void Place(const PlacedReading& reading) override;
-  void Finish(const ArrangeOutcome&) override { HandOverPending(); }
+  void Finish(const ArrangeOutcome&) override {}
   void LeftOut(const PlacedReading& reading) override;
 
   // The table of the log about to be placed (null: none), whose cells tell the unrepaired
   // readings of an arrangement that does not flag them; it must outlive the placement.
   void WatchRepairsOf(const SurveyTable* table) { table_ = table; }
   // Where the unrepaired readings lie, metres of the grids' frame, in the order placed.
-  const std::vector<MetricPoint>& Unrepaired() const {
-    Settle();
-    return unrepaired_;
-  }
+  const std::vector<MetricPoint>& Unrepaired() const { return unrepaired_; }
 
   // Tiles one grid may hold. Past them, a grid of the user's cell is no longer fed: it will be
   // refused, and feeding it on would only spend memory (a cell of a micrometre gives each
@@ -67,39 +53,15 @@ class SurveyGridConsumer : public PlacementConsumer {
 
   ArrangeMode Mode() const { return mode_; }
   // The cell the grids bin into now, metres (grown from the settings' cell by coarsening).
-  double CellM() const {
-    Settle();
-    return grids_.empty() ? settings_.cellM : grids_[0].Settings().cellM;
-  }
+  double CellM() const { return grids_.empty() ? settings_.cellM : grids_[0].Settings().cellM; }
   // One grid per point table, in table order.
-  const std::vector<SurveyGrid>& Grids() const {
-    Settle();
-    return grids_;
-  }
-  // Waits until every reading placed so far is binned; rethrows a failure of the binning.
-  void Settle() const;
+  const std::vector<SurveyGrid>& Grids() const { return grids_; }
   // Empties the grids and the unrepaired places (the next log's own maps), keeping the
   // settings.
   void Clear();
 
  private:
-  // A reading waiting to be binned: its place (encoder readings) or its longitude and
-  // latitude (GPS readings, projected when binned).
-  struct PendingReading {
-    double xOrLongitude = 0;  // metres of the encoder frame, or signed degrees
-    double yOrLatitude = 0;
-    std::array<std::int32_t, 3> values{};
-    bool unrepaired = false;
-    bool leftOut = false;  // only its place is kept
-  };
-  // Readings binned a batch at a time: few enough hand-overs, and little memory waiting.
-  static constexpr std::size_t kBatchReadings = 4096;
-
-  PendingReading Pending(const PlacedReading& reading, bool unrepaired) const;
-  void Queue(const PendingReading& pending);
-  void HandOverPending() const;
-  // On the binning thread.
-  void Bin(const std::vector<PendingReading>& batch);
+  MetricPoint PositionOf(const PlacedReading& reading);
   bool ReadsZeroInEveryCell(const PlacedReading& reading) const;
   void KeepUnrepaired(const MetricPoint& at);
 
@@ -114,14 +76,6 @@ class SurveyGridConsumer : public PlacementConsumer {
   double sensorX_[kSensorCount] = {};
   const SurveyTable* table_ = nullptr;
   std::vector<MetricPoint> unrepaired_;
-  // Readings placed and not yet handed to the binning thread.
-  mutable std::vector<PendingReading> pending_;
-  // Batches binned, kept for reuse: memory filled afresh for every batch would cost the
-  // arranging thread a page fault every few readings.
-  mutable std::mutex spareMutex_;
-  mutable std::vector<std::vector<PendingReading>> spareBatches_;
-  // Last, so that the binning stops before the grids go.
-  mutable OrderedWorker binning_;
 };
 
 }  // namespace zelvane
