@@ -31,6 +31,18 @@ struct ChildSetup {
 };
 
 // Everything the pseudo-terminal holds now.
+// In a forked child: replaces it with the converter run with `args`; 127 when that fails.
+[[noreturn]] inline void ExecConverter(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  std::string program = ZELVANE_CONVERT;
+  argv.push_back(program.data());
+  std::vector<std::string> copy = args;
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
 inline std::string DrainTerminal(int master) {
   std::string text;
   char buf[4096];
@@ -78,14 +90,7 @@ inline RunResult RunConverterWith(const std::vector<std::string>& args, const fs
     if (setup.stderrOnTerminal ? dup2(terminal, STDERR_FILENO) < 0
                                : !freopen(err.c_str(), "w", stderr))
       _exit(127);
-    std::vector<char*> argv;
-    std::string program = ZELVANE_CONVERT;
-    argv.push_back(program.data());
-    std::vector<std::string> copy = args;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    ExecConverter(args);
   }
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
@@ -111,14 +116,7 @@ inline pid_t StartConverter(const std::vector<std::string>& args, const fs::path
   const pid_t pid = fork();
   if (pid == 0) {
     if (!freopen(errPath.c_str(), "w", stderr)) _exit(127);
-    std::vector<char*> argv;
-    std::string program = ZELVANE_CONVERT;
-    argv.push_back(program.data());
-    std::vector<std::string> copy = args;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    ExecConverter(args);
   }
   return pid;
 }

@@ -7,14 +7,19 @@
 
 namespace zelvane {
 
-void WriteTableLines(const PointTableSet& set, int table, LineSink& sink) {
+namespace {
+
+// The lines of table `table`: caption, one line per placed row (its X;Y; text from `appendXY`),
+// an empty line per row left unplaced; handed to `sink` a flush's worth at a time.
+template <typename AppendXY>
+void WriteLines(const PointTableSet& set, int table, LineSink& sink, AppendXY appendXY) {
   std::string buffer;
   const std::size_t rows = set.RowCount();
   buffer.reserve(std::min(kFlushThresholdBytes, rows * 48) + 4096);
   AppendCaptionLine(buffer, set.Caption(table, 0), set.Caption(table, 1), set.Caption(table, 2));
   for (std::size_t r = 1; r < rows; ++r) {
     if (r <= set.PlacedCount()) {
-      set.AppendXY(buffer, r);
+      appendXY(buffer, r);
       AppendValueAndLineEnd(buffer, set.Value(table, r));
     } else {
       AppendEmptyLine(buffer);
@@ -27,6 +32,13 @@ void WriteTableLines(const PointTableSet& set, int table, LineSink& sink) {
   if (!buffer.empty()) sink.Write(buffer);
 }
 
+}  // namespace
+
+void WriteTableLines(const PointTableSet& set, int table, LineSink& sink) {
+  WriteLines(set, table, sink,
+             [&set](std::string& buffer, std::size_t r) { set.AppendXY(buffer, r); });
+}
+
 void WriteEveryTableLines(const PointTableSet& set, const std::vector<LineSink*>& sinks) {
   // The X;Y; texts of every placed row, end to end: ends[r - 1] is where row r's text ends.
   std::string xy;
@@ -37,27 +49,12 @@ void WriteEveryTableLines(const PointTableSet& set, const std::vector<LineSink*>
     set.AppendXY(xy, r);
     ends.push_back(xy.size());
   }
-  const std::size_t rows = set.RowCount();
-  for (int t = 0; t < set.TableCount(); ++t) {
-    LineSink& sink = *sinks[static_cast<std::size_t>(t)];
-    std::string buffer;
-    buffer.reserve(std::min(kFlushThresholdBytes, rows * 48) + 4096);
-    AppendCaptionLine(buffer, set.Caption(t, 0), set.Caption(t, 1), set.Caption(t, 2));
-    for (std::size_t r = 1; r < rows; ++r) {
-      if (r <= set.PlacedCount()) {
-        const std::size_t start = r == 1 ? 0 : ends[r - 2];
-        buffer.append(xy, start, ends[r - 1] - start);
-        AppendValueAndLineEnd(buffer, set.Value(t, r));
-      } else {
-        AppendEmptyLine(buffer);
-      }
-      if (buffer.size() >= kFlushThresholdBytes) {
-        sink.Write(buffer);
-        buffer.clear();
-      }
-    }
-    if (!buffer.empty()) sink.Write(buffer);
-  }
+  for (int t = 0; t < set.TableCount(); ++t)
+    WriteLines(set, t, *sinks[static_cast<std::size_t>(t)],
+               [&xy, &ends](std::string& buffer, std::size_t r) {
+                 const std::size_t start = r == 1 ? 0 : ends[r - 2];
+                 buffer.append(xy, start, ends[r - 1] - start);
+               });
 }
 
 std::vector<std::string> SavePointFiles(const PointTableSet& set, std::string_view currentLogName,
