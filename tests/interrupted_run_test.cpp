@@ -193,43 +193,49 @@ TEST_F(SignalledConverter, EndsByTheSignalWithEarlierFilesKeptAndNoTemporaries) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.folderRun ? " folder run" : " single log"));
-    TempDir dir;
-    const fs::path out = dir.Path() / "out";
-    const std::vector<std::string>& targets = c.folderRun ? kCombinedTargets : kSingleTargets;
-    for (const std::string& name : targets) WriteFile(out / name, "earlier " + name + "\r\n");
-    std::vector<std::string> args = {"--variant", "3c", "--output-dir", out.string()};
-    if (c.folderRun) {
-      for (const char* a : {"--folder", "", "--combined", "day"}) args.emplace_back(a);
-      args[5] = Logs().string();
-    } else {
-      args.push_back(Log().string());
-    }
-    const fs::path errPath = dir.Path() / "stderr.txt";
-    const pid_t pid = StartConverter(args, errPath);
-    // The signal comes while the temporary files are being written.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!HasTemporary(out) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(HasTemporary(out));
-    kill(pid, c.signal);
-    const RunResult run = FinishConverter(pid, errPath);
-    EXPECT_EQ(run.status, 128 + c.signal) << run.err;
-    EXPECT_NE(run.err.find(std::string("zelvane-convert: interrupted (") + c.name +
-                           "): temporary files removed\n"),
-              std::string::npos)
-        << run.err;
-    std::vector<std::string> sorted = targets;
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(ListNames(out), sorted);
-    // A folder run replaces its combined files only at its end; a single log's GPS files may
-    // already be committed, whole, when the encoder files are still being written.
-    for (const std::string& name : targets) {
-      SCOPED_TRACE(name);
-      const std::string text = ReadFile(out / name);
-      if (text == "earlier " + name + "\r\n") continue;
-      EXPECT_FALSE(c.folderRun);
-      EXPECT_EQ(text.rfind("Longitude,E;Latitude,N;", 0), 0u);
-      EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    // On a busy machine the run may end between seeing its temporary file and the signal:
+    // such an attempt proves nothing and is made again.
+    for (int attempt = 1;; ++attempt) {
+      TempDir dir;
+      const fs::path out = dir.Path() / "out";
+      const std::vector<std::string>& targets = c.folderRun ? kCombinedTargets : kSingleTargets;
+      for (const std::string& name : targets) WriteFile(out / name, "earlier " + name + "\r\n");
+      std::vector<std::string> args = {"--variant", "3c", "--output-dir", out.string()};
+      if (c.folderRun) {
+        for (const char* a : {"--folder", "", "--combined", "day"}) args.emplace_back(a);
+        args[5] = Logs().string();
+      } else {
+        args.push_back(Log().string());
+      }
+      const fs::path errPath = dir.Path() / "stderr.txt";
+      const pid_t pid = StartConverter(args, errPath);
+      // The signal comes while the temporary files are being written.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!HasTemporary(out) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ASSERT_TRUE(HasTemporary(out));
+      kill(pid, c.signal);
+      const RunResult run = FinishConverter(pid, errPath);
+      if (run.status == 0 && attempt < 5) continue;
+      EXPECT_EQ(run.status, 128 + c.signal) << run.err;
+      EXPECT_NE(run.err.find(std::string("zelvane-convert: interrupted (") + c.name +
+                             "): temporary files removed\n"),
+                std::string::npos)
+          << run.err;
+      std::vector<std::string> sorted = targets;
+      std::sort(sorted.begin(), sorted.end());
+      EXPECT_EQ(ListNames(out), sorted);
+      // A folder run replaces its combined files only at its end; a single log's GPS files may
+      // already be committed, whole, when the encoder files are still being written.
+      for (const std::string& name : targets) {
+        SCOPED_TRACE(name);
+        const std::string text = ReadFile(out / name);
+        if (text == "earlier " + name + "\r\n") continue;
+        EXPECT_FALSE(c.folderRun);
+        EXPECT_EQ(text.rfind("Longitude,E;Latitude,N;", 0), 0u);
+        EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+      }
+      break;
     }
   }
 }
