@@ -87,9 +87,14 @@ int PreviewMaps::WritePictures(std::string_view currentLogName, const std::strin
     }
     if (!settings_.quiet && grids_.Grids(mode).CellM() != grids_.Settings().cellM) {
       std::ostringstream note;
+      const SurveyGridConsumer& consumer = grids_.Grids(mode);
       note << "zelvane-convert: " << (mode == ArrangeMode::Gps ? "GPS" : "encoder")
-           << " maps: cell grown to " << grids_.Grids(mode).CellM()
-           << " m while gridding, to stay within the memory budget\n";
+           << " maps: cell grown to " << consumer.CellM() << " m while gridding, ";
+      if (consumer.GrownForRun())
+        note << "since " << consumer.ExpectedLogs()
+             << " logs covering as much ground as the first would pass the memory budget\n";
+      else
+        note << "to stay within the memory budget\n";
       preface += note.str();
     }
     const std::vector<SurveyGrid>& tables = grids_.Grids(mode).Grids();

@@ -219,6 +219,11 @@ class ProgressReporter : public FolderRunObserver {
         combinedName_(combinedName) {}
   void LogStarting(std::size_t index, std::size_t total, const std::string& path) override {
     path_ = path;
+#if ZELVANE_HAVE_GEO
+    // The combined grids may size their cell for the whole run from its first log.
+    if (index == 0)
+      if (SurveyGridRun* grids = GridsOf(previews_, gis_)) grids->ExpectLogs(total);
+#endif
     if (enabled_) std::cerr << "\r[" << index + 1 << "/" << total << "] " << path << "\x1b[K";
   }
   void LogLoaded(const LoadResult& result) override {

@@ -228,3 +228,67 @@ TEST(SurveyGridConsumer, TilesPastTheBudgetCoarsenOrStop) {
 
 }  // namespace
 }  // namespace zelvane
+
+namespace zelvane {
+namespace {
+
+// A folder run sizes its cell from its first log: when as many logs covering as much ground
+// would pass the budget twice over, the cell grows fourfold at once, as often as the estimate
+// asks; the sums stay exact and the logs that follow go into the grown cells.
+TEST(SurveyGridConsumer, AFolderRunGrowsItsCellFromTheFirstLog) {
+  EncoderFrame frame;
+  frame.scale = 1000;  // one metre per count
+  PlacementStart start;
+  start.variant = ConverterVariant::Gradiometer;
+  start.mode = ArrangeMode::Enc;
+  start.encoderFrame = &frame;
+  // The first log: 50 readings 1 m apart along Y, one in each cell of 1 m. Estimated cells of
+  // the run: coarse cells held x 16 x logs, against twice the budget of 32 million.
+  const struct {
+    const char* name;
+    bool fromUser;
+    std::size_t logs;
+    double cellM;  // after the first log
+  } cases[] = {
+      {"one log", false, 1, 0.25},
+      {"50 x 16 x 50,000 = 40 million", false, 50'000, 0.25},
+      {"50 x 16 x 100,000 = 80 million, then 13 x 16 x 100,000", false, 100'000, 1.0},
+      {"and once more at a million logs", false, 1'000'000, 4.0},
+      {"a cell the user chose", true, 1'000'000, 0.25},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridSettings settings;
+    settings.cellM = 0.25;
+    settings.cellFromUser = c.fromUser;
+    SurveyGridConsumer consumer(ConverterVariant::Gradiometer, ArrangeMode::Enc, settings);
+    consumer.ExpectLogs(c.logs);
+    PlacedReading reading;
+    reading.mode = ArrangeMode::Enc;
+    reading.componentCount = 2;
+    for (int log = 0; log < 2; ++log) {
+      consumer.Begin(start);
+      for (int i = 0; i < 50; ++i) {
+        reading.encoderCount = i;
+        reading.values = {i, 1000 + i, 0};
+        consumer.Place(reading);
+      }
+      consumer.Finish(ArrangeOutcome{});
+      EXPECT_EQ(consumer.CellM(), c.cellM);
+    }
+    EXPECT_EQ(consumer.GrownForRun(), c.cellM != 0.25);
+    const SurveyGrid& second = consumer.Grids()[1];
+    EXPECT_EQ(second.Readings(), 100u);
+    // Row 0 holds the readings at Y 0 .. cellM: both logs' values 1000 + i for i < cellM.
+    double sum = 0;
+    for (int i = 0; i < static_cast<int>(std::max(c.cellM, 1.0)); ++i) sum += 2 * (1000 + i);
+    EXPECT_EQ(second.At(0, 0).sum, sum);
+    EXPECT_EQ(second.At(0, 0).count, 2 * static_cast<std::uint32_t>(std::max(c.cellM, 1.0)));
+    consumer.Clear();
+    EXPECT_EQ(consumer.CellM(), 0.25);
+    EXPECT_FALSE(consumer.GrownForRun());
+  }
+}
+
+}  // namespace
+}  // namespace zelvane

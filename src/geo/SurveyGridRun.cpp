@@ -55,6 +55,14 @@ void SurveyGridRun::Start(const SurveyTable& table, const LogHeader& header) {
       transform_ ? static_cast<CoordinateTransform*>(transform_.get()) : noProjection_.get();
   gps_ = std::make_unique<SurveyGridConsumer>(variant_, ArrangeMode::Gps, settings_, gpsTransform);
   enc_ = std::make_unique<SurveyGridConsumer>(variant_, ArrangeMode::Enc, settings_);
+  ExpectLogs(expectedLogs_);
+}
+
+void SurveyGridRun::ExpectLogs(std::size_t logs) {
+  expectedLogs_ = logs;
+  if (!Started()) return;
+  gps_->ExpectLogs(logs);
+  enc_->ExpectLogs(logs);
 }
 
 PlacementConsumer& SurveyGridRun::Consumer(ArrangeMode mode) {

@@ -42,6 +42,9 @@ class SurveyGridRun {
   PlacementConsumer& Consumer(ArrangeMode mode);
   const SurveyGridConsumer& Grids(ArrangeMode mode) const;
   bool Started() const { return enc_ != nullptr; }
+  // The number of logs a run whose grids gather them all will arrange (a folder run), told
+  // before the first is loaded: see SurveyGridConsumer::ExpectLogs.
+  void ExpectLogs(std::size_t logs);
   // Empties the grids of both modes for the next log; the settings and the CRS stay.
   void ClearGrids();
 
@@ -64,6 +67,7 @@ class SurveyGridRun {
   std::unique_ptr<CoordinateTransform> noProjection_;  // every position NaN
   std::unique_ptr<SurveyGridConsumer> gps_;
   std::unique_ptr<SurveyGridConsumer> enc_;
+  std::size_t expectedLogs_ = 1;
   std::string projectionError_;
   std::vector<std::string> notes_;
 };

@@ -104,6 +104,13 @@ SurveyGrid::CellTotals SurveyGrid::At(std::int64_t column, std::int64_t row) con
   return found->second->Totals(CellInTile(column, row));
 }
 
+std::uint64_t SurveyGrid::OccupiedCells() const {
+  std::uint64_t occupied = 0;
+  for (const auto& [key, tile] : tiles_)
+    for (int cell = 0; cell < kTileCells; ++cell) occupied += tile->Occupied(cell) ? 1 : 0;
+  return occupied;
+}
+
 std::optional<CellExtent> SurveyGrid::Extent() const {
   if (tiles_.empty()) return std::nullopt;
   // Every tile holds a reading, so the bounds lie in the tiles at the edges of the tiles'

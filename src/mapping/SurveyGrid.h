@@ -126,6 +126,8 @@ class SurveyGrid {
   std::uint64_t IgnoredNonFinite() const { return ignoredNonFinite_; }
   std::uint64_t IgnoredOutOfReach() const { return ignoredOutOfReach_; }
   std::size_t TileCount() const { return tiles_.size(); }
+  // Cells that hold readings.
+  std::uint64_t OccupiedCells() const;
 
  private:
   static constexpr int kTileShift = 6;

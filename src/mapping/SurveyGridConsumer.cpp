@@ -15,6 +15,9 @@ void SurveyGridConsumer::Clear() {
   grids_.clear();
   unrepaired_.clear();
   full_ = false;
+  logsFinished_ = 0;
+  estimated_ = false;
+  grownForRun_ = false;
   for (int t = 0; t < ComponentCount(variant_); ++t) grids_.emplace_back(settings_);
 }
 
@@ -30,6 +33,28 @@ void SurveyGridConsumer::Begin(const PlacementStart& start) {
   if (start.encoderFrame == nullptr) return;  // no reading follows
   frame_ = *start.encoderFrame;
   for (int s = 0; s < kSensorCount; ++s) sensorX_[s] = static_cast<double>(frame_->x[s]);
+}
+
+void SurveyGridConsumer::Finish(const ArrangeOutcome&) {
+  ++logsFinished_;
+  if (estimated_ || grids_[0].Readings() == 0) return;
+  estimated_ = true;
+  if (!settings_.cellFromUser && !full_ && expectedLogs_ > logsFinished_) GrowForRun();
+}
+
+void SurveyGridConsumer::GrowForRun() {
+  // The logs to come, as multiples of those seen (an empty first log counts as seen).
+  const double runPerSeen = static_cast<double>(expectedLogs_) / static_cast<double>(logsFinished_);
+  const double fineCellsPerCoarse = static_cast<double>(kGrowthFactor * kGrowthFactor);
+  for (;;) {
+    SurveyGrid coarse = grids_[0].Coarsened(kGrowthFactor);
+    const double runCells =
+        static_cast<double>(coarse.OccupiedCells()) * fineCellsPerCoarse * runPerSeen;
+    if (runCells <= kEarlyGrowthMargin * static_cast<double>(kGridCellBudget)) return;
+    grids_[0] = std::move(coarse);
+    for (std::size_t c = 1; c < grids_.size(); ++c) grids_[c] = grids_[c].Coarsened(kGrowthFactor);
+    grownForRun_ = true;
+  }
 }
 
 MetricPoint SurveyGridConsumer::PositionOf(const PlacedReading& reading) {

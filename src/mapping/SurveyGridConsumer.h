@@ -31,7 +31,8 @@ class SurveyGridConsumer : public PlacementConsumer {
   // error.
   void Begin(const PlacementStart& start) override;
   void Place(const PlacedReading& reading) override;
-  void Finish(const ArrangeOutcome&) override {}
+  // After the first log that placed readings, the run's grids may grow at once (ExpectLogs).
+  void Finish(const ArrangeOutcome&) override;
   void LeftOut(const PlacedReading& reading) override;
 
   // The table of the log about to be placed (null: none), whose cells tell the unrepaired
@@ -51,16 +52,33 @@ class SurveyGridConsumer : public PlacementConsumer {
   // Four rather than two: each coarsening passes over every cell held, so fewer steps.
   static constexpr std::int64_t kGrowthFactor = 4;
 
+  // A run of `logs` logs (a folder run) whose grids gather them all. With a cell drawn from the
+  // sensor spacing, the first log that places readings then stands for the rest: when `logs`
+  // logs covering as much ground as it would pass kEarlyGrowthMargin times the cell budget,
+  // the grids grow kGrowthFactor-fold at once (as often as the estimate asks), rather than
+  // binning a quarter of a survey day into fine cells only to coarsen them when the tiles run
+  // out. A coarse cell is then about the sensor spacing, so the first log's coarse cells cover
+  // its swath with few holes and its ground is not underestimated.
+  void ExpectLogs(std::size_t logs) { expectedLogs_ = logs; }
+  // Room for logs that cover the same ground twice before an estimate grows a cell that the
+  // run's extent would not have grown.
+  static constexpr double kEarlyGrowthMargin = 2.0;
+  // Whether the cell grew on the first log's estimate (GrownForRun) rather than on the tiles.
+  bool GrownForRun() const { return grownForRun_; }
+  std::size_t ExpectedLogs() const { return expectedLogs_; }
+
   ArrangeMode Mode() const { return mode_; }
   // The cell the grids bin into now, metres (grown from the settings' cell by coarsening).
   double CellM() const { return grids_.empty() ? settings_.cellM : grids_[0].Settings().cellM; }
   // One grid per point table, in table order.
   const std::vector<SurveyGrid>& Grids() const { return grids_; }
   // Empties the grids and the unrepaired places (the next log's own maps), keeping the
-  // settings.
+  // settings and the run's expected logs.
   void Clear();
 
  private:
+  void GrowForRun();
+
   MetricPoint PositionOf(const PlacedReading& reading);
   bool ReadsZeroInEveryCell(const PlacedReading& reading) const;
   void KeepUnrepaired(const MetricPoint& at);
@@ -73,6 +91,10 @@ class SurveyGridConsumer : public PlacementConsumer {
   // X of each sensor and the Y formula of the log being placed, encoder readings only.
   std::optional<EncoderFrame> frame_;
   bool full_ = false;  // a grid of the user's cell passed kMaxTiles
+  std::size_t expectedLogs_ = 1;
+  std::size_t logsFinished_ = 0;  // arrangements finished since the grids were cleared
+  bool estimated_ = false;        // the first log with readings has been looked at
+  bool grownForRun_ = false;
   double sensorX_[kSensorCount] = {};
   const SurveyTable* table_ = nullptr;
   std::vector<MetricPoint> unrepaired_;
