@@ -64,16 +64,25 @@ int PreviewMaps::WritePictures(std::string_view currentLogName, const std::strin
   if (!settings_.quiet)
     for (const std::string& note : grids_.TakeNotes()) err << "zelvane-convert: " << note << "\n";
 
-  // The pictures are drawn side by side; what each has to say is kept and written in the
-  // order of the pictures, so that the messages read the same on any number of cores.
+  // The grids of each mode are finished together, then the pictures drawn side by side; what
+  // each has to say is kept and written in the order of the pictures, so that the messages
+  // read the same on any number of cores.
+  struct ModeGrids {
+    const std::vector<SurveyGrid>* tables = nullptr;
+    std::vector<Grid> finished;
+    std::string refusal;  // why none of the mode's pictures is drawn
+    std::exception_ptr failure;
+  };
   struct Picture {
     std::string preface;  // the mode's messages, before the picture's own
-    const SurveyGrid* grid = nullptr;
+    ModeGrids* grids = nullptr;
+    int table = 0;
     std::string name;
     MapStyle style;  // made here: the CRS's name comes from PROJ, which is not for threads
-    std::string messages;
-    bool refused = false;
+    std::exception_ptr failure;
   };
+  std::vector<ModeGrids> modes;
+  modes.reserve(2);
   std::vector<Picture> pictures;
   std::string preface;
   const QString crsName = QString::fromStdString(grids_.CrsName());
@@ -85,9 +94,9 @@ int PreviewMaps::WritePictures(std::string_view currentLogName, const std::strin
       status = kExitWriteFailed;
       continue;
     }
-    if (!settings_.quiet && grids_.Grids(mode).CellM() != grids_.Settings().cellM) {
+    const SurveyGridConsumer& consumer = grids_.Grids(mode);
+    if (!settings_.quiet && consumer.CellM() != grids_.Settings().cellM) {
       std::ostringstream note;
-      const SurveyGridConsumer& consumer = grids_.Grids(mode);
       note << "zelvane-convert: " << (mode == ArrangeMode::Gps ? "GPS" : "encoder")
            << " maps: cell grown to " << consumer.CellM() << " m while gridding, ";
       if (consumer.GrownForRun())
@@ -97,29 +106,55 @@ int PreviewMaps::WritePictures(std::string_view currentLogName, const std::strin
         note << "to stay within the memory budget\n";
       preface += note.str();
     }
-    const std::vector<SurveyGrid>& tables = grids_.Grids(mode).Grids();
-    for (int t = 0; t < static_cast<int>(tables.size()); ++t) {
+    ModeGrids& grids = modes.emplace_back();
+    grids.tables = &consumer.Grids();
+    for (int t = 0; t < static_cast<int>(grids.tables->size()); ++t) {
       Picture& picture = pictures.emplace_back();
       picture.preface = std::exchange(preface, std::string());
-      picture.grid = &tables[static_cast<std::size_t>(t)];
+      picture.grids = &grids;
+      picture.table = t;
       picture.name = PictureName(variant_, mode, t, currentLogName);
       picture.style = Style(mode, t, title, crsName);
     }
   }
 
-  std::vector<std::exception_ptr> failures(pictures.size());
-  RunJobs(pictures.size(), JobThreads(), [&](std::size_t i) {
+  RunJobs(modes.size(), JobThreads(), [&](std::size_t m) {
     try {
-      DrawPicture(*pictures[i].grid, pictures[i].name, pictures[i].style, pictures[i].messages,
-                  pictures[i].refused);
+      modes[m].finished = FinishGrids(*modes[m].tables);
+      // The pictures draw the means; the counts would only hold memory meanwhile.
+      for (Grid& grid : modes[m].finished) std::vector<std::uint32_t>().swap(grid.count);
+    } catch (const GridTooLarge& e) {
+      modes[m].refusal = e.what();
     } catch (...) {
-      failures[i] = std::current_exception();
+      modes[m].failure = std::current_exception();
     }
   });
-  for (std::size_t i = 0; i < pictures.size(); ++i) {
-    err << pictures[i].preface << pictures[i].messages;
-    if (failures[i]) std::rethrow_exception(failures[i]);
-    if (pictures[i].refused) status = kExitWriteFailed;
+  RunJobs(pictures.size(), JobThreads(), [&](std::size_t i) {
+    Picture& picture = pictures[i];
+    if (!picture.grids->refusal.empty() || picture.grids->failure) return;
+    try {
+      Grid& grid = picture.grids->finished[static_cast<std::size_t>(picture.table)];
+      SavePng(RenderSurveyMap(grid, picture.style, PictureSize(grid)),
+              JoinPath(settings_.folder, picture.name));
+      // Drawn: its memory goes back before the last pictures are done.
+      std::vector<float>().swap(grid.mean);
+    } catch (...) {
+      picture.failure = std::current_exception();
+    }
+  });
+  for (Picture& picture : pictures) {
+    err << picture.preface;
+    const ModeGrids& grids = *picture.grids;
+    if (grids.failure) std::rethrow_exception(grids.failure);
+    if (!grids.refusal.empty()) {
+      err << "zelvane-convert: " << picture.name << " not drawn: " << grids.refusal << "\n";
+      status = kExitWriteFailed;
+      continue;
+    }
+    if (!settings_.quiet)
+      for (const std::string& note : grids.finished[static_cast<std::size_t>(picture.table)].notes)
+        err << "zelvane-convert: " << picture.name << ": " << note << "\n";
+    if (picture.failure) std::rethrow_exception(picture.failure);
   }
   err << preface;
   return status;
@@ -136,22 +171,6 @@ MapStyle PreviewMaps::Style(ArrangeMode mode, int table, const std::string& titl
   for (const MetricPoint& at : grids_.Grids(mode).Unrepaired())
     style.unrepaired.emplace_back(at.xM, at.yM);
   return style;
-}
-
-void PreviewMaps::DrawPicture(const SurveyGrid& accumulated, const std::string& name,
-                              const MapStyle& style, std::string& messages, bool& refused) const {
-  Grid grid;
-  try {
-    grid = FinishGrid(accumulated);
-  } catch (const GridTooLarge& e) {
-    messages += "zelvane-convert: " + name + " not drawn: " + e.what() + "\n";
-    refused = true;
-    return;
-  }
-  if (!settings_.quiet)
-    for (const std::string& note : grid.notes)
-      messages += "zelvane-convert: " + name + ": " + note + "\n";
-  SavePng(RenderSurveyMap(grid, style, PictureSize(grid)), JoinPath(settings_.folder, name));
 }
 
 }  // namespace zelvane

@@ -34,11 +34,6 @@ class PreviewMaps {
   int WritePictures(std::string_view currentLogName, const std::string& title, std::ostream& err);
 
  private:
-  // Finishes and draws one table's grid and saves it as `name` in the folder; notes go to
-  // `messages`, a grid refused for the memory budget sets `refused`. Safe to run on several
-  // threads at once: it only reads the grid.
-  void DrawPicture(const SurveyGrid& accumulated, const std::string& name, const MapStyle& style,
-                   std::string& messages, bool& refused) const;
   MapStyle Style(ArrangeMode mode, int table, const std::string& title,
                  const QString& crsName) const;
 

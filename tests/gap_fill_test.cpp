@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "mapping/FinishGrid.h"
@@ -268,6 +270,82 @@ TEST(FillGaps, LeavesAGridWithoutGapsAlone) {
   Grid empty;
   FillGaps(empty, 2);  // nothing to do, nothing to crash on
   EXPECT_TRUE(empty.Empty());
+}
+
+}  // namespace
+}  // namespace zelvane
+
+namespace zelvane {
+namespace {
+
+// The tables of one placement finished together: each grid exactly as it is finished alone,
+// over the fill within two cells, the fill outward beyond them, blanking and a grown cell.
+TEST(FinishGrids, EachGridAsItIsFinishedAlone) {
+  const struct {
+    const char* name;
+    std::optional<double> blankM;
+    std::uint64_t budget;
+    int readings;  // scattered over 40 x 30 m
+  } cases[] = {
+      {"default blanking", std::nullopt, kGridCellBudget, 300},
+      {"no fill", 0.0, kGridCellBudget, 300},
+      {"one cell", 1.0, kGridCellBudget, 300},
+      {"fill outward to 6 cells", 6.0, kGridCellBudget, 300},
+      {"cell grown to fit 150 cells", 4.0, 150, 40},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridSettings settings;
+    settings.blankM = c.blankM;
+    settings.cellM = 1;
+    std::vector<SurveyGrid> tables;
+    for (int t = 0; t < 3; ++t) tables.emplace_back(settings);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> x(0, 40), y(-10, 20);
+    std::uniform_int_distribution<std::int32_t> value(-500'000, 500'000);
+    for (int i = 0; i < c.readings; ++i) {
+      const double xM = x(random), yM = y(random);
+      // A wide value now and then moves a cell's totals aside in one table only.
+      for (SurveyGrid& table : tables)
+        table.Add(xM, yM, i % 50 == 0 ? 2'000'000'000 : value(random));
+    }
+    const std::vector<Grid> together = FinishGrids(tables, c.budget);
+    ASSERT_EQ(together.size(), 3u);
+    for (std::size_t t = 0; t < 3; ++t) {
+      SCOPED_TRACE(t);
+      const Grid alone = FinishGrid(tables[t], c.budget);
+      const Grid& joint = together[t];
+      ASSERT_EQ(joint.columns, alone.columns);
+      ASSERT_EQ(joint.rows, alone.rows);
+      EXPECT_EQ(joint.cellM, alone.cellM);
+      EXPECT_EQ(joint.westM, alone.westM);
+      EXPECT_EQ(joint.southM, alone.southM);
+      EXPECT_EQ(joint.count, alone.count);
+      EXPECT_EQ(joint.notes, alone.notes);
+      EXPECT_EQ(joint.readings, alone.readings);
+      std::size_t filled = 0;
+      for (std::size_t i = 0; i < alone.mean.size(); ++i) {
+        // Bit for bit, NaN for NaN.
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(joint.mean[i]),
+                  std::bit_cast<std::uint32_t>(alone.mean[i]))
+            << "cell " << i;
+        filled += alone.count[i] == 0 && !std::isnan(alone.mean[i]);
+      }
+      if (c.blankM != 0.0) EXPECT_GT(filled, 0u);
+    }
+  }
+}
+
+TEST(FinishGrids, RefusesGridsOfDifferentPlacements) {
+  GridSettings settings;
+  std::vector<SurveyGrid> tables;
+  for (int t = 0; t < 2; ++t) tables.emplace_back(settings);
+  tables[0].Add(1, 1, 5);
+  tables[1].Add(1, 1, 5);
+  tables[1].Add(3, 1, 5);  // a cell the first has not
+  EXPECT_THROW(FinishGrids(tables), std::logic_error);
+  tables[0].Add(1, 3, 5);  // as many readings, in another cell
+  EXPECT_THROW(FinishGrids(tables), std::logic_error);
 }
 
 }  // namespace

@@ -148,15 +148,20 @@ void GisRunFiles::WriteGridsOfMode(ArrangeMode mode, std::string_view currentLog
     tiff.crsWkt = EncoderFrameCrsWkt(currentLogName);
   }
   const std::vector<SurveyGrid>& tables = grids_->Grids(mode).Grids();
+  std::vector<Grid> finished;
+  std::string refusal;
+  try {
+    finished = FinishGrids(tables);
+  } catch (const GridTooLarge& e) {
+    refusal = e.what();
+  }
   for (int t = 0; t < static_cast<int>(tables.size()); ++t) {
     const std::string name = GridFileName(variant_, mode, t, currentLogName);
-    Grid grid;
-    try {
-      grid = FinishGrid(tables[static_cast<std::size_t>(t)]);
-    } catch (const GridTooLarge& e) {
-      messages.push_back({name + " not written: " + e.what(), true});
+    if (!refusal.empty()) {
+      messages.push_back({name + " not written: " + refusal, true});
       continue;
     }
+    Grid& grid = finished[static_cast<std::size_t>(t)];
     if (grid.Empty()) {
       messages.push_back({name + " not written: no readings to grid", false});
       continue;
@@ -164,6 +169,7 @@ void GisRunFiles::WriteGridsOfMode(ArrangeMode mode, std::string_view currentLog
     for (const std::string& note : grid.notes) messages.push_back({name + ": " + note, false});
     tiff.quantity = std::string(QuantityCaption(variant_, t));
     WriteGeoTiff(JoinPath(*settings_.gridFolder, name), grid, tiff);
+    grid = Grid();  // written: its memory goes back before the next one is
   }
 }
 

@@ -25,75 +25,94 @@ void NoteIgnoredReadings(Grid& grid) {
                          "(|coordinate / cell| beyond 2^52) ignored");
 }
 
-// Copies the means and counts of the cells with readings into the dense arrays.
-void PlaceCells(const SurveyGrid& source, const CellExtent& extent, Grid& grid) {
-  const std::size_t cells = grid.columns * grid.rows;
-  grid.mean.assign(cells, std::numeric_limits<float>::quiet_NaN());
-  grid.count.assign(cells, 0);
+// Copies the means and counts of the cells with readings into the dense arrays of each grid.
+void PlaceCells(std::span<const SurveyGrid> sources, const CellExtent& extent,
+                std::span<Grid> grids) {
+  const std::size_t cells = grids[0].columns * grids[0].rows;
   // Plain pointers: stores through the vectors would make the compiler load their data
   // pointers again after every cell.
-  float* const mean = grid.mean.data();
-  std::uint32_t* const count = grid.count.data();
-  const std::size_t columns = grid.columns;
+  float* mean[SurveyGrid::kMaxJointGrids] = {};
+  std::uint32_t* count[SurveyGrid::kMaxJointGrids] = {};
+  for (std::size_t g = 0; g < grids.size(); ++g) {
+    grids[g].mean.assign(cells, std::numeric_limits<float>::quiet_NaN());
+    grids[g].count.assign(cells, 0);
+    mean[g] = grids[g].mean.data();
+    count[g] = grids[g].count.data();
+  }
+  const std::size_t tables = grids.size();
+  const std::size_t columns = grids[0].columns;
   const std::int64_t maxRow = extent.maxRow;
   const std::int64_t minColumn = extent.minColumn;
-  source.ForEachOccupiedCell(
-      [=](std::int64_t column, std::int64_t row, const SurveyGrid::CellTotals& totals) {
-        const auto denseRow = static_cast<std::size_t>(maxRow - row);  // row 0 north
-        const auto denseColumn = static_cast<std::size_t>(column - minColumn);
-        const std::size_t i = denseRow * columns + denseColumn;
-        mean[i] = static_cast<float>(totals.sum / totals.count);
-        count[i] = totals.count;
-      });
+  SurveyGrid::ForEachOccupiedCellOfAll(sources, [&](std::int64_t column, std::int64_t row,
+                                                    std::uint32_t readings, const double* sums) {
+    const auto denseRow = static_cast<std::size_t>(maxRow - row);  // row 0 north
+    const auto denseColumn = static_cast<std::size_t>(column - minColumn);
+    const std::size_t i = denseRow * columns + denseColumn;
+    for (std::size_t g = 0; g < tables; ++g) {
+      mean[g][i] = static_cast<float>(sums[g] / readings);
+      count[g][i] = readings;
+    }
+  });
 }
 
 }  // namespace
 
 Grid FinishGrid(const SurveyGrid& accumulated, std::uint64_t cellBudget) {
-  Grid grid;
-  grid.readings = accumulated.Readings();
-  grid.ignoredNonFinite = accumulated.IgnoredNonFinite();
-  grid.ignoredOutOfReach = accumulated.IgnoredOutOfReach();
-  grid.cellM = accumulated.Settings().cellM;
+  return std::move(FinishGrids(std::span<const SurveyGrid>(&accumulated, 1), cellBudget)[0]);
+}
 
-  std::optional<CellExtent> extent = accumulated.Extent();
+std::vector<Grid> FinishGrids(std::span<const SurveyGrid> tables, std::uint64_t cellBudget) {
+  std::vector<Grid> grids(tables.size());
+  if (tables.empty()) return grids;
+  const SurveyGrid& first = tables[0];
+  Grid finished;  // what the grids share; the means are each grid's own
+  finished.readings = first.Readings();
+  finished.ignoredNonFinite = first.IgnoredNonFinite();
+  finished.ignoredOutOfReach = first.IgnoredOutOfReach();
+  finished.cellM = first.Settings().cellM;
+
+  std::optional<CellExtent> extent = first.Extent();
   if (!extent) {
-    grid.notes.push_back("no readings to grid: the grid is empty");
-    NoteIgnoredReadings(grid);
-    return grid;
+    finished.notes.push_back("no readings to grid: the grid is empty");
+    NoteIgnoredReadings(finished);
+    for (Grid& grid : grids) grid = finished;
+    return grids;
   }
 
   const std::int64_t factor = GrowthFactor(*extent, cellBudget);
-  std::optional<SurveyGrid> coarse;
+  std::vector<SurveyGrid> coarse;
   if (factor > 1) {
-    const double grownCellM = grid.cellM * static_cast<double>(factor);
+    const double grownCellM = finished.cellM * static_cast<double>(factor);
     const std::string passes = "grid of " + CountText(extent->Cells()) + " cells at " +
-                               MetresText(grid.cellM) + " m passes the budget";
-    if (accumulated.Settings().cellFromUser)
+                               MetresText(finished.cellM) + " m passes the budget";
+    if (first.Settings().cellFromUser)
       throw GridTooLarge(passes + " of " + CountText(cellBudget) + " cells; a cell of " +
                          MetresText(grownCellM) + " m fits");
-    coarse.emplace(accumulated.Coarsened(factor));
+    for (const SurveyGrid& table : tables) coarse.push_back(table.Coarsened(factor));
     extent = extent->Coarsened(factor);
-    grid.cellM = coarse->Settings().cellM;
-    grid.notes.push_back(passes + "; cell grown to " + MetresText(grid.cellM) + " m");
+    finished.cellM = coarse[0].Settings().cellM;
+    finished.notes.push_back(passes + "; cell grown to " + MetresText(finished.cellM) + " m");
   }
-  const SurveyGrid& source = coarse ? *coarse : accumulated;
+  const std::span<const SurveyGrid> sources =
+      coarse.empty() ? tables : std::span<const SurveyGrid>(coarse);
 
-  grid.columns = static_cast<std::size_t>(extent->Columns());
-  grid.rows = static_cast<std::size_t>(extent->Rows());
-  grid.westM = static_cast<double>(extent->minColumn) * grid.cellM;
-  grid.southM = static_cast<double>(extent->minRow) * grid.cellM;
-  PlaceCells(source, *extent, grid);
+  finished.columns = static_cast<std::size_t>(extent->Columns());
+  finished.rows = static_cast<std::size_t>(extent->Rows());
+  finished.westM = static_cast<double>(extent->minColumn) * finished.cellM;
+  finished.southM = static_cast<double>(extent->minRow) * finished.cellM;
+  for (Grid& grid : grids) grid = finished;
+  PlaceCells(sources, *extent, grids);
 
-  const std::optional<double>& blankM = source.Settings().blankM;
-  const double blankCells = blankM ? *blankM / grid.cellM : kDefaultBlankCells;
+  const std::optional<double>& blankM = sources[0].Settings().blankM;
+  const double blankCells = blankM ? *blankM / finished.cellM : kDefaultBlankCells;
   if (blankCells > kMaxBlankCells)
-    grid.notes.push_back("blanking distance of " + MetresText(*blankM) + " m held to " +
-                         MetresText(kMaxBlankCells * grid.cellM) + " m (" +
-                         MetresText(kMaxBlankCells) + " cells)");
-  FillGaps(grid, blankCells);
-  NoteIgnoredReadings(grid);
-  return grid;
+    for (Grid& grid : grids)
+      grid.notes.push_back("blanking distance of " + MetresText(*blankM) + " m held to " +
+                           MetresText(kMaxBlankCells * finished.cellM) + " m (" +
+                           MetresText(kMaxBlankCells) + " cells)");
+  FillGaps(grids, blankCells);
+  for (Grid& grid : grids) NoteIgnoredReadings(grid);
+  return grids;
 }
 
 }  // namespace zelvane

@@ -3,6 +3,8 @@
 // gaps filled and the far cells blanked (GapFill.h), row 0 north.
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "mapping/CellExtent.h"
 #include "mapping/Grid.h"
@@ -18,5 +20,12 @@ namespace zelvane {
 //   size that fits.
 // No readings give an empty grid and a note, never an error. Ignored readings are noted.
 Grid FinishGrid(const SurveyGrid& accumulated, std::uint64_t cellBudget = kGridCellBudget);
+
+// The grids of one placement's tables at once (SurveyGridConsumer::Grids: the same cells
+// hold readings in each, with the same counts), each as FinishGrid would make it: the extent,
+// the growth and which gaps are filled from where are worked out once for all of them.
+// At most SurveyGrid::kMaxJointGrids grids.
+std::vector<Grid> FinishGrids(std::span<const SurveyGrid> tables,
+                              std::uint64_t cellBudget = kGridCellBudget);
 
 }  // namespace zelvane

@@ -157,26 +157,35 @@ double NearestReadingWithinFillRadius2(const Grid& grid, std::size_t column, std
 // whether an empty cell is filled and its value come from the disc of radius 2 around it, so
 // one pass over the cells does it, without a distance transform. The sums of each ring
 // (d^2 = 1, 2, 4) are added apart and then weighted, which keeps the chain of dependent
-// additions short; the weights, small binary fractions, add up exactly in any order.
-void FillWithinFillRadius(Grid& grid, double reach2) {
-  const std::size_t columns = grid.columns;
-  const std::size_t rows = grid.rows;
+// additions short; the weights, small binary fractions, add up exactly in any order. Which
+// neighbours hold readings is found once for all the grids, whose counts agree.
+void FillWithinFillRadius(std::span<Grid> grids, double reach2) {
+  const Grid& pattern = grids[0];
+  const std::size_t columns = pattern.columns;
+  const std::size_t rows = pattern.rows;
   const auto stride = static_cast<std::ptrdiff_t>(columns);
-  const std::uint32_t* const count = grid.count.data();
-  float* const mean = grid.mean.data();
+  const std::uint32_t* const count = pattern.count.data();
   // Offsets of each ring's four cells, in cells of the dense grid.
   const std::ptrdiff_t near[4] = {-stride, -1, 1, stride};
   const std::ptrdiff_t diagonal[4] = {-stride - 1, -stride + 1, stride - 1, stride + 1};
   const std::ptrdiff_t far[4] = {-2 * stride, -2, 2, 2 * stride};
-  // Sum and number of the ring's cells with readings. Selections rather than branches:
-  // whether a neighbour holds readings follows no pattern a branch predictor could learn.
-  const auto ring = [&](std::size_t i, const std::ptrdiff_t(&offsets)[4], int& sources) {
+  // Whether each of a ring's cells holds readings. Selections rather than branches: whether
+  // a neighbour holds readings follows no pattern a branch predictor could learn.
+  const auto sourcesOf = [&](std::size_t i, const std::ptrdiff_t(&offsets)[4], bool(&source)[4]) {
+    int sources = 0;
+    for (int k = 0; k < 4; ++k) {
+      source[k] = count[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + offsets[k])] != 0;
+      sources += source[k];
+    }
+    return sources;
+  };
+  // Sum of the ring's cells with readings in one grid's means.
+  const auto ringSum = [](const float* mean, std::size_t i, const std::ptrdiff_t(&offsets)[4],
+                          const bool(&source)[4]) {
     double value[4];
     for (int k = 0; k < 4; ++k) {
       const auto j = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + offsets[k]);
-      const bool source = count[j] != 0;
-      value[k] = source ? static_cast<double>(mean[j]) : 0.0;
-      sources += source;
+      value[k] = source[k] ? static_cast<double>(mean[j]) : 0.0;
     }
     return (value[0] + value[1]) + (value[2] + value[3]);
   };
@@ -185,32 +194,38 @@ void FillWithinFillRadius(Grid& grid, double reach2) {
     for (std::size_t c = 0, i = r * columns; c < columns; ++c, ++i) {
       if (count[i] > 0) continue;
       if (!innerRow || c < 2 || c + 2 >= columns) {
-        if (NearestReadingWithinFillRadius2(grid, c, r) <= reach2)
-          mean[i] = static_cast<float>(MeanOfReadingsNearby(grid, c, r));
+        if (NearestReadingWithinFillRadius2(pattern, c, r) <= reach2)
+          for (Grid& grid : grids)
+            grid.mean[i] = static_cast<float>(MeanOfReadingsNearby(grid, c, r));
         continue;
       }
-      int nearSources = 0;
-      int diagonalSources = 0;
-      int farSources = 0;
-      const double nearSum = ring(i, near, nearSources);
-      const double diagonalSum = ring(i, diagonal, diagonalSources);
-      const double farSum = ring(i, far, farSources);
+      bool nearSource[4], diagonalSource[4], farSource[4];
+      const int nearSources = sourcesOf(i, near, nearSource);
+      const int diagonalSources = sourcesOf(i, diagonal, diagonalSource);
+      const int farSources = sourcesOf(i, far, farSource);
       const double nearest2 = nearSources > 0       ? 1.0
                               : diagonalSources > 0 ? 2.0
                               : farSources > 0      ? 4.0
                                                     : kInfinity;
       if (!(nearest2 <= reach2)) continue;
-      const double weighted = nearSum + 0.5 * diagonalSum + 0.25 * farSum;
       const double weights = nearSources + 0.5 * diagonalSources + 0.25 * farSources;
-      mean[i] = static_cast<float>(weighted / weights);
+      for (Grid& grid : grids) {
+        const float* const mean = grid.mean.data();
+        const double weighted = ringSum(mean, i, near, nearSource) +
+                                0.5 * ringSum(mean, i, diagonal, diagonalSource) +
+                                0.25 * ringSum(mean, i, far, farSource);
+        grid.mean[i] = static_cast<float>(weighted / weights);
+      }
     }
   }
 }
 
 }  // namespace
 
-void FillGaps(Grid& grid, double blankCells) {
-  if (grid.Empty() || !(blankCells > 0)) return;
+void FillGaps(Grid& grid, double blankCells) { FillGaps(std::span<Grid>(&grid, 1), blankCells); }
+
+void FillGaps(std::span<Grid> grids, double blankCells) {
+  if (grids.empty() || grids[0].Empty() || !(blankCells > 0)) return;
   // 0.3 m / 0.1 m is 2.9999999999999996 cells: a distance the user wrote must reach the cell
   // it names.
   const double reach = std::min(blankCells, kMaxBlankCells) * (1 + 1e-9);
@@ -219,12 +234,13 @@ void FillGaps(Grid& grid, double blankCells) {
   const double fillRadius2 = static_cast<double>(kFillRadiusCells) * kFillRadiusCells;
   if (reach2 < fillRadius2 + 1) {
     // No cell at d^2 = 5 (the nearest beyond the disc) is reached.
-    FillWithinFillRadius(grid, reach2);
+    FillWithinFillRadius(grids, reach2);
     return;
   }
+  const Grid& pattern = grids[0];  // the counts all the grids share
   const auto cap = static_cast<std::uint16_t>(std::floor(reach) + 1);
-  const std::size_t columns = grid.columns;
-  const std::size_t rows = grid.rows;
+  const std::size_t columns = pattern.columns;
+  const std::size_t rows = pattern.rows;
 
   // Up and down each column: cells to the nearest cell with readings in that column, held at
   // cap. Swept row by row, so that memory is read in order.
@@ -232,7 +248,8 @@ void FillGaps(Grid& grid, double blankCells) {
   for (std::size_t r = 0; r < rows; ++r) {
     for (std::size_t c = 0, i = r * columns; c < columns; ++c, ++i) {
       const int above = r == 0 ? cap : vertical[i - columns] + 1;
-      vertical[i] = grid.count[i] > 0 ? 0 : static_cast<std::uint16_t>(std::min<int>(above, cap));
+      vertical[i] =
+          pattern.count[i] > 0 ? 0 : static_cast<std::uint16_t>(std::min<int>(above, cap));
     }
   }
   for (std::size_t r = rows - 1; r-- > 0;) {
@@ -243,9 +260,12 @@ void FillGaps(Grid& grid, double blankCells) {
   }
 
   // Along each row: the squared distance to the nearest cell with readings. Columns whose
-  // nearest lies beyond the reach are left out; they cannot bring a cell within it.
+  // nearest lies beyond the reach are left out; they cannot bring a cell within it. The
+  // cells within the fill radius take their value from readings only, so they are filled
+  // in any order; those beyond, from values already found, nearest to the readings first.
   LowerEnvelope envelope(columns);
   std::vector<double> down(columns);
+  std::vector<std::size_t> withinFillRadius;
   std::vector<std::pair<double, std::size_t>> beyondFillRadius;  // (squared distance, index)
   for (std::size_t r = 0; r < rows; ++r) {
     const std::size_t first = r * columns;
@@ -256,23 +276,27 @@ void FillGaps(Grid& grid, double blankCells) {
     const std::vector<double>& distance2 = envelope.Of(down);
     for (std::size_t c = 0; c < columns; ++c) {
       const std::size_t i = first + c;
-      if (grid.count[i] > 0 || distance2[c] > reach2) continue;
+      if (pattern.count[i] > 0 || distance2[c] > reach2) continue;
       if (distance2[c] <= fillRadius2)
-        grid.mean[i] = static_cast<float>(MeanOfReadingsNearby(grid, c, r));
+        withinFillRadius.push_back(i);
       else
         beyondFillRadius.emplace_back(distance2[c], i);
     }
   }
-
-  // Outward from the readings: each cell from the values already found around it.
   std::sort(beyondFillRadius.begin(), beyondFillRadius.end());
-  for (const auto& [distance2, i] : beyondFillRadius) {
-    const std::size_t c = i % columns;
-    const std::size_t r = i / columns;
-    std::optional<double> value;
-    for (int radius = kFillRadiusCells; !value; ++radius)
-      value = InverseDistanceMean(grid, c, r, radius, Sources::AnyValue);
-    grid.mean[i] = static_cast<float>(*value);
+
+  for (Grid& grid : grids) {
+    for (const std::size_t i : withinFillRadius)
+      grid.mean[i] = static_cast<float>(MeanOfReadingsNearby(grid, i % columns, i / columns));
+    // Outward from the readings: each cell from the values already found around it.
+    for (const auto& [distance2, i] : beyondFillRadius) {
+      const std::size_t c = i % columns;
+      const std::size_t r = i / columns;
+      std::optional<double> value;
+      for (int radius = kFillRadiusCells; !value; ++radius)
+        value = InverseDistanceMean(grid, c, r, radius, Sources::AnyValue);
+      grid.mean[i] = static_cast<float>(*value);
+    }
   }
 }
 

@@ -11,6 +11,8 @@
 // where a search over the whole blanking distance would grow with its square. Cells farther
 // than the blanking distance from every cell with readings stay NaN.
 
+#include <span>
+
 #include "mapping/Grid.h"
 
 namespace zelvane {
@@ -22,5 +24,8 @@ constexpr double kMaxBlankCells = 4096;
 // Fills and blanks the cells of `grid` whose count is 0, in place. blankCells is the blanking
 // distance in cells; 0 leaves every empty cell NaN.
 void FillGaps(Grid& grid, double blankCells);
+// The same for grids that hold readings in the same cells (the tables of one placement, as
+// FinishGrids makes them): which cells are filled from which is worked out once.
+void FillGaps(std::span<Grid> grids, double blankCells);
 
 }  // namespace zelvane

@@ -68,6 +68,24 @@ SurveyGrid::TilesNorthWestFirst() const {
   return tiles;
 }
 
+void SurveyGrid::CheckJoint(std::span<const SurveyGrid> grids) {
+  if (grids.size() > kMaxJointGrids) throw std::logic_error("too many grids visited together");
+  for (const SurveyGrid& grid : grids)
+    if (grid.settings_.cellM != grids[0].settings_.cellM || grid.readings_ != grids[0].readings_ ||
+        grid.tiles_.size() != grids[0].tiles_.size())
+      JointMismatch();
+}
+
+const SurveyGrid::Tile& SurveyGrid::JointTile(const TileKey& key) const {
+  const auto found = tiles_.find(key);
+  if (found == tiles_.end()) JointMismatch();
+  return *found->second;
+}
+
+void SurveyGrid::JointMismatch() {
+  throw std::logic_error("grids visited together hold readings in different cells");
+}
+
 void SurveyGrid::MoveToWide(Tile& tile, int cell, std::int64_t sum, std::uint32_t count) {
   if (!tile.wide) tile.wide = std::make_unique<WideTotals>();
   tile.wide->sum[cell] += NarrowSum(tile.cells[cell]) + sum;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -121,6 +122,34 @@ class SurveyGrid {
     }
   }
 
+  // The tables of one placement (SurveyGridConsumer: every reading adds a value to each at the
+  // same cell) have the same cells with the same counts. Calls visit(column, row, count, sums)
+  // once per cell holding readings, in the order of ForEachOccupiedCell, with sums[g] the sum
+  // of grids[g] (at most kMaxJointGrids). Grids whose cells or counts differ are a logic error.
+  static constexpr std::size_t kMaxJointGrids = 3;
+  template <typename Visit>
+  static void ForEachOccupiedCellOfAll(std::span<const SurveyGrid> grids, Visit&& visit) {
+    if (grids.empty()) return;
+    CheckJoint(grids);
+    double sums[kMaxJointGrids] = {};
+    for (const auto& [key, first] : grids[0].TilesNorthWestFirst()) {
+      const Tile* tiles[kMaxJointGrids] = {first};
+      for (std::size_t g = 1; g < grids.size(); ++g) tiles[g] = &grids[g].JointTile(key);
+      for (int cell = 0; cell < kTileCells; ++cell) {
+        if (!first->Occupied(cell)) continue;
+        const std::uint32_t count = first->Totals(cell).count;
+        for (std::size_t g = 0; g < grids.size(); ++g) {
+          const CellTotals totals = tiles[g]->Totals(cell);
+          if (totals.count != count) JointMismatch();
+          sums[g] = totals.sum;
+        }
+        visit((key.column << kTileShift) + (cell & (kTileSide - 1)),
+              (key.row << kTileShift) + (cell >> kTileShift), count,
+              static_cast<const double*>(sums));
+      }
+    }
+  }
+
   const GridSettings& Settings() const { return settings_; }
   std::uint64_t Readings() const { return readings_; }
   std::uint64_t IgnoredNonFinite() const { return ignoredNonFinite_; }
@@ -190,6 +219,10 @@ class SurveyGrid {
   }
   Tile& FindOrMakeTile(std::int64_t tileColumn, std::int64_t tileRow);
   std::vector<std::pair<TileKey, const Tile*>> TilesNorthWestFirst() const;
+  // For ForEachOccupiedCellOfAll: same settings, readings and tiles, or JointMismatch.
+  static void CheckJoint(std::span<const SurveyGrid> grids);
+  const Tile& JointTile(const TileKey& key) const;
+  [[noreturn]] static void JointMismatch();
   // Adds `sum` and `count` to a cell, moving its totals aside when the narrow ones would
   // overflow.
   static void AddToTile(Tile& tile, int cell, std::int64_t sum, std::uint32_t count);
