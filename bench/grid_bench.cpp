@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "mapping/FinishGrid.h"
 #include "mapping/GridOptions.h"
@@ -68,6 +69,20 @@ void BM_FinishGrid(benchmark::State& state) {
   state.counters["cells"] = static_cast<double>(FinishGrid(grid).mean.size());
 }
 BENCHMARK(BM_FinishGrid)->Unit(benchmark::kMillisecond);
+
+// The three tables of a three-component placement, finished together as the maps finish them.
+void BM_FinishGridsOfAPlacement(benchmark::State& state) {
+  std::vector<SurveyGrid> tables;
+  for (int t = 0; t < 3; ++t) {
+    tables.emplace_back(SurveySettings());
+    FeedSurvey(tables.back());
+  }
+  for (auto _ : state) {
+    const std::vector<Grid> finished = FinishGrids(tables);
+    benchmark::DoNotOptimize(finished[2].mean.data());
+  }
+}
+BENCHMARK(BM_FinishGridsOfAPlacement)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

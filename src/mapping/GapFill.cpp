@@ -153,6 +153,9 @@ double NearestReadingWithinFillRadius2(const Grid& grid, std::size_t column, std
   return kInfinity;
 }
 
+// Bits set in 0 .. 15 (std::popcount is a library call on baseline x86-64).
+constexpr int kBitsOfNibble[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
 // A blanking distance within the fill radius (the default is the fill radius itself): both
 // whether an empty cell is filled and its value come from the disc of radius 2 around it, so
 // one pass over the cells does it, without a distance transform. The sums of each ring
@@ -169,25 +172,27 @@ void FillWithinFillRadius(std::span<Grid> grids, double reach2) {
   const std::ptrdiff_t near[4] = {-stride, -1, 1, stride};
   const std::ptrdiff_t diagonal[4] = {-stride - 1, -stride + 1, stride - 1, stride + 1};
   const std::ptrdiff_t far[4] = {-2 * stride, -2, 2, 2 * stride};
-  // Whether each of a ring's cells holds readings. Selections rather than branches: whether
-  // a neighbour holds readings follows no pattern a branch predictor could learn.
-  const auto sourcesOf = [&](std::size_t i, const std::ptrdiff_t(&offsets)[4], bool(&source)[4]) {
-    int sources = 0;
-    for (int k = 0; k < 4; ++k) {
-      source[k] = count[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + offsets[k])] != 0;
-      sources += source[k];
-    }
-    return sources;
+  const std::ptrdiff_t disc[12] = {near[0],     near[1],     near[2],     near[3],
+                                   diagonal[0], diagonal[1], diagonal[2], diagonal[3],
+                                   far[0],      far[1],      far[2],      far[3]};
+  // Which of the disc's twelve cells hold readings, bit k for disc[k].
+  const auto sourcesAround = [&](std::size_t i) {
+    unsigned mask = 0;
+    for (int k = 0; k < 12; ++k)
+      mask |= static_cast<unsigned>(count[static_cast<std::ptrdiff_t>(i) + disc[k]] != 0) << k;
+    return mask;
   };
-  // Sum of the ring's cells with readings in one grid's means.
-  const auto ringSum = [](const float* mean, std::size_t i, const std::ptrdiff_t(&offsets)[4],
-                          const bool(&source)[4]) {
-    double value[4];
-    for (int k = 0; k < 4; ++k) {
-      const auto j = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + offsets[k]);
-      value[k] = source[k] ? static_cast<double>(mean[j]) : 0.0;
-    }
-    return (value[0] + value[1]) + (value[2] + value[3]);
+  // Sum of one ring's cells with readings (ring 0 near, 1 diagonal, 2 far) in one grid's
+  // means, pairwise. Selections rather than branches: whether a neighbour holds readings
+  // follows no pattern a branch predictor could learn.
+  const auto ringSum = [&](const float* mean, std::size_t i, unsigned mask, int ring) {
+    const int k = 4 * ring;
+    const auto at = [&](int n) {
+      return (mask >> (k + n)) & 1u
+                 ? static_cast<double>(mean[static_cast<std::ptrdiff_t>(i) + disc[k + n]])
+                 : 0.0;
+    };
+    return (at(0) + at(1)) + (at(2) + at(3));
   };
   for (std::size_t r = 0; r < rows; ++r) {
     const bool innerRow = r >= 2 && r + 2 < rows;
@@ -199,10 +204,11 @@ void FillWithinFillRadius(std::span<Grid> grids, double reach2) {
             grid.mean[i] = static_cast<float>(MeanOfReadingsNearby(grid, c, r));
         continue;
       }
-      bool nearSource[4], diagonalSource[4], farSource[4];
-      const int nearSources = sourcesOf(i, near, nearSource);
-      const int diagonalSources = sourcesOf(i, diagonal, diagonalSource);
-      const int farSources = sourcesOf(i, far, farSource);
+      const unsigned mask = sourcesAround(i);
+      if (mask == 0) continue;  // nothing within the fill radius
+      const int nearSources = kBitsOfNibble[mask & 0xFu];
+      const int diagonalSources = kBitsOfNibble[(mask >> 4) & 0xFu];
+      const int farSources = kBitsOfNibble[mask >> 8];
       const double nearest2 = nearSources > 0       ? 1.0
                               : diagonalSources > 0 ? 2.0
                               : farSources > 0      ? 4.0
@@ -211,9 +217,8 @@ void FillWithinFillRadius(std::span<Grid> grids, double reach2) {
       const double weights = nearSources + 0.5 * diagonalSources + 0.25 * farSources;
       for (Grid& grid : grids) {
         const float* const mean = grid.mean.data();
-        const double weighted = ringSum(mean, i, near, nearSource) +
-                                0.5 * ringSum(mean, i, diagonal, diagonalSource) +
-                                0.25 * ringSum(mean, i, far, farSource);
+        const double weighted = ringSum(mean, i, mask, 0) + 0.5 * ringSum(mean, i, mask, 1) +
+                                0.25 * ringSum(mean, i, mask, 2);
         grid.mean[i] = static_cast<float>(weighted / weights);
       }
     }
