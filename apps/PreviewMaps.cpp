@@ -122,7 +122,7 @@ int PreviewMaps::WritePictures(std::string_view currentLogName, const std::strin
     try {
       modes[m].finished = FinishGrids(*modes[m].tables);
       // The pictures draw the means; the counts would only hold memory meanwhile.
-      for (Grid& grid : modes[m].finished) std::vector<std::uint32_t>().swap(grid.count);
+      std::vector<std::uint32_t>().swap(modes[m].finished[0].count);
     } catch (const GridTooLarge& e) {
       modes[m].refusal = e.what();
     } catch (...) {

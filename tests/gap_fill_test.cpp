@@ -320,7 +320,11 @@ TEST(FinishGrids, EachGridAsItIsFinishedAlone) {
       EXPECT_EQ(joint.cellM, alone.cellM);
       EXPECT_EQ(joint.westM, alone.westM);
       EXPECT_EQ(joint.southM, alone.southM);
-      EXPECT_EQ(joint.count, alone.count);
+      // The counts, alike in every grid, are kept in the first.
+      if (t == 0)
+        EXPECT_EQ(joint.count, alone.count);
+      else
+        EXPECT_TRUE(joint.count.empty());
       EXPECT_EQ(joint.notes, alone.notes);
       EXPECT_EQ(joint.readings, alone.readings);
       std::size_t filled = 0;

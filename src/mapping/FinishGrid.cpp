@@ -25,20 +25,20 @@ void NoteIgnoredReadings(Grid& grid) {
                          "(|coordinate / cell| beyond 2^52) ignored");
 }
 
-// Copies the means and counts of the cells with readings into the dense arrays of each grid.
+// Copies the means of the cells with readings into the dense arrays of each grid, and their
+// counts into the first grid's.
 void PlaceCells(std::span<const SurveyGrid> sources, const CellExtent& extent,
                 std::span<Grid> grids) {
   const std::size_t cells = grids[0].columns * grids[0].rows;
   // Plain pointers: stores through the vectors would make the compiler load their data
   // pointers again after every cell.
   float* mean[SurveyGrid::kMaxJointGrids] = {};
-  std::uint32_t* count[SurveyGrid::kMaxJointGrids] = {};
   for (std::size_t g = 0; g < grids.size(); ++g) {
     grids[g].mean.assign(cells, std::numeric_limits<float>::quiet_NaN());
-    grids[g].count.assign(cells, 0);
     mean[g] = grids[g].mean.data();
-    count[g] = grids[g].count.data();
   }
+  grids[0].count.assign(cells, 0);  // the same for every grid: kept once
+  std::uint32_t* const count = grids[0].count.data();
   const std::size_t tables = grids.size();
   const std::size_t columns = grids[0].columns;
   const std::int64_t maxRow = extent.maxRow;
@@ -48,10 +48,8 @@ void PlaceCells(std::span<const SurveyGrid> sources, const CellExtent& extent,
     const auto denseRow = static_cast<std::size_t>(maxRow - row);  // row 0 north
     const auto denseColumn = static_cast<std::size_t>(column - minColumn);
     const std::size_t i = denseRow * columns + denseColumn;
-    for (std::size_t g = 0; g < tables; ++g) {
-      mean[g][i] = static_cast<float>(sums[g] / readings);
-      count[g][i] = readings;
-    }
+    for (std::size_t g = 0; g < tables; ++g) mean[g][i] = static_cast<float>(sums[g] / readings);
+    count[i] = readings;
   });
 }
 

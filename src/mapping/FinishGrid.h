@@ -23,7 +23,8 @@ Grid FinishGrid(const SurveyGrid& accumulated, std::uint64_t cellBudget = kGridC
 
 // The grids of one placement's tables at once (SurveyGridConsumer::Grids: the same cells
 // hold readings in each, with the same counts), each as FinishGrid would make it: the extent,
-// the growth and which gaps are filled from where are worked out once for all of them.
+// the growth and which gaps are filled from where are worked out once for all of them. The
+// counts, the same in every grid, are kept in the first grid only (the others' are empty).
 // At most SurveyGrid::kMaxJointGrids grids.
 std::vector<Grid> FinishGrids(std::span<const SurveyGrid> tables,
                               std::uint64_t cellBudget = kGridCellBudget);

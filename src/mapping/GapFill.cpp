@@ -64,9 +64,10 @@ class LowerEnvelope {
 
 enum class Sources { WithReadings, AnyValue };
 
-// Inverse-distance mean (1/d^2) of the source cells within `radius` cells of (column, row).
-std::optional<double> InverseDistanceMean(const Grid& grid, std::size_t column, std::size_t row,
-                                          int radius, Sources sources) {
+// Inverse-distance mean (1/d^2) of the source cells within `radius` cells of (column, row):
+// which cells hold readings from `pattern`'s counts, the values from `grid`'s means.
+std::optional<double> InverseDistanceMean(const Grid& pattern, const Grid& grid, std::size_t column,
+                                          std::size_t row, int radius, Sources sources) {
   double weighted = 0;
   double weights = 0;
   const auto c0 = static_cast<std::ptrdiff_t>(column);
@@ -83,7 +84,7 @@ std::optional<double> InverseDistanceMean(const Grid& grid, std::size_t column, 
       if (c < 0 || c >= columns || d2 == 0 || d2 > radius2) continue;
       const std::size_t i = static_cast<std::size_t>(r * columns + c);
       const bool source =
-          sources == Sources::WithReadings ? grid.count[i] > 0 : !std::isnan(grid.mean[i]);
+          sources == Sources::WithReadings ? pattern.count[i] > 0 : !std::isnan(grid.mean[i]);
       if (!source) continue;
       const double weight = 1.0 / static_cast<double>(d2);
       weighted += weight * grid.mean[i];
@@ -120,16 +121,18 @@ static_assert(kFillRadiusCells == 2, "kFillDisc holds the disc of radius 2");
 
 // InverseDistanceMean of the cells with readings within the fill radius, for a cell known to
 // have one there; most cells lie clear of the border and skip the bounds checks.
-double MeanOfReadingsNearby(const Grid& grid, std::size_t column, std::size_t row) {
+double MeanOfReadingsNearby(const Grid& pattern, const Grid& grid, std::size_t column,
+                            std::size_t row) {
   if (column < 2 || row < 2 || column + 2 >= grid.columns || row + 2 >= grid.rows)
-    return *InverseDistanceMean(grid, column, row, kFillRadiusCells, Sources::WithReadings);
+    return *InverseDistanceMean(pattern, grid, column, row, kFillRadiusCells,
+                                Sources::WithReadings);
   const auto columns = static_cast<std::ptrdiff_t>(grid.columns);
   const auto centre = static_cast<std::ptrdiff_t>(grid.Index(column, row));
   double weighted = 0;
   double weights = 0;
   for (const Neighbour& n : kFillDisc) {
     const auto i = static_cast<std::size_t>(centre + n.dy * columns + n.dx);
-    if (grid.count[i] == 0) continue;
+    if (pattern.count[i] == 0) continue;
     weighted += n.weight * grid.mean[i];
     weights += n.weight;
   }
@@ -201,7 +204,7 @@ void FillWithinFillRadius(std::span<Grid> grids, double reach2) {
       if (!innerRow || c < 2 || c + 2 >= columns) {
         if (NearestReadingWithinFillRadius2(pattern, c, r) <= reach2)
           for (Grid& grid : grids)
-            grid.mean[i] = static_cast<float>(MeanOfReadingsNearby(grid, c, r));
+            grid.mean[i] = static_cast<float>(MeanOfReadingsNearby(pattern, grid, c, r));
         continue;
       }
       const unsigned mask = sourcesAround(i);
@@ -292,14 +295,15 @@ void FillGaps(std::span<Grid> grids, double blankCells) {
 
   for (Grid& grid : grids) {
     for (const std::size_t i : withinFillRadius)
-      grid.mean[i] = static_cast<float>(MeanOfReadingsNearby(grid, i % columns, i / columns));
+      grid.mean[i] =
+          static_cast<float>(MeanOfReadingsNearby(pattern, grid, i % columns, i / columns));
     // Outward from the readings: each cell from the values already found around it.
     for (const auto& [distance2, i] : beyondFillRadius) {
       const std::size_t c = i % columns;
       const std::size_t r = i / columns;
       std::optional<double> value;
       for (int radius = kFillRadiusCells; !value; ++radius)
-        value = InverseDistanceMean(grid, c, r, radius, Sources::AnyValue);
+        value = InverseDistanceMean(pattern, grid, c, r, radius, Sources::AnyValue);
       grid.mean[i] = static_cast<float>(*value);
     }
   }
