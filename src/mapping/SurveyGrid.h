@@ -134,7 +134,30 @@ class SurveyGrid {
     double sums[kMaxJointGrids] = {};
     for (const auto& [key, first] : grids[0].TilesNorthWestFirst()) {
       const Tile* tiles[kMaxJointGrids] = {first};
-      for (std::size_t g = 1; g < grids.size(); ++g) tiles[g] = &grids[g].JointTile(key);
+      bool narrow = first->wide == nullptr;
+      for (std::size_t g = 1; g < grids.size(); ++g) {
+        tiles[g] = &grids[g].JointTile(key);
+        narrow = narrow && tiles[g]->wide == nullptr;
+      }
+      const auto visitCell = [&, &key = key](int cell, std::uint32_t count) {
+        visit((key.column << kTileShift) + (cell & (kTileSide - 1)),
+              (key.row << kTileShift) + (cell >> kTileShift), count,
+              static_cast<const double*>(sums));
+      };
+      if (narrow) {
+        // Every total in the cells' words: no look aside per cell.
+        for (int cell = 0; cell < kTileCells; ++cell) {
+          if (first->cells[cell] == 0) continue;
+          const std::uint32_t count = NarrowCount(first->cells[cell]);
+          for (std::size_t g = 0; g < grids.size(); ++g) {
+            const std::int32_t word = tiles[g]->cells[cell];
+            if (NarrowCount(word) != count) JointMismatch();
+            sums[g] = static_cast<double>(NarrowSum(word));
+          }
+          visitCell(cell, count);
+        }
+        continue;
+      }
       for (int cell = 0; cell < kTileCells; ++cell) {
         if (!first->Occupied(cell)) continue;
         const std::uint32_t count = first->Totals(cell).count;
@@ -143,9 +166,7 @@ class SurveyGrid {
           if (totals.count != count) JointMismatch();
           sums[g] = totals.sum;
         }
-        visit((key.column << kTileShift) + (cell & (kTileSide - 1)),
-              (key.row << kTileShift) + (cell >> kTileShift), count,
-              static_cast<const double*>(sums));
+        visitCell(cell, count);
       }
     }
   }
