@@ -186,15 +186,22 @@ TEST_F(SurveyGridRunTest, TheAnomalyPeaksAtItsUtmPosition) {
 namespace zelvane {
 namespace {
 
+// The start of a gradiometer's encoder placement whose Y is one metre per count.
+struct GradiometerEncoderStart : PlacementStart {
+  GradiometerEncoderStart() {
+    frame.scale = 1000;
+    variant = ConverterVariant::Gradiometer;
+    mode = ArrangeMode::Enc;
+    encoderFrame = &frame;
+  }
+  GradiometerEncoderStart(const GradiometerEncoderStart&) = delete;
+  EncoderFrame frame;
+};
+
 // Readings spread over more tiles than a grid may hold: a drawn cell grows fourfold on the way
 // (every reading kept), a cell the user chose stops being fed (its grid will be refused).
 TEST(SurveyGridConsumer, TilesPastTheBudgetCoarsenOrStop) {
-  EncoderFrame frame;
-  frame.scale = 1000;  // one metre per count
-  PlacementStart start;
-  start.variant = ConverterVariant::Gradiometer;
-  start.mode = ArrangeMode::Enc;
-  start.encoderFrame = &frame;
+  const GradiometerEncoderStart start;
   // One reading per 64 x 64 tile of 0.25 m cells along Y: a tile every 16 m.
   const std::size_t readings = SurveyGridConsumer::kMaxTiles + 10;
   const struct {
@@ -236,12 +243,7 @@ namespace {
 // would pass the budget twice over, the cell grows fourfold at once, as often as the estimate
 // asks; the sums stay exact and the logs that follow go into the grown cells.
 TEST(SurveyGridConsumer, AFolderRunGrowsItsCellFromTheFirstLog) {
-  EncoderFrame frame;
-  frame.scale = 1000;  // one metre per count
-  PlacementStart start;
-  start.variant = ConverterVariant::Gradiometer;
-  start.mode = ArrangeMode::Enc;
-  start.encoderFrame = &frame;
+  const GradiometerEncoderStart start;
   // The first log: 50 readings 1 m apart along Y, one in each cell of 1 m. Estimated cells of
   // the run: coarse cells held x 16 x logs, against twice the budget of 32 million.
   const struct {
