@@ -114,8 +114,9 @@ TEST(RobustRange, AgreesWithSortedValuesOnLargeSamples) {
 }
 
 // The percentiles of the finite values sorted in plain order, -0 before +0: the range must
-// agree with them bit for bit, whatever mixture of no data, infinities, signed zeros,
-// denormals and ties the cells hold, and however they lie in the grid.
+// agree with them bit for bit, and the extremes with a plain sweep, whatever mixture of no
+// data, infinities, signed zeros, denormals and ties the cells hold, and however they lie in
+// the grid.
 ValueRange SortedReferenceRange(const std::vector<float>& values, double lowPercent,
                                 double highPercent) {
   std::vector<float> sorted;
@@ -144,6 +145,38 @@ ValueRange SortedReferenceRange(const std::vector<float>& values, double lowPerc
 void ExpectSameBits(double got, double expected) {
   EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(expected))
       << std::hexfloat << got << " instead of " << expected;
+}
+
+// The range of the reference and the extremes of the values that are not NaN, in the same
+// order, from a plain sweep.
+void ExpectSameRangeAndExtremes(const std::vector<float>& values, double lowPercent,
+                                double highPercent) {
+  const ValueRange expected = SortedReferenceRange(values, lowPercent, highPercent);
+  const auto below = [](float a, float b) {
+    return a < b || (a == b && std::signbit(a) && !std::signbit(b));
+  };
+  float lowest = kInf;
+  float highest = -kInf;
+  bool anyNaN = false;
+  for (float v : values) {
+    if (std::isnan(v)) {
+      anyNaN = true;
+      continue;
+    }
+    if (below(v, lowest)) lowest = v;
+    if (below(highest, v)) highest = v;
+  }
+  const ValueRange range = RobustRange(values, lowPercent, highPercent);
+  ExpectSameBits(range.low, expected.low);
+  ExpectSameBits(range.high, expected.high);
+  EXPECT_EQ(range.hasData, expected.hasData);
+  const RangeAndExtremes found = RobustRangeAndExtremes(values, lowPercent, highPercent);
+  ExpectSameBits(found.range.low, expected.low);
+  ExpectSameBits(found.range.high, expected.high);
+  EXPECT_EQ(found.range.hasData, expected.hasData);
+  ExpectSameBits(found.lowest, lowest);
+  ExpectSameBits(found.highest, highest);
+  EXPECT_EQ(found.anyNaN, anyNaN);
 }
 
 TEST(RobustRange, MatchesSortedReferenceBitForBit) {
@@ -204,6 +237,11 @@ TEST(RobustRange, MatchesSortedReferenceBitForBit) {
       {"smooth with rare spikes and infinities", drawn(40'000, rampWithSpikes)},
       {"few values, shuffled", drawn(20'000, [&] { return static_cast<float>(random() % 7) - 3; })},
       {"signed zeros only", drawn(3'000, [&] { return oneIn(2) ? 0.0f : -0.0f; })},
+      {"+0 and negatives",
+       drawn(5'000, [&] { return oneIn(2) ? 0.0f : -static_cast<float>(uniform(1, 9)); })},
+      {"-0 and positives",
+       drawn(5'000, [&] { return oneIn(2) ? -0.0f : static_cast<float>(uniform(1, 9)); })},
+      {"+0 only, no data between", drawn(5'000, [&] { return oneIn(2) ? 0.0f : kNaN; })},
       {"denormals of both signs and zeros",
        drawn(30'000,
              [&] {
@@ -221,11 +259,7 @@ TEST(RobustRange, MatchesSortedReferenceBitForBit) {
     SCOPED_TRACE(c.label);
     for (const auto& [low, high] : percents) {
       SCOPED_TRACE(::testing::Message() << low << " .. " << high << " %");
-      const ValueRange got = RobustRange(c.values, low, high);
-      const ValueRange expected = SortedReferenceRange(c.values, low, high);
-      ExpectSameBits(got.low, expected.low);
-      ExpectSameBits(got.high, expected.high);
-      EXPECT_EQ(got.hasData, expected.hasData);
+      ExpectSameRangeAndExtremes(c.values, low, high);
     }
   }
   // Many short spans: sizes around the blocks in which the cells are taken.
@@ -234,11 +268,7 @@ TEST(RobustRange, MatchesSortedReferenceBitForBit) {
       SCOPED_TRACE(::testing::Message() << count << " values, draw " << draw);
       const std::vector<float> values =
           drawn(count, [&] { return oneIn(3) ? special() : static_cast<float>(random() % 5) - 2; });
-      const ValueRange got = RobustRange(values);
-      const ValueRange expected = SortedReferenceRange(values, 2, 98);
-      ExpectSameBits(got.low, expected.low);
-      ExpectSameBits(got.high, expected.high);
-      EXPECT_EQ(got.hasData, expected.hasData);
+      ExpectSameRangeAndExtremes(values, 2, 98);
     }
   }
 }

@@ -110,6 +110,43 @@ TEST(FindFiniteOrder, NegativeZeroSortsBelowZero) {
   }
 }
 
+TEST(FindFiniteOrder, ExtremesAndNoDataInTheSamePass) {
+  const struct {
+    const char* label;
+    std::vector<float> values;
+    float lowest, highest;
+    bool anyNaN;
+  } cases[] = {
+      {"finite only", {3, -2, 7.5f, 1}, -2, 7.5f, false},
+      {"no data between", {kNaN, 3, -kNaN, -2, 7.5f, kNaN}, -2, 7.5f, true},
+      {"infinities count", {kNaN, 3, -kInf, kInf}, -kInf, kInf, true},
+      {"nothing but no data", {kNaN, -kNaN}, kInf, -kInf, true},
+      {"nothing", {}, kInf, -kInf, false},
+      {"-0 is below +0", {0.0f, -0.0f, 0.0f}, -0.0f, 0.0f, false},
+      {"+0 alone", {0.0f, kNaN, 0.0f}, 0.0f, 0.0f, true},
+      {"-0 alone", {-0.0f, -0.0f}, -0.0f, -0.0f, false},
+      {"-0 above negatives", {-0.0f, -1e-45f, -3}, -3, -0.0f, false},
+      {"+0 below positives", {1e-45f, 0.0f, 2}, 0.0f, 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    // Each case alone and as a run of many blocks, the same values again and again.
+    for (std::size_t copies : {1u, 1000u}) {
+      SCOPED_TRACE(copies);
+      std::vector<float> values;
+      for (std::size_t k = 0; k < copies; ++k)
+        values.insert(values.end(), c.values.begin(), c.values.end());
+      const FiniteOrder found = FindFiniteOrder(values, std::vector<double>{0.5},
+                                                [](std::size_t) { return OrderRanks{}; });
+      EXPECT_EQ(found.lowest, c.lowest);
+      EXPECT_EQ(std::signbit(found.lowest), std::signbit(c.lowest));
+      EXPECT_EQ(found.highest, c.highest);
+      EXPECT_EQ(std::signbit(found.highest), std::signbit(c.highest));
+      EXPECT_EQ(found.anyNaN, c.anyNaN);
+    }
+  }
+}
+
 TEST(FindFiniteOrder, NothingFiniteAsksForNoRanks) {
   const std::vector<float> values = {kNaN, kInf, -kInf, -kNaN};
   bool asked = false;

@@ -61,6 +61,34 @@ struct KeyBlock {
   }
 };
 
+// The lowest and highest values that are not NaNs, and whether there was a NaN, kept for each
+// of kLanes places so that values are taken side by side (std::min and std::max keep their
+// first argument when the second is NaN). Of equal extremes, each place keeps the first: a
+// zero extreme may be either zero until settled from the digit counts.
+struct ValueExtremes {
+  static constexpr std::size_t kLanes = 4;
+  std::array<float, kLanes> lowest;
+  std::array<float, kLanes> highest;
+  std::array<std::uint32_t, kLanes> nan{};  // not 0: there was a NaN
+
+  ValueExtremes() {
+    lowest.fill(std::numeric_limits<float>::infinity());
+    highest.fill(-std::numeric_limits<float>::infinity());
+  }
+
+  // values[0 .. kLanes)
+  void Take(const float* values) {
+    for (std::size_t j = 0; j < kLanes; ++j) Take(values[j], j);
+  }
+
+  void Take(float value, std::size_t lane) {
+    lowest[lane] = std::min(lowest[lane], value);
+    highest[lane] = std::max(highest[lane], value);
+    nan[lane] |= static_cast<std::uint32_t>(value != value);
+  }
+};
+static_assert(kBlock % ValueExtremes::kLanes == 0);
+
 // Counts of low digits for a few high digits looked for: a table of kDigits counters for
 // each, and after them kBlock counters that take the keys of every other high digit, one
 // address after the other (those counts are not used), so that counting a key takes no
@@ -99,15 +127,20 @@ class LowDigitCounts {
 
 constexpr std::size_t kMaxDigitsLookedFor = 8;  // slots fit a byte
 
-// One pass over the values: the counts of all high digits into `high` (kDigits counters) when
-// kHigh, and the low digits of the keys that `low` looks for when kLow.
+// One pass over the values: the counts of all high digits into `high` (kDigits counters) and
+// the extremes when kHigh, and the low digits of the keys that `low` looks for when kLow.
 template <typename Count, bool kHigh, bool kLow>
-void CountDigits(std::span<const float> values, Count* high, LowDigitCounts<Count>& low) {
+void CountDigits(std::span<const float> values, Count* high, ValueExtremes& extremes,
+                 LowDigitCounts<Count>& low) {
   const std::size_t n = values.size();
   std::size_t i = 0;
   KeyBlock block;
+  ValueExtremes lanes;  // here, where nothing else can write to it: kept in registers
   for (; i + kBlock <= n; i += kBlock) {
-    if (block.Load(&values[i])) {
+    const bool oneHighDigit = block.Load(&values[i]);
+    if constexpr (kHigh)
+      for (std::size_t j = 0; j < kBlock; j += ValueExtremes::kLanes) lanes.Take(&values[i + j]);
+    if (oneHighDigit) {
       const std::uint32_t digit = HighDigit(block.keys[0]);
       if constexpr (kHigh) high[digit] += kBlock;
       if constexpr (kLow) {
@@ -123,9 +156,13 @@ void CountDigits(std::span<const float> values, Count* high, LowDigitCounts<Coun
   }
   for (; i < n; ++i) {
     const std::uint32_t key = OrderKey(values[i]);
-    if constexpr (kHigh) ++high[HighDigit(key)];
+    if constexpr (kHigh) {
+      ++high[HighDigit(key)];
+      lanes.Take(values[i], i % ValueExtremes::kLanes);
+    }
     if constexpr (kLow) low.Add(key, i % kBlock);
   }
+  if constexpr (kHigh) extremes = lanes;
 }
 
 // Finds the digits of ranks in a table of counts, in one sweep when the ranks come in
@@ -201,12 +238,22 @@ FiniteOrder FindCounting(std::span<const float> values, std::span<const double> 
                          const std::function<OrderRanks(std::size_t finite)>& ranksFor) {
   LowDigitCounts<Count> first(GuessedDigits(values, nearFractions));
   std::vector<Count> high(kDigits);
+  ValueExtremes extremes;
   if (first.Empty())
-    CountDigits<Count, true, false>(values, high.data(), first);
+    CountDigits<Count, true, false>(values, high.data(), extremes, first);
   else
-    CountDigits<Count, true, true>(values, high.data(), first);
+    CountDigits<Count, true, true>(values, high.data(), extremes, first);
 
   FiniteOrder order;
+  for (std::size_t j = 0; j < ValueExtremes::kLanes; ++j) {
+    order.lowest = std::min(order.lowest, extremes.lowest[j]);
+    order.highest = std::max(order.highest, extremes.highest[j]);
+    order.anyNaN |= extremes.nan[j] != 0;
+  }
+  // A zero extreme: with nothing below zero the digit of -0 holds only -0s, with nothing
+  // above it the digit of +0 only +0s.
+  if (order.lowest == 0) order.lowest = high[HighDigit(OrderKey(-0.0f))] > 0 ? -0.0f : 0.0f;
+  if (order.highest == 0) order.highest = high[HighDigit(OrderKey(0.0f))] > 0 ? 0.0f : -0.0f;
   for (std::uint32_t d = kFirstFiniteDigit; d < kPastFiniteDigit; ++d) order.finite += high[d];
   if (order.finite == 0) return order;
   const OrderRanks ranks = ranksFor(order.finite);
@@ -227,7 +274,7 @@ FiniteOrder FindCounting(std::span<const float> values, std::span<const double> 
       missed.push_back(highDigit[i]);
   }
   LowDigitCounts<Count> second(missed);
-  if (!second.Empty()) CountDigits<Count, false, true>(values, nullptr, second);
+  if (!second.Empty()) CountDigits<Count, false, true>(values, nullptr, extremes, second);
 
   for (std::size_t i = 0; i < kOrderRanks; ++i) {
     const Count* table = first.Table(highDigit[i]);

@@ -25,6 +25,11 @@ PercentilePosition PositionOf(double percent, std::size_t n) {
 }  // namespace
 
 ValueRange RobustRange(std::span<const float> values, double lowPercent, double highPercent) {
+  return RobustRangeAndExtremes(values, lowPercent, highPercent).range;
+}
+
+RangeAndExtremes RobustRangeAndExtremes(std::span<const float> values, double lowPercent,
+                                        double highPercent) {
   const std::array<double, 2> nearFractions = {std::clamp(lowPercent, 0.0, 100.0) / 100,
                                                std::clamp(highPercent, 0.0, 100.0) / 100};
   PercentilePosition low;
@@ -38,17 +43,22 @@ ValueRange RobustRange(std::span<const float> values, double lowPercent, double 
     };
     return OrderRanks{low.below, next(low), high.below, next(high)};
   });
-  if (order.finite == 0) return {};
+  RangeAndExtremes found;
+  found.lowest = order.lowest;
+  found.highest = order.highest;
+  found.anyNaN = order.anyNaN;
+  if (order.finite == 0) return found;
   const auto interpolate = [](double lower, double upper, double fraction) {
     return fraction == 0 ? lower : lower + fraction * (upper - lower);
   };
-  ValueRange range{interpolate(order.at[0], order.at[1], low.fraction),
-                   interpolate(order.at[2], order.at[3], high.fraction), true};
+  ValueRange& range = found.range;
+  range = {interpolate(order.at[0], order.at[1], low.fraction),
+           interpolate(order.at[2], order.at[3], high.fraction), true};
   if (range.low == range.high) {
     range.low -= 1;
     range.high += 1;
   }
-  return range;
+  return found;
 }
 
 ValueRange SymmetricRange(const ValueRange& range) {
