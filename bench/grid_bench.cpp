@@ -1,6 +1,7 @@
 // The survey grid on a survey-day table: 12 million readings, 12 sensors 0.25 m apart along
 // 200 parallel profiles of 60 m, 3 m apart (0.0625 m cells from the sensor spacing: a grid of
-// 9600 x 960 cells).
+// 9600 x 960 cells). And the colour range of a survey day's finished GPS map (7.7 million
+// cells).
 
 #include <benchmark/benchmark.h>
 
@@ -8,9 +9,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "SurveyDayGrid.h"
 #include "mapping/FinishGrid.h"
 #include "mapping/GridOptions.h"
 #include "mapping/SurveyGrid.h"
+#include "mapping/ValueRange.h"
 
 namespace {
 
@@ -83,6 +86,16 @@ void BM_FinishGridsOfAPlacement(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FinishGridsOfAPlacement)->Unit(benchmark::kMillisecond);
+
+void BM_RobustRange(benchmark::State& state) {
+  const Grid grid = SurveyDayGrid();
+  for (auto _ : state) {
+    const ValueRange range = RobustRange(grid.mean);
+    benchmark::DoNotOptimize(range);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(grid.mean.size()));
+}
+BENCHMARK(BM_RobustRange)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

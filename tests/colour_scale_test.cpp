@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -107,6 +109,166 @@ TEST(RobustRange, AgreesWithSortedValuesOnLargeSamples) {
       const ValueRange range = RobustRange(values, low, high);
       EXPECT_EQ(range.low, sortedPercentile(sorted, low));
       EXPECT_EQ(range.high, sortedPercentile(sorted, high));
+    }
+  }
+}
+
+// The percentiles of the finite values sorted in plain order, -0 before +0: the range must
+// agree with them bit for bit, and the extremes with a plain sweep, whatever mixture of no
+// data, infinities, signed zeros, denormals and ties the cells hold, and however they lie in
+// the grid.
+ValueRange SortedReferenceRange(const std::vector<float>& values, double lowPercent,
+                                double highPercent) {
+  std::vector<float> sorted;
+  std::copy_if(values.begin(), values.end(), std::back_inserter(sorted),
+               [](float v) { return std::isfinite(v); });
+  if (sorted.empty()) return {};
+  std::sort(sorted.begin(), sorted.end(), [](float a, float b) {
+    return a < b || (a == b && std::signbit(a) && !std::signbit(b));
+  });
+  const auto percentile = [&](double percent) {
+    const double position =
+        std::clamp(percent, 0.0, 100.0) / 100 * static_cast<double>(sorted.size() - 1);
+    const auto below = static_cast<std::size_t>(std::floor(position));
+    const double fraction = position - static_cast<double>(below);
+    if (fraction == 0) return static_cast<double>(sorted[below]);
+    return sorted[below] + fraction * (static_cast<double>(sorted[below + 1]) - sorted[below]);
+  };
+  ValueRange range{percentile(lowPercent), percentile(highPercent), true};
+  if (range.low == range.high) {
+    range.low -= 1;
+    range.high += 1;
+  }
+  return range;
+}
+
+void ExpectSameBits(double got, double expected) {
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(expected))
+      << std::hexfloat << got << " instead of " << expected;
+}
+
+// The range of the reference and the extremes of the values that are not NaN, in the same
+// order, from a plain sweep.
+void ExpectSameRangeAndExtremes(const std::vector<float>& values, double lowPercent,
+                                double highPercent) {
+  const ValueRange expected = SortedReferenceRange(values, lowPercent, highPercent);
+  const auto below = [](float a, float b) {
+    return a < b || (a == b && std::signbit(a) && !std::signbit(b));
+  };
+  float lowest = kInf;
+  float highest = -kInf;
+  bool anyNaN = false;
+  for (float v : values) {
+    if (std::isnan(v)) {
+      anyNaN = true;
+      continue;
+    }
+    if (below(v, lowest)) lowest = v;
+    if (below(highest, v)) highest = v;
+  }
+  const ValueRange range = RobustRange(values, lowPercent, highPercent);
+  ExpectSameBits(range.low, expected.low);
+  ExpectSameBits(range.high, expected.high);
+  EXPECT_EQ(range.hasData, expected.hasData);
+  const RangeAndExtremes found = RobustRangeAndExtremes(values, lowPercent, highPercent);
+  ExpectSameBits(found.range.low, expected.low);
+  ExpectSameBits(found.range.high, expected.high);
+  EXPECT_EQ(found.range.hasData, expected.hasData);
+  ExpectSameBits(found.lowest, lowest);
+  ExpectSameBits(found.highest, highest);
+  EXPECT_EQ(found.anyNaN, anyNaN);
+}
+
+TEST(RobustRange, MatchesSortedReferenceBitForBit) {
+  std::mt19937 random(2024);
+  const auto uniform = [&](double from, double to) {
+    return std::uniform_real_distribution<double>(from, to)(random);
+  };
+  const auto oneIn = [&](unsigned n) { return random() % n == 0; };
+  const std::vector<float> specials = {kNaN,
+                                       -kNaN,
+                                       kInf,
+                                       -kInf,
+                                       0.0f,
+                                       -0.0f,
+                                       std::numeric_limits<float>::denorm_min(),
+                                       -std::numeric_limits<float>::denorm_min(),
+                                       1e-40f,
+                                       -3e-39f,
+                                       std::numeric_limits<float>::min(),
+                                       std::numeric_limits<float>::max(),
+                                       -std::numeric_limits<float>::max(),
+                                       1,
+                                       -1,
+                                       2.5f};
+  const auto special = [&] { return specials[random() % specials.size()]; };
+  // Cells row by row, as a grid holds them: a field rising from row to row with a little
+  // noise, no data at the ends of each row.
+  const auto surveyRows = [&](std::size_t columns, std::size_t rows) {
+    std::vector<float> cells;
+    for (std::size_t r = 0; r < rows; ++r) {
+      const std::size_t margin = random() % (columns / 4);
+      for (std::size_t c = 0; c < columns; ++c)
+        cells.push_back(
+            c < margin || c + margin >= columns
+                ? kNaN
+                : static_cast<float>(48'800 + 7.5 * static_cast<double>(r) + uniform(-2, 2)));
+    }
+    return cells;
+  };
+  float ramp = 1000;
+  const auto rampWithSpikes = [&] {
+    ramp += 0.01f;
+    return oneIn(500) ? (oneIn(2) ? -kInf : 1e6f) : ramp;
+  };
+  const auto drawn = [&](std::size_t count, const std::function<float()>& draw) {
+    std::vector<float> v(count);
+    for (float& x : v) x = draw();
+    return v;
+  };
+  const struct {
+    const char* label;
+    std::vector<float> values;
+  } cases[] = {
+      {"no data, infinities, signed zeros, denormals, heavy ties", drawn(10'007, special)},
+      {"any bit pattern",
+       drawn(50'001, [&] { return std::bit_cast<float>(static_cast<std::uint32_t>(random())); })},
+      {"survey rows with no data at their ends", surveyRows(997, 60)},
+      {"smooth with rare spikes and infinities", drawn(40'000, rampWithSpikes)},
+      {"few values, shuffled", drawn(20'000, [&] { return static_cast<float>(random() % 7) - 3; })},
+      {"signed zeros only", drawn(3'000, [&] { return oneIn(2) ? 0.0f : -0.0f; })},
+      {"+0 and negatives",
+       drawn(5'000, [&] { return oneIn(2) ? 0.0f : -static_cast<float>(uniform(1, 9)); })},
+      {"-0 and positives",
+       drawn(5'000, [&] { return oneIn(2) ? -0.0f : static_cast<float>(uniform(1, 9)); })},
+      {"+0 only, no data between", drawn(5'000, [&] { return oneIn(2) ? 0.0f : kNaN; })},
+      {"denormals of both signs and zeros",
+       drawn(30'000,
+             [&] {
+               const float tiny = std::ldexp(static_cast<float>(uniform(0, 1)),
+                                             -126 - static_cast<int>(random() % 24));
+               return oneIn(10) ? special() : oneIn(2) ? -tiny : tiny;
+             })},
+      {"one value", {-0.0f}},
+      {"two values", {kNaN, 3, -kInf, 1}},
+      {"nothing finite", drawn(1'000, [&] { return oneIn(2) ? kNaN : -kInf; })},
+  };
+  const std::pair<double, double> percents[] = {{2, 98},     {0, 100},     {50, 50}, {98, 2},
+                                                {0.1, 99.9}, {33.3, 66.7}, {-5, 150}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const auto& [low, high] : percents) {
+      SCOPED_TRACE(::testing::Message() << low << " .. " << high << " %");
+      ExpectSameRangeAndExtremes(c.values, low, high);
+    }
+  }
+  // Many short spans: sizes around the blocks in which the cells are taken.
+  for (std::size_t count : {0u, 1u, 2u, 3u, 5u, 31u, 32u, 33u, 63u, 64u, 65u, 100u}) {
+    for (int draw = 0; draw < 20; ++draw) {
+      SCOPED_TRACE(::testing::Message() << count << " values, draw " << draw);
+      const std::vector<float> values =
+          drawn(count, [&] { return oneIn(3) ? special() : static_cast<float>(random() % 5) - 2; });
+      ExpectSameRangeAndExtremes(values, 2, 98);
     }
   }
 }

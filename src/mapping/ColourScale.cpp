@@ -14,11 +14,19 @@ Rgba ColourScale::operator()(double value) const {
 }
 
 ColourScale SequentialScale(std::span<const float> cellMeans) {
-  return {Palette::Viridis, RobustRange(cellMeans)};
+  return SequentialScale(RobustRange(cellMeans));
+}
+
+ColourScale SequentialScale(const ValueRange& robustRange) {
+  return {Palette::Viridis, robustRange};
 }
 
 ColourScale DivergingScale(std::span<const float> cellMeans) {
-  return {Palette::BlueWhiteRed, SymmetricRange(RobustRange(cellMeans))};
+  return DivergingScale(RobustRange(cellMeans));
+}
+
+ColourScale DivergingScale(const ValueRange& robustRange) {
+  return {Palette::BlueWhiteRed, SymmetricRange(robustRange)};
 }
 
 }  // namespace zelvane

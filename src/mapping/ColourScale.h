@@ -21,9 +21,13 @@ struct ColourScale {
 
 // Viridis over the 2nd to 98th percentile of the finite cell means: raw fields.
 ColourScale SequentialScale(std::span<const float> cellMeans);
+// The same from that range already found (RobustRange of the cell means).
+ColourScale SequentialScale(const ValueRange& robustRange);
 
 // Blue-white-red over -m .. m, m = max(|2nd percentile|, |98th percentile|), white at 0:
 // levelled data, whose sign matters.
 ColourScale DivergingScale(std::span<const float> cellMeans);
+// The same from the robust range already found (RobustRange of the cell means).
+ColourScale DivergingScale(const ValueRange& robustRange);
 
 }  // namespace zelvane

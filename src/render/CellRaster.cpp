@@ -51,8 +51,10 @@ QImage RasterizeCells(const Grid& grid, const ColourScale& scale, const ViewTran
                       const QRect& targetPx, QRgb noDataColour) {
   QImage image(targetPx.size(), QImage::Format_ARGB32);
   if (image.isNull()) return image;
-  image.fill(Qt::transparent);
-  if (grid.Empty()) return image;
+  if (grid.Empty()) {
+    image.fill(Qt::transparent);
+    return image;
+  }
 
   // The arithmetic of CellAt (MapGeometry.h), so that a pixel shows the cell the hover names
   // for it even where its centre falls on a cell edge.
@@ -69,10 +71,16 @@ QImage RasterizeCells(const Grid& grid, const ColourScale& scale, const ViewTran
   const auto colourOf = [&](double mean) {
     return std::isnan(mean) ? noDataColour : ToQRgb(scale(mean));
   };
+  // Every pixel is written below, those off the grid transparent: the image is not filled
+  // first.
+  constexpr QRgb kTransparent = 0;
   for (int j = 0; j < image.height(); ++j) {
     const CellSpan& rowSpan = rows[static_cast<std::size_t>(j)];
-    if (rowSpan.Empty()) continue;
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(j));
+    if (rowSpan.Empty()) {
+      std::fill(line, line + image.width(), kTransparent);
+      continue;
+    }
     // Zoomed in, many pixel rows show the same cells: copy the line above.
     if (j > 0 && rows[static_cast<std::size_t>(j - 1)] == rowSpan) {
       std::memcpy(line, image.constScanLine(j - 1), static_cast<std::size_t>(image.bytesPerLine()));
@@ -80,7 +88,10 @@ QImage RasterizeCells(const Grid& grid, const ColourScale& scale, const ViewTran
     }
     for (int i = 0; i < image.width(); ++i) {
       const CellSpan& columnSpan = columns[static_cast<std::size_t>(i)];
-      if (columnSpan.Empty()) continue;
+      if (columnSpan.Empty()) {
+        line[i] = kTransparent;
+        continue;
+      }
       double sum = 0;
       std::size_t finite = 0;
       for (std::int64_t r = rowSpan.first; r < rowSpan.last; ++r) {

@@ -5,7 +5,6 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 #include "mapping/MetresText.h"
@@ -33,21 +32,14 @@ QString FrameDescription(const MapStyle& style) {
 
 MapRenderer::MapRenderer(const Grid& grid, MapStyle style) : grid_(grid), style_(std::move(style)) {
   RequireGuiApplication();
-  scale_ = style_.palette == MapPalette::Diverging ? DivergingScale(grid_.mean)
-                                                   : SequentialScale(grid_.mean);
-  // In floats and without branches (std::min and std::max keep the first argument when the
-  // second is NaN): a pass over millions of cells that the compiler can vectorise.
-  float lowest = std::numeric_limits<float>::infinity();
-  float highest = -std::numeric_limits<float>::infinity();
-  bool noData = false;
-  for (float mean : grid_.mean) {
-    noData |= mean != mean;  // NaN
-    lowest = std::min(lowest, mean);
-    highest = std::max(highest, mean);
-  }
-  hasNoDataCells_ = noData;
-  lowestMean_ = lowest;
-  highestMean_ = highest;
+  // The colour range, the extremes for the colour bar's end triangles and the no-data key, in
+  // one pass over millions of cells.
+  const RangeAndExtremes means = RobustRangeAndExtremes(grid_.mean);
+  scale_ = style_.palette == MapPalette::Diverging ? DivergingScale(means.range)
+                                                   : SequentialScale(means.range);
+  hasNoDataCells_ = means.anyNaN;
+  lowestMean_ = means.lowest;
+  highestMean_ = means.highest;
 }
 
 QString MapRenderer::Message() const {
