@@ -321,10 +321,11 @@ TEST(FinishGrids, EachGridAsItIsFinishedAlone) {
       EXPECT_EQ(joint.westM, alone.westM);
       EXPECT_EQ(joint.southM, alone.southM);
       // The counts, alike in every grid, are kept in the first.
-      if (t == 0)
+      if (t == 0) {
         EXPECT_EQ(joint.count, alone.count);
-      else
+      } else {
         EXPECT_TRUE(joint.count.empty());
+      }
       EXPECT_EQ(joint.notes, alone.notes);
       EXPECT_EQ(joint.readings, alone.readings);
       std::size_t filled = 0;
@@ -335,7 +336,9 @@ TEST(FinishGrids, EachGridAsItIsFinishedAlone) {
             << "cell " << i;
         filled += alone.count[i] == 0 && !std::isnan(alone.mean[i]);
       }
-      if (c.blankM != 0.0) EXPECT_GT(filled, 0u);
+      if (c.blankM != 0.0) {
+        EXPECT_GT(filled, 0u);
+      }
     }
   }
 }
