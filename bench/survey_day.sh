@@ -28,10 +28,12 @@ if [ "$(find "$logs" -name "line_*.csv" 2> /dev/null | wc -l)" -ne "$profiles" ]
 fi
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 
-declare -A time_of mem_of cpu_of
-for mode in plain preview; do
-  times=(); mems=(); cpus=()
-  for ((i = 0; i < runs; i++)); do
+# Plain and preview runs take turns, and each pair gives a ratio: on a shared machine whose
+# speed drifts, the median of the pairs' ratios holds better than the ratio of two medians.
+declare -A times mems cpus last_time last_cpu
+ratios=(); cpu_ratios=()
+for ((i = 0; i < runs; i++)); do
+  for mode in plain preview; do
     out="$work/out_$mode"
     rm -rf "$out"; mkdir -p "$out"; sync
     extra=()
@@ -39,18 +41,22 @@ for mode in plain preview; do
     /usr/bin/time -f "%e %M %U %S" -o "$work/time.txt" "$convert" --variant "$variant" --quiet \
       --folder "$logs" --combined day --output-dir "$out" "${extra[@]}"
     read -r t m u k < "$work/time.txt"
-    times+=("$t"); mems+=("$m"); cpus+=("$(echo "$u + $k" | bc -l)")
+    times[$mode]+="$t "; mems[$mode]+="$m "; cpus[$mode]+="$(echo "$u + $k" | bc -l) "
+    last_time[$mode]=$t; last_cpu[$mode]=$(echo "$u + $k" | bc -l)
   done
-  time_of[$mode]=$(printf "%s\n" "${times[@]}" | median)
-  mem_of[$mode]=$(printf "%s\n" "${mems[@]}" | median)
-  cpu_of[$mode]=$(printf "%s\n" "${cpus[@]}" | median)
+  ratios+=("$(echo "${last_time[preview]} / ${last_time[plain]}" | bc -l)")
+  cpu_ratios+=("$(echo "${last_cpu[preview]} / ${last_cpu[plain]}" | bc -l)")
 done
+rm -rf "$work/out_plain" "$work/out_preview"
 
 printf "%-8s %9s %9s %9s\n" run "time s" "CPU s" "peak MB"
 for mode in plain preview; do
-  printf "%-8s %9.2f %9.2f %9.0f\n" "$mode" "${time_of[$mode]}" "${cpu_of[$mode]}" "$(echo "${mem_of[$mode]} / 1024" | bc -l)"
+  printf "%-8s %9.2f %9.2f %9.0f\n" "$mode" "$(printf "%s\n" ${times[$mode]} | median)" \
+    "$(printf "%s\n" ${cpus[$mode]} | median)" \
+    "$(echo "$(printf "%s\n" ${mems[$mode]} | median) / 1024" | bc -l)"
 done
-printf "maps add %.1f %% to the wall time, %.1f %% to the CPU time (medians of %d runs, %d logs of %d samples, %s)\n" \
-  "$(echo "(${time_of[preview]} / ${time_of[plain]} - 1) * 100" | bc -l)" \
-  "$(echo "(${cpu_of[preview]} / ${cpu_of[plain]} - 1) * 100" | bc -l)" "$runs" "$profiles" \
-  "$samples" "$variant"
+wall_ratio=$(printf "%s\n" "${ratios[@]}" | median)
+cpu_ratio=$(printf "%s\n" "${cpu_ratios[@]}" | median)
+printf "maps add %.1f %% to the wall time, %.1f %% to the CPU time (medians of %d pairs taken in turns, %d logs of %d samples, %s)\n" \
+  "$(echo "($wall_ratio - 1) * 100" | bc -l)" "$(echo "($cpu_ratio - 1) * 100" | bc -l)" "$runs" \
+  "$profiles" "$samples" "$variant"

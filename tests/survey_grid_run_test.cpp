@@ -240,12 +240,12 @@ namespace zelvane {
 namespace {
 
 // A folder run sizes its cell from its first log: when as many logs covering as much ground
-// would pass the budget twice over, the cell grows fourfold at once, as often as the estimate
+// would pass the budget, the cell grows fourfold at once, as often as the estimate
 // asks; the sums stay exact and the logs that follow go into the grown cells.
 TEST(SurveyGridConsumer, AFolderRunGrowsItsCellFromTheFirstLog) {
   const GradiometerEncoderStart start;
   // The first log: 50 readings 1 m apart along Y, one in each cell of 1 m. Estimated cells of
-  // the run: coarse cells held x 16 x logs, against twice the budget of 32 million.
+  // the run: coarse cells held x 16 x logs, against the budget of 32 million.
   const struct {
     const char* name;
     bool fromUser;
@@ -253,9 +253,9 @@ TEST(SurveyGridConsumer, AFolderRunGrowsItsCellFromTheFirstLog) {
     double cellM;  // after the first log
   } cases[] = {
       {"one log", false, 1, 0.25},
-      {"50 x 16 x 50,000 = 40 million", false, 50'000, 0.25},
-      {"50 x 16 x 100,000 = 80 million, then 13 x 16 x 100,000", false, 100'000, 1.0},
-      {"and once more at a million logs", false, 1'000'000, 4.0},
+      {"50 x 16 x 30,000 = 24 million", false, 30'000, 0.25},
+      {"50 x 16 x 50,000 = 40 million, then 13 x 16 x 50,000", false, 50'000, 1.0},
+      {"a million logs: 800, 208, 64 and then 16 million", false, 1'000'000, 16.0},
       {"a cell the user chose", true, 1'000'000, 0.25},
   };
   for (const auto& c : cases) {

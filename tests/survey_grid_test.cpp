@@ -90,6 +90,36 @@ TEST(SurveyGridAdd, CellIsFloorOfCoordinateOverCell) {
   }
 }
 
+// The ground a log covers, in 1 m cells: cells with readings and single empty cells between
+// two of them in a row or a column, each counted once.
+TEST(SurveyGridSwath, ClosesSingleCellGapsOnly) {
+  const struct {
+    const char* name;
+    std::vector<Reading> readings;  // at cell centres
+    std::uint64_t occupied;
+    std::uint64_t swath;
+  } cases[] = {
+      {"one cell", {{0.5, 0.5, 1}}, 1, 1},
+      {"a gap in a row", {{0.5, 0.5, 1}, {2.5, 0.5, 1}}, 2, 3},
+      {"a gap in a column, across a tile's edge", {{0.5, 62.5, 1}, {0.5, 64.5, 1}}, 2, 3},
+      {"two empty cells stay open", {{0.5, 0.5, 1}, {3.5, 0.5, 1}}, 2, 2},
+      {"a gap both ways counts once",
+       {{0.5, 1.5, 1}, {2.5, 1.5, 1}, {1.5, 0.5, 1}, {1.5, 2.5, 1}},
+       4,
+       5},
+      {"a row of sensors every second cell, negative coordinates",
+       {{-7.5, -0.5, 1}, {-5.5, -0.5, 1}, {-3.5, -0.5, 1}, {-1.5, -0.5, 1}},
+       4,
+       7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SurveyGrid grid = Fed(Settings(1), c.readings);
+    EXPECT_EQ(grid.OccupiedCells(), c.occupied);
+    EXPECT_EQ(grid.SwathCells(), c.swath);
+  }
+}
+
 TEST(SurveyGridAdd, SumsAndCountsPerCell) {
   const SurveyGrid grid = Fed(Settings(0.5), {
                                                  {0.1, 0.1, 10},

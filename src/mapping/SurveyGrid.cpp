@@ -129,6 +129,22 @@ std::uint64_t SurveyGrid::OccupiedCells() const {
   return occupied;
 }
 
+std::uint64_t SurveyGrid::SwathCells() const {
+  std::uint64_t swath = 0;
+  const auto occupied = [this](std::int64_t column, std::int64_t row) {
+    return At(column, row).count != 0;
+  };
+  ForEachOccupiedCell([&](std::int64_t column, std::int64_t row, const CellTotals&) {
+    ++swath;
+    // Each gap is counted from the cell west of it, or else from the cell south of it.
+    if (!occupied(column + 1, row) && occupied(column + 2, row)) ++swath;
+    if (!occupied(column, row + 1) && occupied(column, row + 2) &&
+        !(occupied(column - 1, row + 1) && occupied(column + 1, row + 1)))
+      ++swath;
+  });
+  return swath;
+}
+
 std::optional<CellExtent> SurveyGrid::Extent() const {
   if (tiles_.empty()) return std::nullopt;
   // Every tile holds a reading, so the bounds lie in the tiles at the edges of the tiles'

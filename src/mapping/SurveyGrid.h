@@ -178,6 +178,10 @@ class SurveyGrid {
   std::size_t TileCount() const { return tiles_.size(); }
   // Cells that hold readings.
   std::uint64_t OccupiedCells() const;
+  // The ground the readings cover, in cells: those that hold readings and the empty ones
+  // between two that do, one cell either side in a row or a column (a sensor line that
+  // misses a cell now and then still covers it).
+  std::uint64_t SwathCells() const;
 
  private:
   static constexpr int kTileShift = 6;

@@ -49,8 +49,8 @@ void SurveyGridConsumer::GrowForRun() {
   for (;;) {
     SurveyGrid coarse = grids_[0].Coarsened(kGrowthFactor);
     const double runCells =
-        static_cast<double>(coarse.OccupiedCells()) * fineCellsPerCoarse * runPerSeen;
-    if (runCells <= kEarlyGrowthMargin * static_cast<double>(kGridCellBudget)) return;
+        static_cast<double>(coarse.SwathCells()) * fineCellsPerCoarse * runPerSeen;
+    if (runCells <= static_cast<double>(kGridCellBudget)) return;
     grids_[0] = std::move(coarse);
     for (std::size_t c = 1; c < grids_.size(); ++c) grids_[c] = grids_[c].Coarsened(kGrowthFactor);
     grownForRun_ = true;

@@ -54,15 +54,14 @@ class SurveyGridConsumer : public PlacementConsumer {
 
   // A run of `logs` logs (a folder run) whose grids gather them all. With a cell drawn from the
   // sensor spacing, the first log that places readings then stands for the rest: when `logs`
-  // logs covering as much ground as it would pass kEarlyGrowthMargin times the cell budget,
-  // the grids grow kGrowthFactor-fold at once (as often as the estimate asks), rather than
-  // binning a quarter of a survey day into fine cells only to coarsen them when the tiles run
-  // out. A coarse cell is then about the sensor spacing, so the first log's coarse cells cover
-  // its swath with few holes and its ground is not underestimated.
+  // logs covering as much ground as it would pass the cell budget, the grids grow
+  // kGrowthFactor-fold at once (as often as the estimate asks), rather than binning a quarter
+  // of a survey day into fine cells only to coarsen them when the tiles run out. A coarse cell
+  // is then about the sensor spacing, so the first log's coarse cells cover its swath with few
+  // holes (SwathCells closes single-cell ones) and its ground is not underestimated. Logs that go
+  // over the same ground again give a cell coarser than the run needed, still about the sensor
+  // spacing, and a 1200-pixel picture of a survey that size shows no finer.
   void ExpectLogs(std::size_t logs) { expectedLogs_ = logs; }
-  // Room for logs that cover the same ground twice before an estimate grows a cell that the
-  // run's extent would not have grown.
-  static constexpr double kEarlyGrowthMargin = 2.0;
   // Whether the cell grew on the first log's estimate (GrownForRun) rather than on the tiles.
   bool GrownForRun() const { return grownForRun_; }
   std::size_t ExpectedLogs() const { return expectedLogs_; }
