@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -251,6 +253,23 @@ TEST(SurveyMap, ScaleBarIsARoundQuarterOfTheWidth) {
     EXPECT_NEAR(bar.lengthPx,
                 layout.frame.width() * c.metres / (static_cast<double>(c.columns) * c.cellM), 1e-6);
   }
+}
+
+TEST(SurveyMap, ScaleBarOverANarrowFrameKeepsItsLabelsApart) {
+  // Two columns and 400 rows of 1 m cells: a frame far narrower than it is tall, whose quarter
+  // would be a bar of a few pixels with "0" written over its length.
+  const Grid grid = MakeGrid(2, 400, 1, std::vector<float>(800, 1));
+  const MapRenderer renderer(grid, Style(MapFrame::Encoder));
+  const MapLayout layout = renderer.PictureLayout(kPicture);
+  const ScaleBar bar = renderer.ScaleBarOf(layout, renderer.FittedView(layout));
+  ASSERT_LT(layout.frame.width(), 4 * 8.0 * layout.fonts.basePx);
+  // A round length within eight base units: at least 2/5 of them (the next step down from a
+  // 5 is a 2), never more.
+  EXPECT_LE(bar.lengthPx, 8.0 * layout.fonts.basePx + 1e-9);
+  EXPECT_GE(bar.lengthPx, 0.4 * 8.0 * layout.fonts.basePx);
+  const QFontMetricsF metrics(layout.fonts.tick);
+  EXPECT_GT(bar.lengthPx,
+            (metrics.horizontalAdvance("0") + metrics.horizontalAdvance(bar.label)) / 2);
 }
 
 TEST(SurveyMap, NorthArrowOnlyForProjectedGpsPositions) {

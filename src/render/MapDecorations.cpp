@@ -57,7 +57,10 @@ void DrawUprightText(QPainter& painter, QPointF anchor, const QString& text) {
 
 ScaleBar ScaleBarFor(const MapLayout& layout, const ViewTransform& view) {
   ScaleBar bar;
-  bar.metres = RoundLengthAtMost(layout.frame.width() / view.PixelsPerMetre() / 4);
+  // A quarter of the frame, but long enough that "0" and the length's label stand apart over
+  // a narrow frame (an encoder map of a long, narrow survey).
+  const double longestPx = std::max(layout.frame.width() / 4, 8.0 * layout.fonts.basePx);
+  bar.metres = RoundLengthAtMost(longestPx / view.PixelsPerMetre());
   bar.lengthPx = bar.metres * view.PixelsPerMetre();
   bar.label = LengthText(bar.metres);
   return bar;
