@@ -257,6 +257,8 @@ TEST(SurveyGridConsumer, AFolderRunGrowsItsCellFromTheFirstLog) {
       {"50 x 16 x 50,000 = 40 million, then 13 x 16 x 50,000", false, 50'000, 1.0},
       {"a million logs: 800, 208, 64 and then 16 million", false, 1'000'000, 16.0},
       {"a cell the user chose", true, 1'000'000, 0.25},
+      // 50 readings in one 64 m cell cover no less ground in any larger one.
+      {"a billion logs stop at the first cell that holds them all", false, 1'000'000'000, 64.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -283,9 +285,11 @@ TEST(SurveyGridConsumer, AFolderRunGrowsItsCellFromTheFirstLog) {
     EXPECT_EQ(second.Readings(), 100u);
     // Row 0 holds the readings at Y 0 .. cellM: both logs' values 1000 + i for i < cellM.
     double sum = 0;
-    for (int i = 0; i < static_cast<int>(std::max(c.cellM, 1.0)); ++i) sum += 2 * (1000 + i);
+    // Readings 0 .. inRow - 1 of each log lie in row 0.
+    const int inRow = std::min(50, static_cast<int>(std::max(c.cellM, 1.0)));
+    for (int i = 0; i < inRow; ++i) sum += 2 * (1000 + i);
     EXPECT_EQ(second.At(0, 0).sum, sum);
-    EXPECT_EQ(second.At(0, 0).count, 2 * static_cast<std::uint32_t>(std::max(c.cellM, 1.0)));
+    EXPECT_EQ(second.At(0, 0).count, 2 * static_cast<std::uint32_t>(inRow));
     consumer.Clear();
     EXPECT_EQ(consumer.CellM(), 0.25);
     EXPECT_FALSE(consumer.GrownForRun());

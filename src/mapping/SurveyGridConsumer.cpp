@@ -47,6 +47,9 @@ void SurveyGridConsumer::GrowForRun() {
   const double runPerSeen = static_cast<double>(expectedLogs_) / static_cast<double>(logsFinished_);
   const double fineCellsPerCoarse = static_cast<double>(kGrowthFactor * kGrowthFactor);
   for (;;) {
+    // Readings in one cell cover no less ground in a larger one: past it the estimate would
+    // grow the cell without end (a run of millions of logs).
+    if (grids_[0].OccupiedCells() <= 1) return;
     SurveyGrid coarse = grids_[0].Coarsened(kGrowthFactor);
     const double runCells =
         static_cast<double>(coarse.SwathCells()) * fineCellsPerCoarse * runPerSeen;
