@@ -4,13 +4,12 @@
 #include <cmath>
 #include <exception>
 #include <ostream>
-#include <system_error>
-#include <thread>
 
 #include "positioning/DensifyGpsTrack.h"
 #include "positioning/EncoderFrame.h"
 #include "positioning/LevelledReading.h"
 #include "positioning/SensorGeolocation.h"
+#include "processing/BesideTask.h"
 #include "processing/Despike.h"
 #include "processing/LagShift.h"
 #include "processing/SensorHalves.h"
@@ -178,28 +177,10 @@ void FieldProcessing::Prepare(const SurveyTable& table, const LogHeader& header,
   log.profile = header.ProfileNumber;
   log.load = counters;
   // The direction and the speed read the count column alone: they are found beside the steps.
-  std::exception_ptr countsFailure;
-  const auto readCounts = [&] {
-    try {
-      log.direction = CountDirection(table);
-      CartSpeed(table, header, log);
-    } catch (...) {
-      countsFailure = std::current_exception();
-    }
-  };
-  std::thread counts;
-  try {
-    counts = std::thread(readCounts);
-  } catch (const std::system_error&) {
-    readCounts();  // no thread to be had: read them first
-  }
-  // Joined however the preparation is left.
-  struct Joining {
-    std::thread& thread;
-    ~Joining() {
-      if (thread.joinable()) thread.join();
-    }
-  } joining{counts};
+  BesideTask counts([&] {
+    log.direction = CountDirection(table);
+    CartSpeed(table, header, log);
+  });
   logPasses_ = PassesFor(table, header);
   log.passSource = logPasses_.source;
   for (const SampleRange& pass : logPasses_.passes) log.passes.push_back(PassReport{pass});
@@ -218,8 +199,7 @@ void FieldProcessing::Prepare(const SurveyTable& table, const LogHeader& header,
     lag_.reset();
   }
   log.lag = lag_;
-  counts.join();
-  if (countsFailure) std::rethrow_exception(countsFailure);
+  counts.Join();
 }
 
 std::vector<SignalLevels> FieldProcessing::Levels(const SurveyTable& table,
