@@ -1,7 +1,9 @@
 #include "PreviewMaps.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <ostream>
 #include <sstream>
 #include <utility>
@@ -64,7 +66,7 @@ int PreviewMaps::WritePictures(std::string_view currentLogName, const std::strin
   if (!settings_.quiet)
     for (const std::string& note : grids_.TakeNotes()) err << "zelvane-convert: " << note << "\n";
 
-  // The grids of each mode are finished together, then the pictures drawn side by side; what
+  // The grids of each mode are finished together, and the pictures drawn side by side; what
   // each has to say is kept and written in the order of the pictures, so that the messages
   // read the same on any number of cores.
   struct ModeGrids {
@@ -72,6 +74,7 @@ int PreviewMaps::WritePictures(std::string_view currentLogName, const std::strin
     std::vector<Grid> finished;
     std::string refusal;  // why none of the mode's pictures is drawn
     std::exception_ptr failure;
+    bool done = false;  // finished or refused: its pictures may start
   };
   struct Picture {
     std::string preface;  // the mode's messages, before the picture's own
@@ -118,19 +121,33 @@ int PreviewMaps::WritePictures(std::string_view currentLogName, const std::strin
     }
   }
 
-  RunJobs(modes.size(), JobThreads(), [&](std::size_t m) {
-    try {
-      modes[m].finished = FinishGrids(*modes[m].tables);
-      // The pictures draw the means; the counts would only hold memory meanwhile.
-      std::vector<std::uint32_t>().swap(modes[m].finished[0].count);
-    } catch (const GridTooLarge& e) {
-      modes[m].refusal = e.what();
-    } catch (...) {
-      modes[m].failure = std::current_exception();
+  // One list of jobs: each mode's finishing, then the pictures. A picture waits for its mode
+  // only: the pictures of the smaller mode are drawn while the larger one is still being
+  // finished. Jobs start in order, so a picture's mode is always under way or done.
+  std::mutex finishing;
+  std::condition_variable finished;
+  RunJobs(modes.size() + pictures.size(), JobThreads(), [&](std::size_t job) {
+    if (job < modes.size()) {
+      ModeGrids& grids = modes[job];
+      try {
+        grids.finished = FinishGrids(*grids.tables);
+        // The pictures draw the means; the counts would only hold memory meanwhile.
+        std::vector<std::uint32_t>().swap(grids.finished[0].count);
+      } catch (const GridTooLarge& e) {
+        grids.refusal = e.what();
+      } catch (...) {
+        grids.failure = std::current_exception();
+      }
+      const std::lock_guard lock(finishing);
+      grids.done = true;
+      finished.notify_all();
+      return;
     }
-  });
-  RunJobs(pictures.size(), JobThreads(), [&](std::size_t i) {
-    Picture& picture = pictures[i];
+    Picture& picture = pictures[job - modes.size()];
+    {
+      std::unique_lock lock(finishing);
+      finished.wait(lock, [&] { return picture.grids->done; });
+    }
     if (!picture.grids->refusal.empty() || picture.grids->failure) return;
     try {
       Grid& grid = picture.grids->finished[static_cast<std::size_t>(picture.table)];

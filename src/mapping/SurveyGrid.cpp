@@ -16,8 +16,7 @@ SurveyGrid::SurveyGrid(const GridSettings& settings) : settings_(settings) {
 SurveyGrid::SurveyGrid(SurveyGrid&& other) noexcept
     : settings_(other.settings_),
       tiles_(std::move(other.tiles_)),
-      lastKey_(other.lastKey_),
-      lastTile_(std::exchange(other.lastTile_, nullptr)),
+      recent_{std::exchange(other.recent_[0], {}), std::exchange(other.recent_[1], {})},
       readings_(std::exchange(other.readings_, 0)),
       ignoredNonFinite_(std::exchange(other.ignoredNonFinite_, 0)),
       ignoredOutOfReach_(std::exchange(other.ignoredOutOfReach_, 0)) {
@@ -29,8 +28,8 @@ SurveyGrid& SurveyGrid::operator=(SurveyGrid&& other) noexcept {
     settings_ = other.settings_;
     tiles_ = std::move(other.tiles_);
     other.tiles_.clear();
-    lastKey_ = other.lastKey_;
-    lastTile_ = std::exchange(other.lastTile_, nullptr);
+    recent_[0] = std::exchange(other.recent_[0], {});
+    recent_[1] = std::exchange(other.recent_[1], {});
     readings_ = std::exchange(other.readings_, 0);
     ignoredNonFinite_ = std::exchange(other.ignoredNonFinite_, 0);
     ignoredOutOfReach_ = std::exchange(other.ignoredOutOfReach_, 0);
@@ -52,9 +51,9 @@ SurveyGrid::Tile& SurveyGrid::FindOrMakeTile(std::int64_t tileColumn, std::int64
   const TileKey key{tileColumn, tileRow};
   auto found = tiles_.find(key);
   if (found == tiles_.end()) found = tiles_.emplace(key, std::make_unique<Tile>()).first;
-  lastKey_ = key;
-  lastTile_ = found->second.get();
-  return *lastTile_;
+  recent_[1] = recent_[0];
+  recent_[0] = RecentTile{key, found->second.get()};
+  return *recent_[0].tile;
 }
 
 std::vector<std::pair<SurveyGrid::TileKey, const SurveyGrid::Tile*>>

@@ -236,10 +236,12 @@ class SurveyGrid {
   static int CellInTile(std::int64_t column, std::int64_t row) {
     return static_cast<int>(((row & (kTileSide - 1)) << kTileShift) | (column & (kTileSide - 1)));
   }
-  // Readings come along profiles, so most fall in the tile of the reading before.
+  // Readings come along profiles, so most fall in the tile of the reading before, or, where
+  // the sensors' line crosses a tile's edge, in the one before that.
   Tile& TileAt(std::int64_t tileColumn, std::int64_t tileRow) {
-    if (lastTile_ != nullptr && tileColumn == lastKey_.column && tileRow == lastKey_.row)
-      return *lastTile_;
+    for (const RecentTile& recent : recent_)
+      if (recent.tile != nullptr && tileColumn == recent.key.column && tileRow == recent.key.row)
+        return *recent.tile;
     return FindOrMakeTile(tileColumn, tileRow);
   }
   Tile& FindOrMakeTile(std::int64_t tileColumn, std::int64_t tileRow);
@@ -257,8 +259,11 @@ class SurveyGrid {
 
   GridSettings settings_;
   std::unordered_map<TileKey, std::unique_ptr<Tile>, TileKeyHash> tiles_;
-  TileKey lastKey_;
-  Tile* lastTile_ = nullptr;
+  struct RecentTile {
+    TileKey key;
+    Tile* tile = nullptr;
+  };
+  RecentTile recent_[2];  // the tiles found last, the latest first
   std::uint64_t readings_ = 0;
   std::uint64_t ignoredNonFinite_ = 0;
   std::uint64_t ignoredOutOfReach_ = 0;
