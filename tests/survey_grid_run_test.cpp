@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,69 @@ TEST(SurveyGridConsumer, AFolderRunGrowsItsCellFromTheFirstLog) {
     consumer.Clear();
     EXPECT_EQ(consumer.CellM(), 0.25);
     EXPECT_FALSE(consumer.GrownForRun());
+  }
+}
+
+}  // namespace
+}  // namespace zelvane
+
+namespace zelvane {
+namespace {
+
+// Encoder readings lie at Y = count x scale / 1000 + the sensor's offset, in each
+// arrangement's own frame: the sensors of a sample share the count's term, the next log's
+// frame is not the last one's, and a count between two samples keeps its fraction.
+TEST(SurveyGridConsumer, EncoderReadingsLieWhereTheirFrameSays) {
+  GridSettings settings;
+  settings.cellM = 1;
+  SurveyGridConsumer consumer(ConverterVariant::Gradiometer, ArrangeMode::Enc, settings);
+  const struct {
+    Extended scale;  // millimetres per count
+    int sensor;
+    std::int32_t count;
+    std::optional<Extended> between;  // an interpolated count instead
+    std::int64_t row;                 // of the cell, 1 m cells
+  } readings[] = {
+      {1000, 0, 5, {}, 5},       // 5 m
+      {1000, 1, 5, {}, 7},       // the same count, sensor 1 offset 2.5 m: 7.5 m
+      {1000, 0, 6, {}, 6},       // the next sample
+      {1000, 0, 6, 6.75L, 6},    // between samples: 6.75 m
+      {1000, 1, 6, 6.75L, 9},    // 9.25 m
+      {1000, 0, 6, {}, 6},       // back to the whole count after a fraction
+      {4000, 0, 6, {}, 24},      // the next log's frame, the same count: 24 m
+      {4000, 1, 6, {}, 26},      // 26.5 m
+      {4000, 1, -1, {}, -2},     // -4 + 2.5 = -1.5 m
+      {4000, 1, -1, -0.25L, 1},  // -1 + 2.5 = 1.5 m
+  };
+  GradiometerEncoderStart start;
+  start.frame.yOffset[1] = 2.5;
+  Extended scale = 0;
+  PlacedReading reading;
+  reading.mode = ArrangeMode::Enc;
+  reading.componentCount = 2;
+  for (std::size_t i = 0; i < std::size(readings); ++i) {
+    const auto& r = readings[i];
+    if (r.scale != scale) {
+      if (scale != 0) consumer.Finish(ArrangeOutcome{});
+      scale = start.frame.scale = r.scale;
+      consumer.Begin(start);
+    }
+    reading.sensor = r.sensor;
+    reading.encoderCount = r.count;
+    reading.interpolatedCount = r.between;
+    reading.values = {static_cast<std::int32_t>(i + 1), 0, 0};
+    consumer.Place(reading);
+  }
+  // Each reading's value marks it: the cell of sensor X 0 and the row given.
+  for (std::size_t i = 0; i < std::size(readings); ++i) {
+    SCOPED_TRACE("reading " + std::to_string(i + 1));
+    double sum = 0;
+    std::uint32_t count = 0;
+    for (std::size_t j = 0; j < std::size(readings); ++j)
+      if (readings[j].row == readings[i].row) sum += static_cast<double>(j + 1), ++count;
+    const SurveyGrid::CellTotals totals = consumer.Grids()[0].At(0, readings[i].row);
+    EXPECT_EQ(totals.count, count);
+    EXPECT_EQ(totals.sum, sum);
   }
 }
 

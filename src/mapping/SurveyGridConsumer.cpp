@@ -30,6 +30,7 @@ void SurveyGridConsumer::Begin(const PlacementStart& start) {
     return;
   }
   frame_.reset();
+  alongKnown_ = false;
   if (start.encoderFrame == nullptr) return;  // no reading follows
   frame_ = *start.encoderFrame;
   for (int s = 0; s < kSensorCount; ++s) sensorX_[s] = static_cast<double>(frame_->x[s]);
@@ -65,10 +66,18 @@ MetricPoint SurveyGridConsumer::PositionOf(const PlacedReading& reading) {
     return transform_->Forward(reading.longitude, reading.latitude);
   if (!frame_) throw std::logic_error("encoder reading placed without its frame");
   // A lagged reading between two samples lies at its interpolated count.
-  const Extended y = reading.interpolatedCount
-                         ? frame_->Y(*reading.interpolatedCount, reading.sensor)
-                         : frame_->Y(reading.encoderCount, reading.sensor);
-  return {sensorX_[reading.sensor], static_cast<double>(y)};
+  if (reading.interpolatedCount)
+    return {sensorX_[reading.sensor],
+            static_cast<double>(frame_->Y(*reading.interpolatedCount, reading.sensor))};
+  // The twelve sensors of a sample share its count: Y's along-track term (a long double
+  // division) is formed once a sample, and each sensor's offset added to it as Y adds it.
+  if (!alongKnown_ || reading.encoderCount != alongCount_) {
+    alongCount_ = reading.encoderCount;
+    along_ = frame_->Along(alongCount_);
+    alongKnown_ = true;
+  }
+  return {sensorX_[reading.sensor],
+          static_cast<double>(along_ + frame_->yOffset[static_cast<std::size_t>(reading.sensor)])};
 }
 
 bool SurveyGridConsumer::ReadsZeroInEveryCell(const PlacedReading& reading) const {

@@ -89,6 +89,10 @@ class SurveyGridConsumer : public PlacementConsumer {
   std::vector<SurveyGrid> grids_;
   // X of each sensor and the Y formula of the log being placed, encoder readings only.
   std::optional<EncoderFrame> frame_;
+  // The along-track term of the last whole count placed (see PositionOf).
+  bool alongKnown_ = false;
+  std::int32_t alongCount_ = 0;
+  Extended along_ = 0;
   bool full_ = false;  // a grid of the user's cell passed kMaxTiles
   std::size_t expectedLogs_ = 1;
   std::size_t logsFinished_ = 0;  // arrangements finished since the grids were cleared
