@@ -13,6 +13,7 @@
 #include "mapping/FinishGrid.h"
 #include "mapping/GridOptions.h"
 #include "mapping/SurveyGrid.h"
+#include "mapping/SurveyGridConsumer.h"
 #include "mapping/ValueRange.h"
 
 namespace {
@@ -61,6 +62,45 @@ void BM_SurveyGridAdd(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kProfiles * kSamplesPerProfile * kSensors);
 }
 BENCHMARK(BM_SurveyGridAdd)->Unit(benchmark::kMillisecond);
+
+// The same survey placed by encoder through the consumer the converter feeds: a 3-component
+// log's three grids, Y from each sample's count (1 cm a count), X from each sensor's offset.
+void BM_EncoderPlacementGridded(benchmark::State& state) {
+  const std::array<double, kSensors> offsets = LateralOffsets();
+  EncoderFrame frame;
+  frame.scale = 10;
+  for (int k = 0; k < kSensors; ++k) frame.x[static_cast<std::size_t>(k)] = offsets[k];
+  PlacementStart start;
+  start.mode = ArrangeMode::Enc;
+  start.encoderFrame = &frame;
+  PlacedReading reading;
+  reading.mode = ArrangeMode::Enc;
+  reading.componentCount = 3;
+  const std::int32_t countsPerProfile = static_cast<std::int32_t>(kProfileLengthM * 100);
+  for (auto _ : state) {
+    SurveyGridConsumer consumer(ConverterVariant::ThreeComponent, ArrangeMode::Enc,
+                                SurveySettings());
+    for (int p = 0; p < kProfiles; ++p) {
+      // Each profile its own log, its frame shifted across by the profile spacing.
+      for (int k = 0; k < kSensors; ++k)
+        frame.x[static_cast<std::size_t>(k)] = p * kProfileSpacingM + offsets[k];
+      consumer.Begin(start);
+      for (int s = 0; s < kSamplesPerProfile; ++s) {
+        const int along = p % 2 == 0 ? s : kSamplesPerProfile - 1 - s;
+        reading.encoderCount = along * countsPerProfile / kSamplesPerProfile;
+        for (int k = 0; k < kSensors; ++k) {
+          reading.sensor = k;
+          reading.values = {48'600 + ((s * 7 + k * 13) & 255), 100 + k, -s & 1023};
+          consumer.Place(reading);
+        }
+      }
+      consumer.Finish(ArrangeOutcome{});
+    }
+    benchmark::DoNotOptimize(consumer.Grids()[0].Readings());
+  }
+  state.SetItemsProcessed(state.iterations() * kProfiles * kSamplesPerProfile * kSensors);
+}
+BENCHMARK(BM_EncoderPlacementGridded)->Unit(benchmark::kMillisecond);
 
 void BM_FinishGrid(benchmark::State& state) {
   SurveyGrid grid(SurveySettings());
