@@ -260,7 +260,7 @@ class ProgressReporter : public FolderRunObserver {
 #if ZELVANE_HAVE_EXPORT
     if (gis_ != nullptr) gis = gis_->Consumer(mode);
 #endif
-    if (grids == nullptr && gis == nullptr) return nullptr;
+    if (grids == nullptr || gis == nullptr) return grids != nullptr ? grids : gis;  // one or none
     extra_[mode == ArrangeMode::Gps ? 0 : 1] =
         std::make_unique<PlacementTee>(std::vector<PlacementConsumer*>{grids, gis});
     return extra_[mode == ArrangeMode::Gps ? 0 : 1].get();

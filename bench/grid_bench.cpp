@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -65,7 +66,11 @@ BENCHMARK(BM_SurveyGridAdd)->Unit(benchmark::kMillisecond);
 
 // The same survey placed by encoder through the consumer the converter feeds: a 3-component
 // log's three grids, Y from each sample's count (1 cm a count), X from each sensor's offset.
+// With argument 1, 64 MB are written between logs (untimed), as a folder run loads the next
+// log and writes the point files between them: the grids' tiles are then no longer cached
+// when the next profile passes over them.
 void BM_EncoderPlacementGridded(benchmark::State& state) {
+  std::vector<char> elsewhere(state.range(0) != 0 ? std::size_t{64} << 20 : 0);
   const std::array<double, kSensors> offsets = LateralOffsets();
   EncoderFrame frame;
   frame.scale = 10;
@@ -95,12 +100,18 @@ void BM_EncoderPlacementGridded(benchmark::State& state) {
         }
       }
       consumer.Finish(ArrangeOutcome{});
+      if (!elsewhere.empty()) {
+        state.PauseTiming();
+        std::fill(elsewhere.begin(), elsewhere.end(), static_cast<char>(p));
+        benchmark::ClobberMemory();
+        state.ResumeTiming();
+      }
     }
     benchmark::DoNotOptimize(consumer.Grids()[0].Readings());
   }
   state.SetItemsProcessed(state.iterations() * kProfiles * kSamplesPerProfile * kSensors);
 }
-BENCHMARK(BM_EncoderPlacementGridded)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncoderPlacementGridded)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_FinishGrid(benchmark::State& state) {
   SurveyGrid grid(SurveySettings());

@@ -41,6 +41,32 @@ std::string LogWithAGapOfTwo() {
   return LogText(k3C, RunValuesLine("2", "2.5", "0", offsets), lines);
 }
 
+// Only a reading whose every cell is exactly "0" is one the repair could not mend.
+TEST(UnrepairedPlaces, ZeroReadingsAreThoseWhoseEveryCellReadsZero) {
+  SurveyTable table(CellsPerLine(k3C));
+  LogHeader header;
+  ASSERT_EQ(LoadSurveyBytes(LogWithAGapOfTwo(), k3C, table, header), LoadOutcome::Loaded);
+  table.SetCell(ReadingColumn(k3C, 5, 0), 3, "0");  // one cell of three
+  table.SetCell(ReadingColumn(k3C, 6, 0), 3, "0");
+  table.SetCell(ReadingColumn(k3C, 6, 1), 3, "0");
+  table.SetCell(ReadingColumn(k3C, 6, 2), 3, "0.0");  // zero, but not as the repair leaves it
+  for (int c = 0; c < 3; ++c) table.SetCell(ReadingColumn(k3C, 11, c), 6, "0");
+  const ZeroReadings zeros = ZeroReadings::Of(table, k3C);
+  const struct {
+    int row, sensor;
+    bool zero;
+  } cases[] = {
+      {3, 0, false}, {4, 0, true},   {5, 0, false},  {6, 0, false},  {4, 1, false},
+      {3, 5, false}, {3, 6, false},  {6, 11, true},  {6, 10, false}, {2, 0, false},
+      {0, 0, false}, {-1, 0, false}, {99, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(c.row) + ", sensor " + std::to_string(c.sensor));
+    EXPECT_EQ(zeros.At(c.row, c.sensor), c.zero);
+  }
+  EXPECT_FALSE(ZeroReadings().At(4, 0));
+}
+
 TEST(UnrepairedPlaces, TheEncoderGridsKeepWhereTheyLie) {
   const struct Case {
     const char* name;
@@ -79,7 +105,8 @@ TEST(UnrepairedPlaces, TheEncoderGridsKeepWhereTheyLie) {
       options.processing = &processing;
     }
     SurveyGridConsumer grids(k3C, ArrangeMode::Enc, GridSettings{});
-    if (c.watchTable) grids.WatchRepairsOf(&table);
+    const ZeroReadings zeros = ZeroReadings::Of(table, k3C);
+    if (c.watchTable) grids.WatchRepairsOf(&zeros);
     const ArrangeOutcome outcome = c.pipeline
                                        ? processing.ArrangeToEnc(table, header, k3C, options, grids)
                                        : ArrangeToEnc(table, header, k3C, options, grids);

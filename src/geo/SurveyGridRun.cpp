@@ -28,8 +28,9 @@ SurveyGridRun::SurveyGridRun(ConverterVariant variant, SurveyGridRunOptions opti
 
 void SurveyGridRun::LogLoaded(const SurveyTable& table, const LogHeader& header) {
   if (!Started()) Start(table, header);
-  gps_->WatchRepairsOf(&table);
-  enc_->WatchRepairsOf(&table);
+  zeros_ = ZeroReadings::Of(table, variant_);
+  gps_->WatchRepairsOf(&zeros_);
+  enc_->WatchRepairsOf(&zeros_);
 }
 
 void SurveyGridRun::Start(const SurveyTable& table, const LogHeader& header) {

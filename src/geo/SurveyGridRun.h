@@ -67,6 +67,7 @@ class SurveyGridRun {
   std::unique_ptr<CoordinateTransform> noProjection_;  // every position NaN
   std::unique_ptr<SurveyGridConsumer> gps_;
   std::unique_ptr<SurveyGridConsumer> enc_;
+  ZeroReadings zeros_;  // of the log being arranged, for both modes' grids
   std::size_t expectedLogs_ = 1;
   std::string projectionError_;
   std::vector<std::string> notes_;

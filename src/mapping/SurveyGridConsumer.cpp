@@ -81,10 +81,7 @@ MetricPoint SurveyGridConsumer::PositionOf(const PlacedReading& reading) {
 }
 
 bool SurveyGridConsumer::ReadsZeroInEveryCell(const PlacedReading& reading) const {
-  if (table_ == nullptr || reading.row < 3 || reading.row >= table_->RowCount()) return false;
-  for (int c = 0; c < ComponentCount(variant_); ++c)
-    if (table_->Cell(ReadingColumn(variant_, reading.sensor, c), reading.row) != "0") return false;
-  return true;
+  return zeros_ != nullptr && zeros_->At(reading.row, reading.sensor);
 }
 
 void SurveyGridConsumer::KeepUnrepaired(const MetricPoint& at) {
@@ -97,7 +94,6 @@ void SurveyGridConsumer::LeftOut(const PlacedReading& reading) {
 }
 
 void SurveyGridConsumer::Place(const PlacedReading& reading) {
-  // Most readings are told apart by their first cell, which is seldom exactly "0".
   const bool unrepaired = (reading.quality & kReadingUnrepaired) || ReadsZeroInEveryCell(reading);
   if (full_ && !unrepaired) return;
   const MetricPoint at = PositionOf(reading);

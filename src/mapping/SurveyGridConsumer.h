@@ -15,8 +15,8 @@
 
 #include "mapping/CoordinateTransform.h"
 #include "mapping/SurveyGrid.h"
+#include "mapping/ZeroReadings.h"
 #include "positioning/PlacementConsumer.h"
-#include "survey/SurveyTable.h"
 
 namespace zelvane {
 
@@ -35,9 +35,10 @@ class SurveyGridConsumer : public PlacementConsumer {
   void Finish(const ArrangeOutcome&) override;
   void LeftOut(const PlacedReading& reading) override;
 
-  // The table of the log about to be placed (null: none), whose cells tell the unrepaired
-  // readings of an arrangement that does not flag them; it must outlive the placement.
-  void WatchRepairsOf(const SurveyTable* table) { table_ = table; }
+  // The readings of the log about to be placed whose cells all read "0" (null: none): the
+  // unrepaired readings of an arrangement that does not flag them. They must outlive the
+  // placement.
+  void WatchRepairsOf(const ZeroReadings* zeros) { zeros_ = zeros; }
   // Where the unrepaired readings lie, metres of the grids' frame, in the order placed.
   const std::vector<MetricPoint>& Unrepaired() const { return unrepaired_; }
 
@@ -99,7 +100,7 @@ class SurveyGridConsumer : public PlacementConsumer {
   bool estimated_ = false;        // the first log with readings has been looked at
   bool grownForRun_ = false;
   double sensorX_[kSensorCount] = {};
-  const SurveyTable* table_ = nullptr;
+  const ZeroReadings* zeros_ = nullptr;
   std::vector<MetricPoint> unrepaired_;
 };
 
