@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -72,19 +73,18 @@ class SurveyGrid {
   }
   // One reading in a cell that CellOf of a grid of this cell size gave.
   void AddToCell(const CellIndex& at, std::int32_t value) {
-    Tile& tile = TileAt(at.column >> kTileShift, at.row >> kTileShift);
+    AddToTileCell(TileAt(at.column >> kTileShift, at.row >> kTileShift),
+                  CellInTile(at.column, at.row), value);
+  }
+  // One reading's values, values[g] into grids[g], all in the cell that CellOf of a grid of
+  // their cell size gave: the tables of a placement, whose cells are the same.
+  static void AddToCellOfEach(std::span<SurveyGrid> grids, const CellIndex& at,
+                              const std::int32_t* values) {
+    const std::int64_t tileColumn = at.column >> kTileShift;
+    const std::int64_t tileRow = at.row >> kTileShift;
     const int cell = CellInTile(at.column, at.row);
-    // The value into the sum's bits and one more reading into the count's: the word
-    // overflows exactly when the 24-bit sum would.
-    std::int32_t next;
-    if (value < kNarrowSumMin || value > kNarrowSumMax ||
-        (tile.cells[cell] & kCountMask) == kCountMask ||
-        __builtin_add_overflow(tile.cells[cell], value * kCountScale + 1, &next)) [[unlikely]] {
-      MoveToWide(tile, cell, value, 1);
-    } else {
-      tile.cells[cell] = next;
-    }
-    ++readings_;
+    for (std::size_t g = 0; g < grids.size(); ++g)
+      grids[g].AddToTileCell(grids[g].TileAt(tileColumn, tileRow), cell, values[g]);
   }
   // A reading CellOf found no cell for: ignored and counted.
   void Ignore(double xM, double yM);
@@ -239,10 +239,25 @@ class SurveyGrid {
   // Readings come along profiles, so most fall in the tile of the reading before, or, where
   // the sensors' line crosses a tile's edge, in the one before that.
   Tile& TileAt(std::int64_t tileColumn, std::int64_t tileRow) {
-    for (const RecentTile& recent : recent_)
-      if (recent.tile != nullptr && tileColumn == recent.key.column && tileRow == recent.key.row)
-        return *recent.tile;
+    if (tileColumn == recent_[0].key.column && tileRow == recent_[0].key.row)
+      return *recent_[0].tile;
+    if (tileColumn == recent_[1].key.column && tileRow == recent_[1].key.row)
+      return *recent_[1].tile;
     return FindOrMakeTile(tileColumn, tileRow);
+  }
+  // A reading into cell `cell` of `tile`.
+  void AddToTileCell(Tile& tile, int cell, std::int32_t value) {
+    // The value into the sum's bits and one more reading into the count's: the word
+    // overflows exactly when the 24-bit sum would.
+    std::int32_t next;
+    if (value < kNarrowSumMin || value > kNarrowSumMax ||
+        (tile.cells[cell] & kCountMask) == kCountMask ||
+        __builtin_add_overflow(tile.cells[cell], value * kCountScale + 1, &next)) [[unlikely]] {
+      MoveToWide(tile, cell, value, 1);
+    } else {
+      tile.cells[cell] = next;
+    }
+    ++readings_;
   }
   Tile& FindOrMakeTile(std::int64_t tileColumn, std::int64_t tileRow);
   std::vector<std::pair<TileKey, const Tile*>> TilesNorthWestFirst() const;
@@ -260,7 +275,8 @@ class SurveyGrid {
   GridSettings settings_;
   std::unordered_map<TileKey, std::unique_ptr<Tile>, TileKeyHash> tiles_;
   struct RecentTile {
-    TileKey key;
+    // No tile's: tile columns stay within 2^46 of 0 (CellOf's reach over 64).
+    TileKey key{std::numeric_limits<std::int64_t>::min(), 0};
     Tile* tile = nullptr;
   };
   RecentTile recent_[2];  // the tiles found last, the latest first

@@ -101,7 +101,7 @@ void SurveyGridConsumer::Place(const PlacedReading& reading) {
   if (full_) return;
   // Every grid of the consumer has the same cells: the first finds the cell for all.
   if (const std::optional<SurveyGrid::CellIndex> cell = grids_[0].CellOf(at.xM, at.yM)) {
-    for (std::size_t c = 0; c < grids_.size(); ++c) grids_[c].AddToCell(*cell, reading.values[c]);
+    SurveyGrid::AddToCellOfEach(grids_, *cell, reading.values.data());
   } else {
     for (SurveyGrid& grid : grids_) grid.Ignore(at.xM, at.yM);
   }
