@@ -145,6 +145,44 @@ TEST(SurveyGridAdd, SumsAndCountsPerCell) {
   EXPECT_EQ(grid.Readings(), 6u);
 }
 
+// A placement's tables take a reading's values into the same cell at once: each ends as if
+// fed alone, one to four tables, readings hopping between tiles (each tile 64 cells wide) and
+// values past the narrow sums.
+TEST(SurveyGridAdd, TablesFedTogetherEndAsFedAlone) {
+  const std::vector<Reading> readings = {
+      {0.5, 0.5, 7},     {64.5, 0.5, -3},      {0.5, 0.5, 11},      {130.2, 64.1, 2000000000},
+      {64.7, 0.2, 5},    {-0.5, -63.9, -9},    {130.9, 64.9, 99},   {0.1, 0.9, -2147483647 - 1},
+      {-0.5, -63.9, 40}, {64.5, 0.5, 8388607}, {0.5, 0.5, 8388608}, {200.5, 300.5, 1},
+  };
+  for (std::size_t tables = 1; tables <= 4; ++tables) {
+    SCOPED_TRACE(::testing::Message() << tables << " tables");
+    std::vector<SurveyGrid> together;
+    std::vector<SurveyGrid> alone;
+    for (std::size_t t = 0; t < tables; ++t) {
+      together.emplace_back(Settings(1));
+      alone.emplace_back(Settings(1));
+    }
+    for (const Reading& r : readings) {
+      std::int32_t values[4];
+      for (std::size_t t = 0; t < tables; ++t) {
+        values[t] = r.value - static_cast<std::int32_t>(t);
+        alone[t].Add(r.xM, r.yM, values[t]);
+      }
+      SurveyGrid::AddToCellOfEach(together, *together[0].CellOf(r.xM, r.yM), values);
+    }
+    for (std::size_t t = 0; t < tables; ++t) {
+      EXPECT_EQ(together[t].Readings(), readings.size());
+      for (const Reading& r : readings) {
+        const auto cell = *alone[t].CellOf(r.xM, r.yM);
+        EXPECT_EQ(together[t].At(cell.column, cell.row).sum,
+                  alone[t].At(cell.column, cell.row).sum);
+        EXPECT_EQ(together[t].At(cell.column, cell.row).count,
+                  alone[t].At(cell.column, cell.row).count);
+      }
+    }
+  }
+}
+
 // Many readings in one cell, or large values: the totals stay exact past the narrow count and
 // sum of a cell and past a sum of 2^31 either way, beside cells of the same tile that hold a
 // few.

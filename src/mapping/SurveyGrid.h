@@ -83,8 +83,20 @@ class SurveyGrid {
     const std::int64_t tileColumn = at.column >> kTileShift;
     const std::int64_t tileRow = at.row >> kTileShift;
     const int cell = CellInTile(at.column, at.row);
-    for (std::size_t g = 0; g < grids.size(); ++g)
+    const auto add = [&](std::size_t g) {
       grids[g].AddToTileCell(grids[g].TileAt(tileColumn, tileRow), cell, values[g]);
+    };
+    // A placement has one to three tables: each count a loop of its own, unrolled.
+    switch (grids.size()) {
+      case 3:
+        add(0), add(1), add(2);
+        return;
+      case 2:
+        add(0), add(1);
+        return;
+      default:
+        for (std::size_t g = 0; g < grids.size(); ++g) add(g);
+    }
   }
   // A reading CellOf found no cell for: ignored and counted.
   void Ignore(double xM, double yM);
