@@ -165,7 +165,7 @@ TEST(SurveyGridAdd, TablesFedTogetherEndAsFedAlone) {
     for (const Reading& r : readings) {
       std::int32_t values[4];
       for (std::size_t t = 0; t < tables; ++t) {
-        values[t] = r.value - static_cast<std::int32_t>(t);
+        values[t] = r.value ^ static_cast<std::int32_t>(t);  // another value for each table
         alone[t].Add(r.xM, r.yM, values[t]);
       }
       SurveyGrid::AddToCellOfEach(together, *together[0].CellOf(r.xM, r.yM), values);
