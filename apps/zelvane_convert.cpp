@@ -117,9 +117,13 @@ std::vector<StoppedPlacement> ArrangeAndWrite(SurveySession& session, const std:
   PointFilesWriter encFiles(session.variant, ArrangeMode::Enc, folder, session.currentLogName);
   PlacementConsumer* gridsGps = nullptr;
   PlacementConsumer* gridsEnc = nullptr;
+#if ZELVANE_HAVE_EXPORT
+  // The GIS outputs load the log into the grids they feed, which are those GridsOf gives.
+  if (gis != nullptr) gis->LogLoaded(session.table, session.header, session.currentLogName);
+#endif
 #if ZELVANE_HAVE_GEO
   if (SurveyGridRun* grids = GridsOf(previews, gis)) {
-    grids->LogLoaded(session.table, session.header);
+    if (gis == nullptr) grids->LogLoaded(session.table, session.header);
     grids->ClearGrids();
     gridsGps = &grids->Consumer(ArrangeMode::Gps);
     gridsEnc = &grids->Consumer(ArrangeMode::Enc);
@@ -129,7 +133,6 @@ std::vector<StoppedPlacement> ArrangeAndWrite(SurveySession& session, const std:
   PlacementConsumer* gisEnc = nullptr;
 #if ZELVANE_HAVE_EXPORT
   if (gis != nullptr) {
-    gis->LogLoaded(session.table, session.header, session.currentLogName);
     gis->StartProjectedFiles(folder, session.currentLogName);
     gisGps = gis->Consumer(ArrangeMode::Gps);
     gisEnc = gis->Consumer(ArrangeMode::Enc);
@@ -231,7 +234,8 @@ class ProgressReporter : public FolderRunObserver {
     // the combined tables; the first log fixes their CRS.
     if (result.outcome == LoadOutcome::Loaded) {
 #if ZELVANE_HAVE_GEO
-      if (SurveyGridRun* grids = GridsOf(previews_, gis_))
+      // With GIS outputs, theirs loads the log into the grids (those GridsOf gives).
+      if (SurveyGridRun* grids = GridsOf(previews_, gis_); grids != nullptr && gis_ == nullptr)
         grids->LogLoaded(session_.table, session_.header);
 #endif
 #if ZELVANE_HAVE_EXPORT

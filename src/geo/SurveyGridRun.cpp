@@ -28,9 +28,11 @@ SurveyGridRun::SurveyGridRun(ConverterVariant variant, SurveyGridRunOptions opti
 
 void SurveyGridRun::LogLoaded(const SurveyTable& table, const LogHeader& header) {
   if (!Started()) Start(table, header);
-  zeros_ = ZeroReadings::Of(table, variant_);
-  gps_->WatchRepairsOf(&zeros_);
-  enc_->WatchRepairsOf(&zeros_);
+  table_ = &table;
+  // Found when the grids are first asked for this log (Consumer).
+  gps_->WatchRepairsOf(nullptr);
+  enc_->WatchRepairsOf(nullptr);
+  zeros_.reset();
 }
 
 void SurveyGridRun::Start(const SurveyTable& table, const LogHeader& header) {
@@ -68,6 +70,11 @@ void SurveyGridRun::ExpectLogs(std::size_t logs) {
 
 PlacementConsumer& SurveyGridRun::Consumer(ArrangeMode mode) {
   if (!Started()) throw std::logic_error("survey grids used before the first log was loaded");
+  if (!zeros_) {
+    zeros_ = ZeroReadings::Of(*table_, variant_);
+    gps_->WatchRepairsOf(&*zeros_);
+    enc_->WatchRepairsOf(&*zeros_);
+  }
   return mode == ArrangeMode::Gps ? *gps_ : *enc_;
 }
 

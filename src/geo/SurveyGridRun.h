@@ -38,7 +38,8 @@ class SurveyGridRun {
   // mark its unrepaired readings: it must stay while the log is arranged.
   void LogLoaded(const SurveyTable& table, const LogHeader& header);
 
-  // The consumer of one mode; valid after the first LogLoaded.
+  // The consumer of one mode, for the log last loaded: asked for again for each log. Valid
+  // after the first LogLoaded.
   PlacementConsumer& Consumer(ArrangeMode mode);
   const SurveyGridConsumer& Grids(ArrangeMode mode) const;
   bool Started() const { return enc_ != nullptr; }
@@ -67,7 +68,10 @@ class SurveyGridRun {
   std::unique_ptr<CoordinateTransform> noProjection_;  // every position NaN
   std::unique_ptr<SurveyGridConsumer> gps_;
   std::unique_ptr<SurveyGridConsumer> enc_;
-  ZeroReadings zeros_;  // of the log being arranged, for both modes' grids
+  const SurveyTable* table_ = nullptr;  // the log being arranged
+  // Its readings that read "0" in every cell, for both modes' grids; found when the grids
+  // are first fed the log (a run may load logs into grids it never feeds: a GeoPackage alone).
+  std::optional<ZeroReadings> zeros_;
   std::size_t expectedLogs_ = 1;
   std::string projectionError_;
   std::vector<std::string> notes_;

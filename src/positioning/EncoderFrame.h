@@ -20,12 +20,14 @@ struct EncoderFrame {
   std::array<std::string, kSensorCount> xText{};  // X of each sensor as general text, m
   std::array<Extended, kSensorCount> x{};         // X of each sensor, m (xText is its text)
 
-  // Y of a reading in metres: (count * scale) / 1000 + offset term, in this order.
-  Extended Y(std::int32_t count, int sensor) const { return Along(count) + yOffset[sensor]; }
+  // Y of a reading in metres: (count * scale) / 1000 + offset term, in this order; a count
+  // between two samples (a lag) is a real number of counts, a whole count gives Y(count).
+  Extended Y(Extended count, int sensor) const { return Along(count) + yOffset[sensor]; }
+  Extended Y(std::int32_t count, int sensor) const {
+    return Y(static_cast<Extended>(count), sensor);
+  }
   // The along-track term of Y, (count * scale) / 1000, the same for every sensor of a sample.
-  Extended Along(std::int32_t count) const { return static_cast<Extended>(count) * scale / 1000; }
-  // The same for a count between two samples (a whole count gives Y(count) exactly).
-  Extended Y(Extended count, int sensor) const { return count * scale / 1000 + yOffset[sensor]; }
+  Extended Along(Extended count) const { return count * scale / 1000; }
 };
 
 // The frame of a log: straight, or mirrored for the odd profiles of a reversive log. None
