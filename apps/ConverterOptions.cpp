@@ -2,8 +2,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <iterator>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "ConverterExitStatus.h"
 #include "SettingsFileFormat.h"
@@ -26,6 +29,9 @@ namespace zelvane {
 namespace {
 
 const char kProgram[] = "zelvane-convert";
+
+// The negated flags, whose values CLI11 negates as numbers (see NegatedFlagValueOverflows).
+const char* const kNegatedFlags[] = {"no-avg-heading", "no-level-signals"};
 
 const char kSynopsis[] =
     "Usage:\n"
@@ -147,7 +153,8 @@ struct ConverterParser {
 
   ConverterParser() {
     app.formatter(std::make_shared<UsageFormatter>());
-    app.config_formatter(std::make_shared<SettingsFileFormat>());
+    app.config_formatter(std::make_shared<SettingsFileFormat>(
+        std::vector<std::string>(std::begin(kNegatedFlags), std::end(kNegatedFlags))));
     app.footer(kFooter);
     // As the converter always did: a repeated option takes its last value, and an unknown
     // option is reported in our own words.
@@ -308,6 +315,22 @@ std::string SettingsFileMessage(const std::string& what, const std::string& file
   return file + ": " + what;
 }
 
+// "--no-avg-heading=V" with a V that CLI11 cannot negate.
+std::optional<std::string> NegatedFlagOverflow(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--") break;
+    for (const std::string flag : kNegatedFlags) {
+      const std::string prefix = "--" + flag + "=";
+      if (word.rfind(prefix, 0) != 0) continue;
+      const std::string value = word.substr(prefix.size());
+      if (NegatedFlagValueOverflows(value))
+        return "--" + flag + ": '" + value + "' is not true or false";
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<ConverterVariant> VariantNamed(const std::string& name) {
   if (name == "3c") return ConverterVariant::ThreeComponent;
   if (name == "gradiometer") return ConverterVariant::Gradiometer;
@@ -377,6 +400,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
                              std::ostream& err) {
   ConverterParser parser;
   CLI::App& app = parser.app;
+  if (auto overflow = NegatedFlagOverflow(argc, argv)) return UsageError(app, err, *overflow);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {

@@ -1,9 +1,13 @@
 #include "SettingsFileFormat.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zelvane {
 
@@ -54,6 +58,19 @@ void CheckSectionDepth(const std::string& text) {
 
 }  // namespace
 
+bool NegatedFlagValueOverflows(const std::string& value) {
+  try {
+    return CLI::detail::to_flag_value(value) == std::numeric_limits<std::int64_t>::min();
+  } catch (const std::out_of_range&) {
+    return true;
+  } catch (const std::invalid_argument&) {
+    return false;  // CLI11 keeps the text, and its conversion refuses it in its own words
+  }
+}
+
+SettingsFileFormat::SettingsFileFormat(std::vector<std::string> negatedFlags)
+    : negatedFlags_(std::move(negatedFlags)) {}
+
 std::vector<CLI::ConfigItem> SettingsFileFormat::from_config(std::istream& input) const {
   const std::string text = ReadBounded(input);
   CheckSectionDepth(text);
@@ -65,6 +82,13 @@ std::vector<CLI::ConfigItem> SettingsFileFormat::from_config(std::istream& input
   for (const CLI::ConfigItem& item : items)
     if (item.inputs.empty() && item.name != "++" && item.name != "--")
       throw CLI::ConfigError(item.fullname() + ": an empty list gives no value");
+  for (const CLI::ConfigItem& item : items) {
+    const bool negated =
+        std::find(negatedFlags_.begin(), negatedFlags_.end(), item.name) != negatedFlags_.end();
+    if (negated && item.inputs.size() == 1 && NegatedFlagValueOverflows(item.inputs.front()))
+      throw CLI::ConfigError(item.fullname() + ": '" + item.inputs.front() +
+                             "' is not true or false");
+  }
   return items;
 }
 

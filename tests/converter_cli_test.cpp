@@ -86,6 +86,12 @@ TEST_F(ConverterCli, UsageErrorsExitWithOne) {
        "give either LOG files or --folder, not both"},
       {{"--variant", "3c", "--folder", ".", "--combined", "sub/"}, "--combined needs a file name"},
       {{"x.csv"}, "--variant is required"},
+      {{"--variant", "3c", "--no-avg-heading=99999999999999999999", "x.csv"},
+       "--no-avg-heading: '99999999999999999999' is not true or false"},
+      {{"--variant", "3c", "--no-level-signals=-99999999999999999999true", "x.csv"},
+       "--no-level-signals: '-99999999999999999999true' is not true or false"},
+      {{"--variant", "3c", "--no-avg-heading=-9223372036854775808", "x.csv"},
+       "--no-avg-heading: '-9223372036854775808' is not true or false"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Joined(c.args));
@@ -417,6 +423,12 @@ TEST_F(ConverterCli, BadSettingsFilesAreUsageErrors) {
        "team.toml: blank: an empty list gives no value"},
       {"an empty list for a flag", "variant = \"3c\"\nlevel-signals = []\n",
        "team.toml: level-signals: an empty list gives no value"},
+      {"a negated flag given a number too long",
+       "variant = \"3c\"\nno-avg-heading = 99999999999999999999\n",
+       "team.toml: no-avg-heading: '99999999999999999999' is not true or false"},
+      {"a negated flag given the number it cannot negate",
+       "variant = \"3c\"\nno-level-signals = -9223372036854775808\n",
+       "team.toml: no-level-signals: '-9223372036854775808' is not true or false"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -720,7 +732,9 @@ TEST_F(ConverterCli, EveryLogIsReportedWithItsFileAndCause) {
     fs::remove_all(out);
     const RunResult r = RunConverter(c.args, dir_);
     EXPECT_EQ(r.status, c.status) << r.err;
-    if (c.shown.empty()) EXPECT_EQ(r.err, "");
+    if (c.shown.empty()) {
+      EXPECT_EQ(r.err, "");
+    }
     std::size_t from = 0;
     for (const std::string& text : c.shown) {
       const std::size_t at = r.err.find(text, from);
