@@ -121,11 +121,13 @@ int PreviewMaps::WritePictures(std::string_view currentLogName, const std::strin
     }
   }
 
-  // One list of jobs: each mode's finishing, then the pictures. A picture waits for its mode
-  // only: the pictures of the smaller mode are drawn while the larger one is still being
-  // finished. Jobs start in order, so a picture's mode is always under way or done.
+  // One list of jobs: each mode's finishing, then the pictures. A picture job draws the first
+  // picture not yet taken whose mode is finished, so the pictures of the mode finished first
+  // are drawn while the other is still being finished, whichever it is. Jobs start in order,
+  // so every mode is under way or done when a picture job waits.
   std::mutex finishing;
   std::condition_variable finished;
+  std::vector<bool> taken(pictures.size(), false);
   RunJobs(modes.size() + pictures.size(), JobThreads(), [&](std::size_t job) {
     if (job < modes.size()) {
       ModeGrids& grids = modes[job];
@@ -143,11 +145,17 @@ int PreviewMaps::WritePictures(std::string_view currentLogName, const std::strin
       finished.notify_all();
       return;
     }
-    Picture& picture = pictures[job - modes.size()];
+    std::size_t next = pictures.size();
     {
       std::unique_lock lock(finishing);
-      finished.wait(lock, [&] { return picture.grids->done; });
+      finished.wait(lock, [&] {
+        for (next = 0; next < pictures.size(); ++next)
+          if (!taken[next] && pictures[next].grids->done) return true;
+        return false;
+      });
+      taken[next] = true;
     }
+    Picture& picture = pictures[next];
     if (!picture.grids->refusal.empty() || picture.grids->failure) return;
     try {
       Grid& grid = picture.grids->finished[static_cast<std::size_t>(picture.table)];

@@ -23,6 +23,7 @@
 #include "render/CellRaster.h"
 #include "render/MapRenderer.h"
 #include "render/RenderError.h"
+#include "render/UnrepairedMarkers.h"
 
 namespace zelvane {
 namespace {
@@ -368,15 +369,54 @@ TEST(SurveyMap, UnrepairedReadingsAreMarkedWithABlackX) {
     // 0: the colour of the picture without markers.
     EXPECT_EQ(Hex(image.pixel(cell12)), Hex(c.atCell12 ? c.atCell12 : unmarked.pixel(cell12)));
     EXPECT_EQ(Hex(image.pixel(cell30)), Hex(c.atCell30 ? c.atCell30 : unmarked.pixel(cell30)));
-    // The key: a black x in the row of the scale bar, under the "no data" key.
-    const QRectF keyRow(layout.noDataKey.left(), layout.scaleBarOrigin.y(),
-                        kPicture.width() - layout.noDataKey.left(), layout.fonts.basePx * 2);
+    // The key: a black x in its row under the "no data" key, from the cross rightwards.
+    const UnrepairedKeyPlace key = PlaceUnrepairedKey(
+        layout, c.unrepaired.size(),
+        ScaleBarRightPx(layout, renderer.ScaleBarOf(layout, renderer.FittedView(layout))));
+    const double keyLeft = key.cross.x() - layout.fonts.basePx;
+    const QRectF keyRow(keyLeft, key.textRect.top(), kPicture.width() - keyLeft,
+                        key.textRect.height());
     int blackInKey = 0;
     const QRect keyPixels = keyRow.toAlignedRect() & image.rect();
     for (int y = keyPixels.top(); y <= keyPixels.bottom(); ++y)
       for (int x = keyPixels.left(); x <= keyPixels.right(); ++x)
         blackInKey += image.pixel(x, y) == black;
     EXPECT_EQ(blackInKey > 0, c.key) << blackInKey;
+  }
+}
+
+// The key of the unrepaired readings is read whole on maps of any shape: a wide map's panel
+// sits at the picture's edge and a low map's panel reaches below the scale bar's row, where
+// the key once lost its text or lay over the "no data" key.
+TEST(SurveyMap, UnrepairedKeyIsShownWholeClearOfItsNeighbours) {
+  const struct Case {
+    const char* label;
+    std::size_t columns, rows;
+    QSize picture;
+    std::size_t count;
+  } cases[] = {
+      {"square map", 5, 4, kPicture, 1970},
+      {"tall map", 4, 40, QSize(1200, 1600), 1970},
+      {"wide map at the edge", 200, 25, QSize(1200, 700), 1970},
+      {"wide, low map under a taller panel", 400, 10, QSize(1200, 700), 604},
+      {"wide map, a count of nine digits", 200, 25, QSize(1200, 700), 123456789},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Grid grid = MakeGrid(c.columns, c.rows, 1, std::vector<float>(c.columns * c.rows, 1));
+    const MapRenderer renderer(grid, Style(MapFrame::GpsProjected));
+    const MapLayout layout = renderer.PictureLayout(c.picture);
+    const double scaleBarRight =
+        ScaleBarRightPx(layout, renderer.ScaleBarOf(layout, renderer.FittedView(layout)));
+    const UnrepairedKeyPlace key = PlaceUnrepairedKey(layout, c.count, scaleBarRight);
+    EXPECT_EQ(key.shown, key.text);
+    const double textRight =
+        key.textRect.left() + QFontMetricsF(layout.fonts.label).horizontalAdvance(key.text);
+    EXPECT_LE(textRight, c.picture.width());
+    EXPECT_GT(key.cross.x(), scaleBarRight);
+    EXPECT_LT(key.cross.x(), key.textRect.left());
+    EXPECT_GT(key.cross.y(), layout.noDataKey.bottom());
+    EXPECT_LT(key.textRect.bottom(), c.picture.height());
   }
 }
 

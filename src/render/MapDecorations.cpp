@@ -248,6 +248,11 @@ void DrawNorthArrow(QPainter& painter, const MapLayout& layout) {
   painter.restore();
 }
 
+double ScaleBarRightPx(const MapLayout& layout, const ScaleBar& bar) {
+  const double right = std::round(layout.scaleBarOrigin.x()) + std::round(bar.lengthPx);
+  return right + QFontMetricsF(layout.fonts.tick).horizontalAdvance(bar.label) / 2 + 1;
+}
+
 void DrawScaleBar(QPainter& painter, const MapLayout& layout, const ScaleBar& bar) {
   if (!(bar.lengthPx >= 2)) return;
   const double b = layout.fonts.basePx;

@@ -26,6 +26,8 @@ struct ScaleBar {
 
 // The largest round length up to a quarter of the frame's width in metres.
 ScaleBar ScaleBarFor(const MapLayout& layout, const ViewTransform& view);
+// The right end of what DrawScaleBar draws (its bar or its length's label), pixels.
+double ScaleBarRightPx(const MapLayout& layout, const ScaleBar& bar);
 
 struct ColourTicks {
   std::vector<double> values;  // value units, low to high

@@ -139,13 +139,14 @@ void MapRenderer::PaintWith(QPainter& painter, const MapLayout& layout, const Vi
     DrawFrameAndAxes(painter, layout, view,
                      encoder ? QStringLiteral("across, m") : QStringLiteral("easting, m"),
                      encoder ? QStringLiteral("along, m") : QStringLiteral("northing, m"));
-    DrawScaleBar(painter, layout, ScaleBarOf(layout, view));
+    const ScaleBar scaleBar = ScaleBarOf(layout, view);
+    DrawScaleBar(painter, layout, scaleBar);
     if (!encoder) DrawNorthArrow(painter, layout);
     if (scale_.range.hasData)
       DrawColourBar(painter, layout, scale_, style_.units,
                     lowestMean_<scale_.range.low, highestMean_> scale_.range.high);
     if (hasNoDataCells_) DrawNoDataKey(painter, layout, style_.noDataColour);
-    DrawUnrepairedKey(painter, layout, style_.unrepaired.size());
+    DrawUnrepairedKey(painter, layout, style_.unrepaired.size(), ScaleBarRightPx(layout, scaleBar));
   } else if (!mapPixels.isEmpty()) {
     painter.setPen(QPen(QColor(0xB0, 0xB0, 0xB0), 1, Qt::DashLine));
     painter.setBrush(Qt::NoBrush);

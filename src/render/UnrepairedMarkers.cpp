@@ -45,26 +45,42 @@ void DrawUnrepairedMarkers(QPainter& painter, const MapLayout& layout, const Vie
   painter.restore();
 }
 
-void DrawUnrepairedKey(QPainter& painter, const MapLayout& layout, std::size_t count) {
-  if (count == 0) return;
-  painter.save();
-  painter.setFont(layout.fonts.label);
-  const QString text = GroupedCount(count) + (count == 1 ? QStringLiteral(" unrepaired reading")
-                                                         : QStringLiteral(" unrepaired readings"));
+UnrepairedKeyPlace PlaceUnrepairedKey(const MapLayout& layout, std::size_t count,
+                                      double clearOfPx) {
+  UnrepairedKeyPlace key;
+  key.text = GroupedCount(count) + (count == 1 ? QStringLiteral(" unrepaired reading")
+                                               : QStringLiteral(" unrepaired readings"));
   const QFontMetricsF metrics(layout.fonts.label);
   const double b = layout.fonts.basePx;
   // Below the "no data" key, in the row of the scale bar: the column of the colour bar is free
-  // there, whatever the shape of the map.
-  const double middle = std::floor(layout.scaleBarOrigin.y() + metrics.height() / 2) + 0.5;
-  const double textLeft = layout.noDataKey.right() + 1 + 0.45 * b;
+  // there, whatever the shape of the map (a map lower than the panel puts the row under the
+  // panel). A wide map leaves that column narrow at the picture's edge: the key then moves left
+  // into the row, clear of the scale bar, rather than cutting its text short.
+  const double rowTop = std::max(layout.scaleBarOrigin.y(), layout.noDataKey.bottom() + 0.5 * b);
+  const double middle = std::floor(rowTop + metrics.height() / 2) + 0.5;
+  const double textW = metrics.horizontalAdvance(key.text);
+  double textLeft = layout.noDataKey.right() + 1 + 0.45 * b;
+  const double overhang = textLeft + textW - (layout.sizePx.width() - b);
+  const double room = layout.noDataKey.left() - (clearOfPx + 1.5 * b);
+  const double shift = std::floor(std::clamp(std::min(overhang, room), 0.0, overhang));
+  textLeft -= shift;
+  key.cross = QPointF(std::floor(layout.noDataKey.center().x() - shift) + 0.5, middle);
+  key.textRect = QRectF(textLeft, middle - b, layout.sizePx.width() - textLeft, 2 * b);
+  key.shown = metrics.elidedText(key.text, Qt::ElideRight, key.textRect.width());
+  return key;
+}
+
+void DrawUnrepairedKey(QPainter& painter, const MapLayout& layout, std::size_t count,
+                       double clearOfPx) {
+  if (count == 0) return;
+  const UnrepairedKeyPlace key = PlaceUnrepairedKey(layout, count, clearOfPx);
+  painter.save();
+  painter.setFont(layout.fonts.label);
   painter.setPen(kInk);
-  painter.drawText(QRectF(textLeft, middle - b, layout.sizePx.width() - textLeft, 2 * b),
-                   Qt::AlignLeft | Qt::AlignVCenter,
-                   metrics.elidedText(text, Qt::ElideRight, layout.sizePx.width() - textLeft));
+  painter.drawText(key.textRect, Qt::AlignLeft | Qt::AlignVCenter, key.shown);
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setPen(MarkerPen(layout));
-  DrawCross(painter, QPointF(std::floor(layout.noDataKey.center().x()) + 0.5, middle),
-            UnrepairedMarkerHalfPx(layout));
+  DrawCross(painter, key.cross, UnrepairedMarkerHalfPx(layout));
   painter.restore();
 }
 

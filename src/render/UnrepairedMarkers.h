@@ -5,6 +5,8 @@
 
 #include <QPainter>
 #include <QPointF>
+#include <QRectF>
+#include <QString>
 #include <vector>
 
 #include "render/MapLayout.h"
@@ -22,7 +24,19 @@ double UnrepairedMarkerHalfPx(const MapLayout& layout);
 void DrawUnrepairedMarkers(QPainter& painter, const MapLayout& layout, const ViewTransform& view,
                            const std::vector<QPointF>& places);
 
-// "x  N unrepaired readings" under the "no data" key, in the scale bar's row.
-void DrawUnrepairedKey(QPainter& painter, const MapLayout& layout, std::size_t count);
+// Where the key "x  N unrepaired readings" goes: under the "no data" key, in the scale bar's
+// row (or under the panel, when the panel reaches lower); moved left, no farther than
+// clearOfPx, when the text would pass the picture's right edge.
+struct UnrepairedKeyPlace {
+  QPointF cross;    // the marker's centre
+  QRectF textRect;  // the text starts at its left, centred on its height
+  QString text;     // the whole text
+  QString shown;    // what fits: the text, elided only where even the move leaves no room
+};
+UnrepairedKeyPlace PlaceUnrepairedKey(const MapLayout& layout, std::size_t count, double clearOfPx);
+
+// The key of PlaceUnrepairedKey, for `count` readings (none: nothing).
+void DrawUnrepairedKey(QPainter& painter, const MapLayout& layout, std::size_t count,
+                       double clearOfPx);
 
 }  // namespace zelvane
