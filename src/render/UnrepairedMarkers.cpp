@@ -54,16 +54,18 @@ UnrepairedKeyPlace PlaceUnrepairedKey(const MapLayout& layout, std::size_t count
   const double b = layout.fonts.basePx;
   // Below the "no data" key, in the row of the scale bar: the column of the colour bar is free
   // there, whatever the shape of the map (a map lower than the panel puts the row under the
-  // panel). A wide map leaves that column narrow at the picture's edge: the key then moves left
-  // into the row, clear of the scale bar, rather than cutting its text short.
+  // panel). The key keeps clear of the scale bar, whose label may reach into that column under
+  // a narrow map, and a wide map leaves the column narrow at the picture's edge: the key then
+  // moves left into the row rather than cutting its text short.
   const double rowTop = std::max(layout.scaleBarOrigin.y(), layout.noDataKey.bottom() + 0.5 * b);
   const double middle = std::floor(rowTop + metrics.height() / 2) + 0.5;
   const double textW = metrics.horizontalAdvance(key.text);
-  double textLeft = layout.noDataKey.right() + 1 + 0.45 * b;
-  const double overhang = textLeft + textW - (layout.sizePx.width() - b);
-  const double room = layout.noDataKey.left() - (clearOfPx + 1.5 * b);
-  const double shift = std::floor(std::clamp(std::min(overhang, room), 0.0, overhang));
-  textLeft -= shift;
+  const double textAfterKey = layout.noDataKey.width() + 1 + 0.45 * b;  // key's left to text's
+  const double leftmost = std::ceil(clearOfPx + 1.5 * b);
+  const double rightmost = std::floor(layout.sizePx.width() - b - textW - textAfterKey);
+  const double keyLeft = std::max(leftmost, std::min(layout.noDataKey.left(), rightmost));
+  const double shift = layout.noDataKey.left() - keyLeft;  // leftwards
+  const double textLeft = keyLeft + textAfterKey;
   key.cross = QPointF(std::floor(layout.noDataKey.center().x() - shift) + 0.5, middle);
   key.textRect = QRectF(textLeft, middle - b, layout.sizePx.width() - textLeft, 2 * b);
   key.shown = metrics.elidedText(key.text, Qt::ElideRight, key.textRect.width());
