@@ -273,6 +273,32 @@ TEST(SurveyMap, ScaleBarOverANarrowFrameKeepsItsLabelsApart) {
             (metrics.horizontalAdvance("0") + metrics.horizontalAdvance(bar.label)) / 2);
 }
 
+// The colour bar under a low, wide map is short: a round step of one label per 3.2 label
+// heights can leave a single label, which tells no gradient. A finer round step is taken where
+// its labels still stand apart; a bar too short for that keeps its one label.
+TEST(SurveyMap, ColourBarCarriesTwoLabelsWhereItHasRoomForThem) {
+  const MapRenderer renderer(CountingGrid(), Style(MapFrame::Encoder));
+  const QFont font = renderer.PictureLayout(kPicture).fonts.tick;
+  const double labelH = QFontMetricsF(font).height();
+  const struct Case {
+    const char* label;
+    double low, high, barLabels;  // the bar's height in label heights
+    std::vector<double> ticks;
+  } cases[] = {
+      {"one tick of 100 becomes three of 50", 48420, 48560, 8, {48450, 48500, 48550}},
+      {"too short for labels 50 apart", 48420, 48560, 2, {48500}},
+      {"three ticks already", 0, 1000, 8, {0, 500, 1000}},
+      {"a tall bar, as before", 48420, 48560, 20, {48450, 48500, 48550}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ColourTicks ticks =
+        ColourBarTicks(ValueRange{c.low, c.high, true}, c.barLabels * labelH, font);
+    EXPECT_EQ(ticks.values, c.ticks);
+    EXPECT_EQ(ticks.decimals, 0);
+  }
+}
+
 TEST(SurveyMap, NorthArrowOnlyForProjectedGpsPositions) {
   const Grid grid = CountingGrid();
   const struct {

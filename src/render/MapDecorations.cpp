@@ -68,7 +68,17 @@ ScaleBar ScaleBarFor(const MapLayout& layout, const ViewTransform& view) {
 
 ColourTicks ColourBarTicks(const ValueRange& range, double barHeightPx, const QFont& font) {
   const double labelH = QFontMetricsF(font).height();
-  const double step = TickStep(range.high - range.low, std::max(2.0, barHeightPx / (3.2 * labelH)));
+  const double span = range.high - range.low;
+  double step = TickStep(span, std::max(2.0, barHeightPx / (3.2 * labelH)));
+  // A bar with one label tells no gradient (a short bar over a range that a round step
+  // leaves one tick in): finer round steps while the labels still stand apart, never finer
+  // than the densest step WidestColourLabelPx made room for.
+  const double densest = TickStep(span, 12);
+  while (step > 0 && TickValues(range.low, range.high, step).size() < 2) {
+    const double finer = TickStep(span, span / (step / 2.5));  // the next round step down
+    if (!(finer < step && finer >= densest && finer / span * barHeightPx >= 1.3 * labelH)) break;
+    step = finer;
+  }
   return {TickValues(range.low, range.high, step), DecimalsForStep(step)};
 }
 

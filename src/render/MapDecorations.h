@@ -34,7 +34,8 @@ struct ColourTicks {
   int decimals = 0;
 };
 
-// Ticks of the colour bar: a round step, about one per 3.2 label heights of the bar.
+// Ticks of the colour bar: a round step, about one per 3.2 label heights of the bar; a finer
+// one where that leaves a single tick and the bar has room for two labels apart.
 ColourTicks ColourBarTicks(const ValueRange& range, double barHeightPx, const QFont& font);
 // The widest tick label the bar can carry at any height, pixels.
 int WidestColourLabelPx(const ValueRange& range, const QFont& font);

@@ -43,7 +43,8 @@ MapLayout LayOutMap(const MapLayoutRequest& request) {
   const double arrowSlotH = Whole(3.4 * b);
   const double triangleH = Whole(0.8 * b);
   const double keyH = b;
-  const double panelMinH = arrowSlotH + labelH + 0.3 * b + 2 * triangleH + 4 * b + 0.8 * b + keyH;
+  // The bar at least 10 base units high: room for three or more tick labels under a low map.
+  const double panelMinH = arrowSlotH + labelH + 0.3 * b + 2 * triangleH + 10 * b + 0.8 * b + keyH;
   const double rightOfFrame = panelGap + panelW + margin;
 
   layout.plotArea =
