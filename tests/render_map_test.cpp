@@ -277,7 +277,8 @@ TEST(SurveyMap, ScaleBarOverANarrowFrameKeepsItsLabelsApart) {
 // heights can leave a single label, which tells no gradient. A finer round step is taken where
 // its labels still stand apart; a bar too short for that keeps its one label.
 TEST(SurveyMap, ColourBarCarriesTwoLabelsWhereItHasRoomForThem) {
-  const MapRenderer renderer(CountingGrid(), Style(MapFrame::Encoder));
+  const Grid grid = CountingGrid();  // the renderer keeps a reference to it
+  const MapRenderer renderer(grid, Style(MapFrame::Encoder));
   const QFont font = renderer.PictureLayout(kPicture).fonts.tick;
   const double labelH = QFontMetricsF(font).height();
   const struct Case {
