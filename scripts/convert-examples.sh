@@ -3,8 +3,9 @@
 # both variants, one by one and as folder runs, and the two example surveys with their maps.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+"$root/scripts/install-deps.sh" run
+# Only the converter: the tests, benchmarks and window programs are not needed to convert.
+BUILD_TARGETS=zelvane-convert "$root/scripts/build.sh" -DZELVANE_TESTS=OFF -DZELVANE_BENCH=OFF
 convert="${BUILD_DIR:-$root/build}/apps/zelvane-convert"
 out="$root/out/examples"
 rm -rf "$out"

@@ -1,28 +1,58 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the benchmarks need, if missing.
+# Installs the Debian packages one purpose needs, if missing, and says what it installs.
+#
+#   scripts/install-deps.sh run     build the converter and the window programs, convert logs
+#   scripts/install-deps.sh test    run, plus the test suites, benchmarks and window tests
+#   scripts/install-deps.sh ci      test, plus the fuzzers, the Windows cross-build under Wine and
+#                                   the Debian package check (.ci/run only)
+#
+# Every tool a project script calls comes from one of these lists.
 set -euo pipefail
+purpose="${1:-test}"
 
-packages=(build-essential cmake pkg-config libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev libproj-dev proj-data libgdal-dev gdal-bin nlohmann-json3-dev
-          fonts-dejavu-core clang-format xvfb xauth openbox xdotool locales clang
-          libclang-rt-14-dev hyperfine time bc
-          g++-mingw-w64-x86-64-posix wine64 debootstrap dpkg-dev fakeroot)
+run_packages=(build-essential cmake pkg-config libcli11-dev nlohmann-json3-dev qt6-base-dev
+              libproj-dev proj-data libgdal-dev fonts-dejavu-core)
+# gdal-bin: the GIS tests read outputs back with GDAL's tools; xvfb, openbox, xdotool: the
+# window driven on a virtual screen; locales: the comma-decimal locale; hyperfine, time, bc:
+# the whole-process benchmarks.
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev gdal-bin clang-format xvfb xauth
+               openbox xdotool locales hyperfine time bc)
+# clang and its runtime: the fuzzers; MinGW-w64, Wine and unzip: the Windows converter and its
+# zip; debootstrap, dpkg-dev, fakeroot: the Debian package installed into a clean root.
+ci_packages=(clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix wine64 unzip debootstrap dpkg-dev
+             fakeroot)
+
+case "$purpose" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  ci) packages=("${run_packages[@]}" "${test_packages[@]}" "${ci_packages[@]}") ;;
+  *) echo "usage: install-deps.sh run|test|ci" >&2; exit 1 ;;
+esac
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  echo "Installing ${#missing[@]} Debian packages for '$purpose' (with their dependencies):"
+  echo "  ${missing[*]}"
+  case "$purpose" in
+    run) echo "This takes about 2 to 5 minutes on a fresh machine." ;;
+    test) echo "This takes about 3 to 7 minutes on a fresh machine." ;;
+    ci) echo "This takes about 5 to 10 minutes on a fresh machine (Wine and MinGW-w64 are large)." ;;
+  esac
+  start=$SECONDS
   $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
+  echo "Installed in $((SECONDS - start)) s."
 fi
 
 # A comma-decimal locale for the locale-independence tests.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+if [ "$purpose" != run ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   if [ -f /etc/locale.gen ]; then
     $SUDO sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
     grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
