@@ -22,6 +22,7 @@
 #endif
 #include "platform/Platform.h"
 #include "survey/LoadSurveyLog.h"
+#include "survey/NumberParsing.h"
 #include "survey/PathNames.h"
 
 namespace zelvane {
@@ -29,6 +30,9 @@ namespace zelvane {
 namespace {
 
 const char kProgram[] = "zelvane-convert";
+
+// A heading smoothed over more than a kilometre of travel no longer follows the track.
+constexpr double kLongestHeadingWindowM = 1000;
 
 // The negated flags, whose values CLI11 negates as numbers (see NegatedFlagValueOverflows).
 const char* const kNegatedFlags[] = {"no-avg-heading", "no-level-signals"};
@@ -105,6 +109,8 @@ struct OptionValues {
   std::string variant;
   bool averageHeading = false;
   bool levelSignals = false;
+  std::string geolocation;
+  std::string headingWindow;
   std::string outputDir;
   std::string folder;
   std::string combined;
@@ -133,6 +139,8 @@ struct ConverterParser {
   CLI::App app{"", kProgram};
   OptionValues values;
   CLI::Option* variant = nullptr;
+  CLI::Option* geolocation = nullptr;
+  CLI::Option* headingWindow = nullptr;
   CLI::Option* outputDir = nullptr;
   CLI::Option* folder = nullptr;
   CLI::Option* combined = nullptr;
@@ -172,6 +180,17 @@ struct ConverterParser {
     app.add_flag("--level-signals,!--no-level-signals", values.levelSignals,
                  "subtract each sensor's mean (ARRANGE SIGNAL LEVELS)")
         ->group(kConversion);
+    geolocation = app.add_option("--geolocation", values.geolocation,
+                                 "GPS placement: legacy = the specified one everywhere, true = "
+                                 "metre-true everywhere (default: point files legacy, maps and "
+                                 "GIS files true)")
+                      ->option_text("legacy|true")
+                      ->group(kConversion);
+    headingWindow = app.add_option("--heading-window", values.headingWindow,
+                                   "travelled distance over which the metre-true heading is "
+                                   "smoothed (default 1.5; 0 = to the next row)")
+                        ->option_text("M")
+                        ->group(kConversion);
     folder =
         app.add_option("--folder", values.folder, "convert every *.csv log of SRC_DIR in one run")
             ->option_text("SRC_DIR")
@@ -433,6 +452,23 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
   }
   args.options.averageHeading = values.averageHeading;
   args.options.levelSignals = values.levelSignals;
+  if (parser.geolocation->count() > 0) {
+    if (values.geolocation == "legacy")
+      args.options.geolocation.choice = GeolocationChoice::Legacy;
+    else if (values.geolocation == "true")
+      args.options.geolocation.choice = GeolocationChoice::True;
+    else
+      return UsageError(app, err,
+                        "unknown --geolocation '" + values.geolocation + "' (use legacy or true)");
+  }
+  if (parser.headingWindow->count() > 0) {
+    const auto window = TryParseNumber(values.headingWindow);
+    if (!window || *window < 0 || *window > kLongestHeadingWindowM)
+      return UsageError(app, err,
+                        "--heading-window: '" + values.headingWindow +
+                            "' is not a distance from 0 to 1000 metres");
+    args.options.geolocation.headingWindow = *window;
+  }
   args.haveOutputDir = parser.outputDir->count() > 0;
   args.outputDir = values.outputDir;
   args.haveFolder = parser.folder->count() > 0;

@@ -192,6 +192,9 @@ MapStyle PreviewMaps::Style(ArrangeMode mode, int table, const std::string& titl
   SplitCaption(QuantityCaption(variant_, table), style);
   style.frame = mode == ArrangeMode::Gps ? MapFrame::GpsProjected : MapFrame::Encoder;
   style.frameName = mode == ArrangeMode::Gps ? crsName : QStringLiteral("encoder frame");
+  if (mode == ArrangeMode::Gps)
+    style.placement = settings_.metreTrue ? QStringLiteral("true positions")
+                                          : QStringLiteral("specified positions");
   style.palette = settings_.diverging ? MapPalette::Diverging : MapPalette::Sequential;
   for (const MetricPoint& at : grids_.Grids(mode).Unrepaired())
     style.unrepaired.emplace_back(at.xM, at.yM);

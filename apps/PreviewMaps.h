@@ -18,6 +18,7 @@ struct PreviewSettings {
   SurveyGridRunOptions grid;  // cell, blanking, CRS
   bool diverging = false;     // levelled readings: blue-white-red around 0
   bool quiet = false;         // no warnings
+  bool metreTrue = true;      // GPS maps from metre-true positions (else the specified ones)
 };
 
 class PreviewMaps {

@@ -34,7 +34,7 @@ void ProjectedPointFiles::Begin(const PlacementStart& start) {
 }
 
 void ProjectedPointFiles::Place(const PlacedReading& reading) {
-  const EastNorth position = projection_.Forward(LonLat{reading.longitude, reading.latitude});
+  const EastNorth position = projection_.Forward(LonLat{reading.mapLongitude, reading.mapLatitude});
   xy_.clear();
   AppendMetres(xy_, position.east);
   xy_ += ';';

@@ -52,6 +52,7 @@ std::unique_ptr<PreviewMaps> MakePreviews(const Arguments& args) {
   settings.grid.crs = ParseCrsChoice(args.crs);
   settings.diverging = args.options.levelSignals;
   settings.quiet = args.quiet;
+  settings.metreTrue = args.options.geolocation.choice != GeolocationChoice::Legacy;
   return std::make_unique<PreviewMaps>(args.variant, std::move(settings));
 }
 #else
@@ -73,7 +74,7 @@ std::unique_ptr<GisOutputs> MakeGis(const Arguments& args, Previews* previews) {
   settings.grid.grid = GridOptions{args.cellM, args.blankM};
   settings.grid.crs = ParseCrsChoice(args.crs);
   settings.quiet = args.quiet;
-  settings.metadata = RunMetadata(args.variant, args.given, settings);
+  settings.metadata = RunMetadata(args.variant, args.given, settings, args.options.geolocation);
   SurveyGridRun* shared = nullptr;
 #if ZELVANE_HAVE_RENDER
   if (previews != nullptr) shared = &previews->Grids();

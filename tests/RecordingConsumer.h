@@ -14,8 +14,8 @@
 namespace zelvane::testing {
 
 inline auto Fields(const PlacedReading& r) {
-  return std::make_tuple(r.mode, r.row, r.sensor, r.longitude, r.latitude, r.encoderCount,
-                         r.componentCount, r.values, r.quality);
+  return std::make_tuple(r.mode, r.row, r.sensor, r.longitude, r.latitude, r.mapLongitude,
+                         r.mapLatitude, r.encoderCount, r.componentCount, r.values, r.quality);
 }
 
 class RecordingConsumer : public PlacementConsumer {

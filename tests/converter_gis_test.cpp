@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <set>
@@ -225,30 +226,53 @@ TEST(ConverterGis, GridInTheRunsProjectionCoveringItsReadings) {
 }
 
 // The projected file's lines are the GPS file's positions through PROJ, to the millimetre.
+// The projected files follow the placement of the maps (metre-true unless --geolocation legacy),
+// the GPS point files the specified one unless --geolocation true: each projected line is its
+// own run's GPS line of that placement, projected by PROJ.
 TEST(ConverterGis, ProjectedLinesAgreeWithProj) {
-  TempDir dir;
-  ASSERT_EQ(
-      Convert({"--variant", "3c", "--output-dir", dir / "out", "--utm", kRun101.string()}, dir), 0)
-      << ReadFile(dir / "stderr.txt");
-  const std::vector<std::string> degrees = Lines(dir.Path() / "out" / "GPS_HY_run101.txt");
-  const std::vector<std::string> metres = Lines(dir.Path() / "out" / "UTM_GPS_HY_run101.txt");
-  ASSERT_EQ(metres.size(), degrees.size());
-  EXPECT_EQ(metres[0], "Easting,m;Northing,m;Hy,nT;");
-  Projection utm(kRun101Epsg);
-  for (std::size_t i : {std::size_t{1}, std::size_t{2}, degrees.size() - 1}) {
-    SCOPED_TRACE(metres[i]);
-    const std::vector<double> lonLat = Cells(degrees[i]);
-    const std::vector<double> eastNorth = Cells(metres[i]);
-    const EastNorth expected = utm.Forward(LonLat{lonLat[0], lonLat[1]});
-    // The degree texts carry 8 decimals (a millimetre or so); the metres 3.
-    EXPECT_NEAR(eastNorth[0], expected.east, 2e-3);
-    EXPECT_NEAR(eastNorth[1], expected.north, 2e-3);
-    EXPECT_EQ(eastNorth[2], lonLat[2]);
-    // Three decimals, always.
-    const std::size_t point = metres[i].find('.');
-    ASSERT_NE(point, std::string::npos);
-    EXPECT_EQ(metres[i].find(';'), point + 4);
+  const struct {
+    const char* label;
+    std::vector<std::string> placement;  // options
+  } runs[] = {
+      {"default", {}},
+      {"metre-true", {"--geolocation", "true"}},
+      {"specified", {"--geolocation", "legacy"}},
+  };
+  std::map<std::string, std::pair<std::string, std::string>> files;  // GPS_ and UTM_ bytes
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.label);
+    TempDir dir;
+    std::vector<std::string> args{"--variant", "3c", "--output-dir", dir / "out", "--utm"};
+    args.insert(args.end(), run.placement.begin(), run.placement.end());
+    args.push_back(kRun101.string());
+    ASSERT_EQ(Convert(args, dir), 0) << ReadFile(dir / "stderr.txt");
+    files[run.label] = {ReadFile(dir.Path() / "out" / "GPS_HY_run101.txt"),
+                        ReadFile(dir.Path() / "out" / "UTM_GPS_HY_run101.txt")};
+    if (run.placement.empty()) continue;  // compared with the other two below
+    const std::vector<std::string> degrees = Lines(dir.Path() / "out" / "GPS_HY_run101.txt");
+    const std::vector<std::string> metres = Lines(dir.Path() / "out" / "UTM_GPS_HY_run101.txt");
+    ASSERT_EQ(metres.size(), degrees.size());
+    EXPECT_EQ(metres[0], "Easting,m;Northing,m;Hy,nT;");
+    Projection utm(kRun101Epsg);
+    for (std::size_t i : {std::size_t{1}, std::size_t{2}, degrees.size() - 1}) {
+      SCOPED_TRACE(metres[i]);
+      const std::vector<double> lonLat = Cells(degrees[i]);
+      const std::vector<double> eastNorth = Cells(metres[i]);
+      const EastNorth expected = utm.Forward(LonLat{lonLat[0], lonLat[1]});
+      // The degree texts carry 8 decimals (a millimetre or so); the metres 3.
+      EXPECT_NEAR(eastNorth[0], expected.east, 2e-3);
+      EXPECT_NEAR(eastNorth[1], expected.north, 2e-3);
+      EXPECT_EQ(eastNorth[2], lonLat[2]);
+      // Three decimals, always.
+      const std::size_t point = metres[i].find('.');
+      ASSERT_NE(point, std::string::npos);
+      EXPECT_EQ(metres[i].find(';'), point + 4);
+    }
   }
+  // By default the point files keep the specified placement, the projected files are true.
+  EXPECT_EQ(files["default"].first, files["specified"].first);
+  EXPECT_EQ(files["default"].second, files["metre-true"].second);
+  EXPECT_NE(files["metre-true"].first, files["specified"].first);
 }
 
 // With an encoder origin the encoder layer lies in the projected CRS, shifted and rotated.

@@ -185,7 +185,7 @@ TEST(GeoPackageWriter, HoldsEveryPlacedReadingInBothLayers) {
     ExpectFeaturesAre(
         *gps, placed.gps.readings, v, "run07.csv", 3,
         [](const PlacedReading& r) {
-          return std::pair{r.longitude, r.latitude};
+          return std::pair{r.mapLongitude, r.mapLatitude};
         },
         0);
     OGREnvelope extent;
@@ -267,7 +267,7 @@ TEST(GeoPackageWriter, ArrangementsTakingTurnsKeepTheirLayersAndLaggedPositions)
   ExpectFeaturesAre(
       *gps, recorded.gps.readings, v, "run07.csv", 3,
       [](const PlacedReading& r) {
-        return std::pair{r.longitude, r.latitude};
+        return std::pair{r.mapLongitude, r.mapLatitude};
       },
       0);
   const EncoderFrame frame = *recorded.enc.start->frame;
@@ -317,7 +317,7 @@ TEST(GeoPackageWriter, ProjectsTheGpsLayerAndPlacesTheEncoderFrameByItsOrigin) {
     ExpectFeaturesAre(
         *gps, placed.gps.readings, k3C, "run07.csv", 3,
         [&](const PlacedReading& r) {
-          const EastNorth p = projection.Forward(LonLat{r.longitude, r.latitude});
+          const EastNorth p = projection.Forward(LonLat{r.mapLongitude, r.mapLatitude});
           return std::pair{p.east, p.north};
         },
         1e-3);
@@ -465,8 +465,8 @@ std::vector<PlacedReading> GridReadings() {
       PlacedReading r;
       r.row = sample + 3;
       r.sensor = sensor;
-      r.longitude = 37.2 + 2e-3 * profile + 1e-4 * sensor + 1.7e-6;
-      r.latitude = 55.5 + 2e-4 * along + 3.1e-6;
+      r.mapLongitude = 37.2 + 2e-3 * profile + 1e-4 * sensor + 1.7e-6;
+      r.mapLatitude = 55.5 + 2e-4 * along + 3.1e-6;
       r.componentCount = 3;
       r.values = {sample, sensor, -sample};
       readings.push_back(r);
@@ -493,8 +493,8 @@ std::set<std::pair<int, int>> ReadingsInside(const std::vector<PlacedReading>& r
                                              const LonLatWindow& w) {
   std::set<std::pair<int, int>> inside;
   for (const PlacedReading& r : readings)
-    if (r.longitude >= w.west && r.longitude <= w.east && r.latitude >= w.south &&
-        r.latitude <= w.north)
+    if (r.mapLongitude >= w.west && r.mapLongitude <= w.east && r.mapLatitude >= w.south &&
+        r.mapLatitude <= w.north)
       inside.emplace(r.row, r.sensor + 1);
   return inside;
 }
@@ -562,16 +562,16 @@ TEST(GeoPackageWriter, TheSpatialIndexOfALargeLayerAnswersFiltersAndLaterEdits) 
     ASSERT_EQ(gps->CreateFeature(added.get()), OGRERR_NONE);
     PlacedReading addedReading;
     addedReading.row = 9000;
-    addedReading.longitude = 37.20005;
-    addedReading.latitude = 55.50005;
+    addedReading.mapLongitude = 37.20005;
+    addedReading.mapLatitude = 55.50005;
     edited.push_back(addedReading);
 
     std::unique_ptr<OGRFeature> moved(gps->GetFeature(1));  // row 3, sensor 1
     ASSERT_TRUE(moved);
     moved->SetGeometryDirectly(new OGRPoint(37.25, 55.65));
     ASSERT_EQ(gps->SetFeature(moved.get()), OGRERR_NONE);
-    edited[0].longitude = 37.25;
-    edited[0].latitude = 55.65;
+    edited[0].mapLongitude = 37.25;
+    edited[0].mapLatitude = 55.65;
     ASSERT_EQ(gps->DeleteFeature(2), OGRERR_NONE);  // row 3, sensor 2
     edited.erase(edited.begin() + 1);
 

@@ -326,12 +326,12 @@ void GeoPackageWriter::Place(const PlacedReading& reading) {
   double y = 0;
   if (reading.mode == ArrangeMode::Gps) {
     if (s.projection) {
-      const EastNorth en = s.projection->Forward(LonLat{reading.longitude, reading.latitude});
+      const EastNorth en = s.projection->Forward(LonLat{reading.mapLongitude, reading.mapLatitude});
       x = en.east;
       y = en.north;
     } else {
-      x = reading.longitude;
-      y = reading.latitude;
+      x = reading.mapLongitude;
+      y = reading.mapLatitude;
     }
   } else {
     if (!s.frame) throw std::logic_error("an encoder reading without its frame");

@@ -51,14 +51,17 @@ void LockedConsumer::HandOn() {
 }
 
 ExportMetadata RunMetadata(ConverterVariant variant, const std::vector<std::string>& given,
-                           const GisFileSettings& settings) {
+                           const GisFileSettings& settings, const GeolocationOptions& geolocation) {
   std::string commandLine;
   for (const std::string& word : given) commandLine += (commandLine.empty() ? "" : " ") + word;
   ExportMetadata items{
       {"ZELVANE_VARIANT", variant == ConverterVariant::Gradiometer ? "gradiometer" : "3c"},
       {"ZELVANE_OPTIONS", commandLine},
       {"ZELVANE_CRS", settings.grid.crs.Text()},
+      {"ZELVANE_GPS_PLACEMENT", GeolocationName(geolocation.choice != GeolocationChoice::Legacy)},
   };
+  if (geolocation.choice != GeolocationChoice::Legacy)
+    items.emplace_back("ZELVANE_HEADING_WINDOW_M", MillimetresText(geolocation.headingWindow));
   if (settings.encoderOrigin)
     items.emplace_back("ZELVANE_ENCODER_ORIGIN",
                        MillimetresText(settings.encoderOrigin->eastM) + "," +

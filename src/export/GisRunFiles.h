@@ -18,6 +18,7 @@
 #include "export/ExportMetadata.h"
 #include "export/GeoPackageWriter.h"
 #include "geo/SurveyGridRun.h"
+#include "positioning/TrueGeolocation.h"
 
 namespace zelvane {
 
@@ -123,8 +124,10 @@ std::string GridFileName(ConverterVariant variant, ArrangeMode mode, int table,
                          std::string_view currentLogName);
 
 // The options of a run as metadata items of its GIS files: the variant, the options as the
-// user gave them (`given`, words of a command line), the CRS choice and the encoder origin.
+// user gave them (`given`, words of a command line), the CRS choice, the encoder origin and
+// which GPS placement gave the positions.
 ExportMetadata RunMetadata(ConverterVariant variant, const std::vector<std::string>& given,
-                           const GisFileSettings& settings);
+                           const GisFileSettings& settings,
+                           const GeolocationOptions& geolocation = {});
 
 }  // namespace zelvane

@@ -63,7 +63,7 @@ void SurveyGridConsumer::GrowForRun() {
 
 MetricPoint SurveyGridConsumer::PositionOf(const PlacedReading& reading) {
   if (reading.mode == ArrangeMode::Gps)
-    return transform_->Forward(reading.longitude, reading.latitude);
+    return transform_->Forward(reading.mapLongitude, reading.mapLatitude);
   if (!frame_) throw std::logic_error("encoder reading placed without its frame");
   // A lagged reading between two samples lies at its interpolated count.
   if (reading.interpolatedCount)

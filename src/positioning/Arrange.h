@@ -9,6 +9,7 @@
 
 #include "positioning/ArrangeOutcome.h"
 #include "positioning/PlacementConsumer.h"
+#include "positioning/TrueGeolocation.h"
 #include "survey/LogHeader.h"
 #include "survey/SurveyTable.h"
 
@@ -20,6 +21,8 @@ class ReadingBlocks;
 struct ArrangeOptions {
   bool averageHeading = false;  // AVERAGE THE HEADING
   bool levelSignals = false;    // ARRANGE SIGNAL LEVELS
+  // Which GPS placement the tables and the other outputs follow.
+  GeolocationOptions geolocation = {};
   // Field processing (despiking, robust levels, a lag, readings left out): when set, it places
   // the readings instead of the plain arrangements below. Null keeps them exactly as they are.
   ProcessedArrangement* processing = nullptr;

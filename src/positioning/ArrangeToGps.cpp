@@ -1,10 +1,14 @@
+#include <vector>
+
 #include "positioning/Arrange.h"
 #include "positioning/DensifyGpsTrack.h"
+#include "positioning/GpsPositions.h"
 #include "positioning/LevelledReading.h"
 #include "positioning/SensorGeolocation.h"
 #include "positioning/SignalLevels.h"
 #include "survey/CellNumbers.h"
 #include "survey/CheckedArithmetic.h"
+#include "survey/NumberParsing.h"
 
 namespace zelvane {
 
@@ -27,14 +31,31 @@ ArrangeOutcome ArrangeToGps(SurveyTable& table, const LogHeader& header, Convert
     start.capacity = static_cast<std::size_t>(kSensorCount) * (dataRows > 0 ? dataRows : 0);
     gps.Begin(start);
     DensifyGpsTrack(table);
-    const double firstLat = NumberCell(table, 0, 3), firstLon = NumberCell(table, 1, 3);
-    const double lastLat = NumberCell(table, 0, last), lastLon = NumberCell(table, 1, last);
-    const double headingAll =
-        HeadingOfTravel(header.LatitudeSign, firstLat, firstLon, lastLat, lastLon, last);
+    GpsPositions positions(header, options.geolocation);
+    double headingAll = 0;
+    if (positions.NeedsSpecified()) {
+      const double firstLat = NumberCell(table, 0, 3), firstLon = NumberCell(table, 1, 3);
+      const double lastLat = NumberCell(table, 0, last), lastLon = NumberCell(table, 1, last);
+      headingAll = HeadingOfTravel(header.LatitudeSign, firstLat, firstLon, lastLat, lastLon, last);
+    }
+    // Metre-true headings are smoothed along the track: it is read ahead, up to its first
+    // coordinate that does not parse (the placement stops there when it reaches it).
+    std::vector<double> trueHeading;
+    if (positions.NeedsTrue()) {
+      std::vector<double> trackLat, trackLon;
+      for (int p = 3; p <= last; ++p) {
+        const auto lat = TryParseNumber(table.Cell(0, p));
+        const auto lon = TryParseNumber(table.Cell(1, p));
+        if (!lat || !lon) break;
+        trackLat.push_back(*lat);
+        trackLon.push_back(*lon);
+      }
+      trueHeading = positions.TrueHeadings(trackLat, trackLon, static_cast<int>(trackLat.size()),
+                                           options.averageHeading);
+    }
     LevelledReadings readings(table, variant, options.readings, options.reader);
     const SignalLevels levels = readings.Levels(options.levelSignals, LevelForm::Rounded);
 
-    SensorGeolocation geolocation(header);
     double heading = headingAll;
     double nextLat = 0, nextLon = 0;
     bool haveNext = false;
@@ -48,22 +69,20 @@ ArrangeOutcome ArrangeToGps(SurveyTable& table, const LogHeader& header, Convert
         lon = NumberCell(table, 1, p);
       }
       haveNext = false;
-      if (!options.averageHeading && p < last) {
+      if (positions.NeedsSpecified() && !options.averageHeading && p < last) {
         nextLat = NumberCell(table, 0, p + 1);
         nextLon = NumberCell(table, 1, p + 1);
         haveNext = true;
         heading = HeadingOfTravel(header.LatitudeSign, lat, lon, nextLat, nextLon, p);
       }
-      geolocation.SetSample(p, lat, lon, heading);
+      positions.SetSample(p, lat, lon, heading, trueHeading.empty() ? 0.0 : trueHeading[p - 3]);
       for (int k = 0; k < kSensorCount; ++k) {
         // The position is formed (and may fail) before the reading is looked at.
-        const GeoPosition at = geolocation.Place(k);
+        positions.Place(k, reading);
         if (!readings.Complete(k, p)) continue;
         readings.Read(k, p, levels, reading.values.data());
         reading.row = p;
         reading.sensor = k;
-        reading.longitude = at.longitude;
-        reading.latitude = at.latitude;
         gps.Place(reading);
         ++outcome.placed;
       }

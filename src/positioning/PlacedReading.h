@@ -25,9 +25,13 @@ struct PlacedReading {
   int row = 0;     // table row of the sample (data rows start at 3)
   int sensor = 0;  // 0..11
 
-  // GPS placements: X and Y as placed, longitude and latitude in signed degrees.
+  // GPS placements: X and Y of the point tables, longitude and latitude in signed degrees.
   double longitude = 0;
   double latitude = 0;
+  // GPS placements: where maps, grids and GIS files put the reading (metre-true unless the run
+  // asks for the specified placement everywhere).
+  double mapLongitude = 0;
+  double mapLatitude = 0;
   // Encoder placements: the count; X and Y follow from the EncoderFrame of the arrangement.
   std::int32_t encoderCount = 0;
   // Set when the reading belongs to a position between two samples (a lag correction): the

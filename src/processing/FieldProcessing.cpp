@@ -7,6 +7,7 @@
 
 #include "positioning/DensifyGpsTrack.h"
 #include "positioning/EncoderFrame.h"
+#include "positioning/GpsPositions.h"
 #include "positioning/LevelledReading.h"
 #include "positioning/SensorGeolocation.h"
 #include "processing/BesideTask.h"
@@ -237,6 +238,7 @@ ArrangeOutcome FieldProcessing::ArrangeToGps(SurveyTable& table, const LogHeader
                                              ConverterVariant variant,
                                              const ArrangeOptions& options,
                                              PlacementConsumer& gps) {
+  report_.geolocation = options.geolocation;
   LogReport& log = report_.logs.back();
   const int last = table.RowCount() - 1;
   const int dataRows = last - 2;
@@ -263,10 +265,13 @@ ArrangeOutcome FieldProcessing::ArrangeToGps(SurveyTable& table, const LogHeader
         ++log.densifiedFixes;
       }
     DensifyGpsTrack(table);
-    const double firstLat = NumberCell(table, 0, 3), firstLon = NumberCell(table, 1, 3);
-    const double lastLat = NumberCell(table, 0, last), lastLon = NumberCell(table, 1, last);
-    const double headingAll =
-        HeadingOfTravel(header.LatitudeSign, firstLat, firstLon, lastLat, lastLon, last);
+    GpsPositions positions(header, options.geolocation);
+    double headingAll = 0;
+    if (positions.NeedsSpecified()) {
+      const double firstLat = NumberCell(table, 0, 3), firstLon = NumberCell(table, 1, 3);
+      const double lastLat = NumberCell(table, 0, last), lastLon = NumberCell(table, 1, last);
+      headingAll = HeadingOfTravel(header.LatitudeSign, firstLat, firstLon, lastLat, lastLon, last);
+    }
     const std::vector<SignalLevels> levels = Levels(table, variant, options, LevelForm::Rounded);
     for (std::size_t p = 0; p < levels.size(); ++p)
       for (int k = 0; k < kSensorCount; ++k)
@@ -290,14 +295,17 @@ ArrangeOutcome FieldProcessing::ArrangeToGps(SurveyTable& table, const LogHeader
         trackFailure = std::current_exception();
       }
     }
-    double h = headingAll;
-    for (int i = 0; i < readableTrack; ++i) {
-      if (!options.averageHeading && i + 1 < readableTrack)
-        h = HeadingOfTravel(header.LatitudeSign, lat[i], lon[i], lat[i + 1], lon[i + 1], i + 3);
-      heading[i] = h;
+    if (positions.NeedsSpecified()) {
+      double h = headingAll;
+      for (int i = 0; i < readableTrack; ++i) {
+        if (!options.averageHeading && i + 1 < readableTrack)
+          h = HeadingOfTravel(header.LatitudeSign, lat[i], lon[i], lat[i + 1], lon[i + 1], i + 3);
+        heading[i] = h;
+      }
     }
+    const std::vector<double> trueHeading =
+        positions.TrueHeadings(lat, lon, readableTrack, options.averageHeading);
 
-    SensorGeolocation geolocation(header);
     std::size_t pass = 0;
     for (int i = 0; i < samples; ++i) {
       const int p = i + 3;
@@ -315,20 +323,20 @@ ArrangeOutcome FieldProcessing::ArrangeToGps(SurveyTable& table, const LogHeader
         at = *lagged;
       }
       const int headingTo =
-          !options.averageHeading && at.before + 1 < samples ? at.before + 1 : at.before;
+          positions.NeedsSpecified() && !options.averageHeading && at.before + 1 < samples
+              ? at.before + 1
+              : at.before;
       if (std::max(at.after, headingTo) >= readableTrack) std::rethrow_exception(trackFailure);
-      geolocation.SetSample(p, Interpolate(lat[at.before], lat[at.after], at.fraction),
-                            Interpolate(lon[at.before], lon[at.after], at.fraction),
-                            heading[at.before]);
+      positions.SetSample(p, Interpolate(lat[at.before], lat[at.after], at.fraction),
+                          Interpolate(lon[at.before], lon[at.after], at.fraction),
+                          heading[at.before], trueHeading.empty() ? 0.0 : trueHeading[at.before]);
       for (int k = 0; k < kSensorCount; ++k) {
-        const GeoPosition placed = geolocation.Place(k);
+        positions.Place(k, reading);
         const std::uint8_t state = readings_.State(i, k);
         if (LeftOutUnrepaired(state)) {
           PlacedReading left = reading;
           left.row = p;
           left.sensor = k;
-          left.longitude = placed.longitude;
-          left.latitude = placed.latitude;
           left.values = {};
           left.quality = kReadingUnrepaired;
           gps.LeftOut(left);
@@ -338,8 +346,6 @@ ArrangeOutcome FieldProcessing::ArrangeToGps(SurveyTable& table, const LogHeader
         Values(table, variant, i, k, levels[pass], reading);
         reading.row = p;
         reading.sensor = k;
-        reading.longitude = placed.longitude;
-        reading.latitude = placed.latitude;
         reading.quality = QualityOf(state);
         if (!ownFix[at.before] || at.fraction != 0) reading.quality |= kFixInterpolated;
         gps.Place(reading);

@@ -212,6 +212,10 @@ json ReportJson(const RunReport& report, int components) {
   json j;
   j["version"] = ZELVANE_VERSION;
   j["options"] = OptionsJson(report);
+  const GeolocationChoice choice = report.geolocation.choice;
+  j["placement"] = {{"point_files", GeolocationName(choice == GeolocationChoice::True)},
+                    {"maps_and_gis", GeolocationName(choice != GeolocationChoice::Legacy)},
+                    {"heading_window_m", report.geolocation.headingWindow}};
   json lag;
   lag["estimated"] = report.lagEstimated ? json(*report.lagEstimated) : json(nullptr);
   lag["correlation_peak"] = report.lagPeak;

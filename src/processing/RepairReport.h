@@ -11,6 +11,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "positioning/ArrangeOutcome.h"
+#include "positioning/TrueGeolocation.h"
 #include "processing/LogReadings.h"
 #include "processing/ProcessingOptions.h"
 #include "processing/TravelPasses.h"
@@ -76,6 +77,7 @@ struct LogReport {
 
 struct RunReport {
   ProcessingOptions options;
+  GeolocationOptions geolocation;      // which GPS placement the tables and the maps followed
   std::vector<std::string> arguments;  // the other options of the run, as given
   std::optional<double> lagEstimated;
   double lagPeak = 0, lagSharpness = 0;

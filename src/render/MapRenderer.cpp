@@ -55,6 +55,7 @@ QString MapRenderer::Subtitle() const {
     quantity += (quantity.isEmpty() ? QString() : QStringLiteral(", ")) + style_.units;
   if (!quantity.isEmpty()) parts << quantity;
   parts << FrameDescription(style_);
+  if (!style_.placement.isEmpty()) parts << style_.placement;
   if (!grid_.Empty()) {
     parts << QStringLiteral("cell ") + QString::fromStdString(MetresText(grid_.cellM)) +
                  QStringLiteral(" m");

@@ -27,6 +27,8 @@ struct MapStyle {
   QString quantity;   // the table's quantity, e.g. "Hz" or "grad(H)"
   QString units;      // "nT" or "nT/m"
   QString frameName;  // optional, e.g. "WGS 84 / UTM zone 37N"; shown under the title
+  // Which GPS placement gave the positions ("true positions"); shown after the frame.
+  QString placement;
   MapFrame frame = MapFrame::GpsProjected;
   MapPalette palette = MapPalette::Sequential;
   // Cells without data; opaque light grey on pictures, transparent lets a background show.

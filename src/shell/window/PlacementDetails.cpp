@@ -1,5 +1,7 @@
 #include "shell/window/PlacementDetails.h"
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace zelvane {
@@ -12,6 +14,7 @@ void Release(std::vector<T>& v) {
 }
 
 constexpr std::size_t kReadingsPerProgress = 65536;
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
 
@@ -23,6 +26,7 @@ void PlacementDetails::Clear() {
   Release(rows_);
   Release(quality_);
   Release(interpolated_);
+  Release(mapPositions_);
 }
 
 void PlacementDetails::Begin(const PlacementStart& start) {
@@ -40,10 +44,25 @@ void PlacementDetails::Place(const PlacedReading& reading) {
   const std::size_t index = sensors_.size();
   sensors_.push_back(static_cast<std::uint8_t>(reading.sensor));
   if (rows_.empty() || rows_.back().row != reading.row) rows_.push_back({index, reading.row});
-  if (reading.quality != 0 && quality_.empty()) quality_.assign(index, 0);
-  if (!quality_.empty()) quality_.push_back(reading.quality);
-  if (reading.interpolatedCount && interpolated_.empty()) interpolated_.assign(index, std::nullopt);
-  if (!interpolated_.empty()) interpolated_.push_back(reading.interpolatedCount);
+  // Each list starts at its first reading that needs it, with the readings before it filled in
+  // (the list may start at the very first reading, when it is still empty).
+  if (reading.quality != 0 || !quality_.empty()) {
+    quality_.resize(index, 0);
+    quality_.push_back(reading.quality);
+  }
+  if (reading.interpolatedCount || !interpolated_.empty()) {
+    interpolated_.resize(index, std::nullopt);
+    interpolated_.push_back(reading.interpolatedCount);
+  }
+  if (reading.mode == ArrangeMode::Gps) {
+    const bool moved =
+        reading.mapLongitude != reading.longitude || reading.mapLatitude != reading.latitude;
+    // Readings before the first moved one sit at their table positions: NaN, filled on replay.
+    if (moved || !mapPositions_.empty()) {
+      mapPositions_.resize(index, {kNan, kNan});
+      mapPositions_.push_back({reading.mapLongitude, reading.mapLatitude});
+    }
+  }
 }
 
 void PlacementDetails::Finish(const ArrangeOutcome& outcome) {
@@ -80,6 +99,12 @@ void PlacementDetails::Replay(const PointTableSet& tables, PlacementConsumer& co
     if (gps) {
       reading.longitude = tables.Longitudes()[i];
       reading.latitude = tables.Latitudes()[i];
+      reading.mapLongitude = reading.longitude;
+      reading.mapLatitude = reading.latitude;
+      if (!mapPositions_.empty() && !std::isnan(mapPositions_[i][0])) {
+        reading.mapLongitude = mapPositions_[i][0];
+        reading.mapLatitude = mapPositions_[i][1];
+      }
     } else {
       reading.encoderCount = tables.EncoderCounts()[i];
       reading.interpolatedCount = interpolated_.empty() ? std::nullopt : interpolated_[i];

@@ -7,8 +7,11 @@
 // once more).
 //
 // About two bytes a reading: the rows are kept as runs (one entry per sample, not per
-// reading), the quality flags and counts between samples only once one occurs.
+// reading), the quality flags and counts between samples only once one occurs. A GPS placement
+// whose maps follow another placement than its tables adds sixteen bytes a reading: the map
+// position itself.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -57,6 +60,8 @@ class PlacementDetails : public PlacementConsumer {
   std::vector<RowRun> rows_;
   std::vector<QualityFlags> quality_;                  // empty while every flag is 0
   std::vector<std::optional<Extended>> interpolated_;  // empty while none is set
+  // Map longitude and latitude, signed degrees; empty while each equals the table's.
+  std::vector<std::array<double, 2>> mapPositions_;
 };
 
 }  // namespace zelvane
