@@ -92,6 +92,16 @@ TEST_F(ConverterCli, UsageErrorsExitWithOne) {
        "--no-level-signals: '-99999999999999999999true' is not true or false"},
       {{"--variant", "3c", "--no-avg-heading=-9223372036854775808", "x.csv"},
        "--no-avg-heading: '-9223372036854775808' is not true or false"},
+      {{"--variant", "3c", "--geolocation", "wgs84", "x.csv"},
+       "unknown --geolocation 'wgs84' (use legacy or true)"},
+      {{"--variant", "3c", "--heading-window", "-0.5", "x.csv"},
+       "--heading-window: '-0.5' is not a distance from 0 to 1000 metres"},
+      {{"--variant", "3c", "--heading-window", "0x10", "x.csv"},
+       "--heading-window: '0x10' is not a distance from 0 to 1000 metres"},
+      {{"--variant", "3c", "--heading-window", "1e9", "x.csv"},
+       "--heading-window: '1e9' is not a distance from 0 to 1000 metres"},
+      {{"--variant", "3c", "--heading-window", "nan", "x.csv"},
+       "--heading-window: 'nan' is not a distance from 0 to 1000 metres"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Joined(c.args));

@@ -333,6 +333,46 @@ TEST(ConverterGis, EncoderOriginPlacesTheEncoderLayer) {
   }
 }
 
+// Every GIS file says which GPS placement made it, and over what distance the heading was
+// smoothed when it was metre-true.
+TEST(ConverterGis, FilesRecordTheirPlacement) {
+  const struct {
+    std::vector<std::string> options;
+    const char* placement;
+    const char* window;  // null: no such item
+  } cases[] = {
+      {{}, "true", "1.500"},
+      {{"--heading-window", "0"}, "true", "0.000"},
+      {{"--geolocation", "true", "--heading-window", "2.25"}, "true", "2.250"},
+      {{"--geolocation", "legacy"}, "legacy", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.placement + std::string(" ") + (c.window ? c.window : "-"));
+    TempDir dir;
+    std::vector<std::string> args{"--variant",      "3c",     "--output-dir", dir / "out", "--gpkg",
+                                  dir / "run.gpkg", "--grid", dir / "grids"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(kRun101.string());
+    ASSERT_EQ(Convert(args, dir), 0) << ReadFile(dir / "stderr.txt");
+    const Dataset gpkg = Open(dir.Path() / "run.gpkg", GDAL_OF_VECTOR);
+    const Dataset tiff = Open(dir.Path() / "grids" / "GPS_HZ_run101.tif", GDAL_OF_RASTER);
+    ASSERT_TRUE(gpkg);
+    ASSERT_TRUE(tiff);
+    for (GDALDataset* file : {gpkg.get(), tiff.get()}) {
+      const char* placement = file->GetMetadataItem("ZELVANE_GPS_PLACEMENT");
+      ASSERT_NE(placement, nullptr);
+      EXPECT_STREQ(placement, c.placement);
+      const char* window = file->GetMetadataItem("ZELVANE_HEADING_WINDOW_M");
+      if (c.window == nullptr) {
+        EXPECT_EQ(window, nullptr);
+      } else {
+        ASSERT_NE(window, nullptr);
+        EXPECT_STREQ(window, c.window);
+      }
+    }
+  }
+}
+
 // A folder run puts every log into the one layer per mode, and projects the combined tables.
 TEST(ConverterGis, FolderRunHasAllLogsInOneLayer) {
   TempDir dir;

@@ -86,9 +86,9 @@ TEST(TrueSensorPlacement, EachSensorWhereTheGeodesicPutsIt) {
   for (const double lat : kLatitudes)
     for (const double headingDeg : kHeadingsDeg)
       for (const auto& o : offsets) {
-        SCOPED_TRACE("latitude " + std::to_string(lat) + ", heading " +
-                     std::to_string(headingDeg) + ", offset " + std::to_string(o.x) + " right " +
-                     std::to_string(o.y) + " behind");
+        SCOPED_TRACE("latitude " + std::to_string(lat) + ", heading " + std::to_string(headingDeg) +
+                     ", offset " + std::to_string(o.x) + " right " + std::to_string(o.y) +
+                     " behind");
         TrueSensorPlacement placement(HeaderWithOffset(o.x, o.y));
         const double lon = 37.21208;
         placement.SetSample(lat, lon, headingDeg * kDeg);
@@ -216,13 +216,13 @@ struct NorthboundLog {
       const int tenThousandths = 121000 - 3 * i;
       std::string fraction = std::to_string(tenThousandths % 10000);
       fraction.insert(0, 4 - fraction.size(), '0');
-      lines.push_back(testing::DataLine(v, "33" + std::to_string(tenThousandths / 10000) + "." +
-                                               fraction,
-                                        "7001.0000", std::to_string(i * 76), "48000"));
+      lines.push_back(
+          testing::DataLine(v, "33" + std::to_string(tenThousandths / 10000) + "." + fraction,
+                            "7001.0000", std::to_string(i * 76), "48000"));
     }
-    const std::string text = testing::LogText(
-        v, testing::RunValuesLine("1", "2.5", "0", offsets), lines, "\r\n",
-        testing::CaptionLine(v, "Latitude,S", "Longitude,W"));
+    const std::string text =
+        testing::LogText(v, testing::RunValuesLine("1", "2.5", "0", offsets), lines, "\r\n",
+                         testing::CaptionLine(v, "Latitude,S", "Longitude,W"));
     EXPECT_EQ(LoadSurveyBytes(text, v, table, header), LoadOutcome::Loaded);
   }
   std::vector<PlacedReading> Placed(GeolocationChoice choice) {

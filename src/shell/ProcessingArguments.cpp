@@ -16,6 +16,10 @@ std::vector<std::string> EquivalentArguments(ConverterVariant variant,
   std::vector<std::string> args{"--variant",
                                 variant == ConverterVariant::ThreeComponent ? "3c" : "gradiometer"};
   if (arrange.averageHeading) args.emplace_back("--avg-heading");
+  if (arrange.geolocation.choice == GeolocationChoice::Legacy)
+    args.insert(args.end(), {"--geolocation", "legacy"});
+  if (arrange.geolocation.choice == GeolocationChoice::True)
+    args.insert(args.end(), {"--geolocation", "true"});
   if (arrange.levelSignals) {
     args.emplace_back("--level-signals");
     if (processing.level == LevelMethod::Median) {

@@ -32,6 +32,7 @@
 #include "TestFiles.h"
 #include "shell/window/BackgroundJob.h"
 #include "shell/window/CellText.h"
+#include "shell/window/ProcessingDialog.h"
 
 namespace zelvane {
 namespace {
@@ -72,8 +73,9 @@ void ExpectSameGeoPackage(const std::string& window, const std::string& converte
   ASSERT_TRUE(mine) << window;
   ASSERT_TRUE(theirs) << converter;
   ASSERT_EQ(mine->GetLayerCount(), theirs->GetLayerCount());
-  for (const char* item : {"ZELVANE_VERSION", "ZELVANE_VARIANT", "ZELVANE_CRS",
-                           "ZELVANE_ENCODER_ORIGIN", "GPS_CRS", "ENC_CRS"}) {
+  for (const char* item :
+       {"ZELVANE_VERSION", "ZELVANE_VARIANT", "ZELVANE_CRS", "ZELVANE_GPS_PLACEMENT",
+        "ZELVANE_HEADING_WINDOW_M", "ZELVANE_ENCODER_ORIGIN", "GPS_CRS", "ENC_CRS"}) {
     SCOPED_TRACE(item);
     EXPECT_EQ(Item(*mine, item), Item(*theirs, item));
   }
@@ -174,6 +176,7 @@ TEST(WindowExport, SameGeoPackageAsTheConverter) {
     const char* origin;
     std::vector<std::string> converterOptions;
     int gpsEpsg;  // of the GPS layer
+    GeolocationChoice positions = GeolocationChoice::Default;
   } cases[] = {
       {"3c, WGS 84",
        ConverterVariant::ThreeComponent,
@@ -203,6 +206,26 @@ TEST(WindowExport, SameGeoPackageAsTheConverter) {
        "0,0,-90",
        {"--variant", "3c", "--level-signals", "--crs", "EPSG:3857", "--enc-origin", "0,0,-90"},
        3857},
+      {"3c, the specified placement everywhere",
+       ConverterVariant::ThreeComponent,
+       false,
+       false,
+       Crs::Wgs84,
+       "",
+       "",
+       {"--variant", "3c", "--geolocation", "legacy"},
+       4326,
+       GeolocationChoice::Legacy},
+      {"gradiometer, metre-true everywhere",
+       ConverterVariant::Gradiometer,
+       false,
+       false,
+       Crs::Wgs84,
+       "",
+       "",
+       {"--variant", "gradiometer", "--geolocation", "true"},
+       4326,
+       GeolocationChoice::True},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -210,6 +233,12 @@ TEST(WindowExport, SameGeoPackageAsTheConverter) {
     const QString log = test::RunFixture(c.variant);
     FakeDialogs* fake = nullptr;
     auto form = ArrangedForm(c.variant, log, c.averageHeading, c.levelSignals, &fake);
+    if (c.positions != GeolocationChoice::Default) {
+      // Chosen in the settings after arranging: the tables are arranged again.
+      ProcessingDialog* settings = form->ProcessingSettingsDialog();
+      settings->SetPositions(c.positions);
+      ASSERT_TRUE(settings->Apply());
+    }
     ExportChoice choice;
     choice.geoPackage = Q(dir / "window.gpkg");
     choice.gpsCrs = c.crs;

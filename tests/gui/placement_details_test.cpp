@@ -37,15 +37,25 @@ TEST(PlacementDetails, ReplayGivesBackEveryReadingAsPlaced) {
     std::vector<int> marked;  // readings that carry the detail
     void (*mark)(PlacedReading&);
   } cases[] = {
-      {"a flag on the first reading", ArrangeMode::Gps, {0, 3},
+      {"a flag on the first reading",
+       ArrangeMode::Gps,
+       {0, 3},
        [](PlacedReading& r) { r.quality = kFixInterpolated; }},
-      {"a flag from the third reading", ArrangeMode::Gps, {2, 5},
+      {"a flag from the third reading",
+       ArrangeMode::Gps,
+       {2, 5},
        [](PlacedReading& r) { r.quality = kSpikeReplaced | kReadingRepaired; }},
-      {"a count between samples on the first reading", ArrangeMode::Enc, {0, 1},
+      {"a count between samples on the first reading",
+       ArrangeMode::Enc,
+       {0, 1},
        [](PlacedReading& r) { r.interpolatedCount = Extended{12.5L}; }},
-      {"a map position apart on the first reading", ArrangeMode::Gps, {0, 1, 2, 3, 4, 5},
+      {"a map position apart on the first reading",
+       ArrangeMode::Gps,
+       {0, 1, 2, 3, 4, 5},
        [](PlacedReading& r) { r.mapLongitude += 1e-5, r.mapLatitude -= 2e-5; }},
-      {"a map position apart from the second reading", ArrangeMode::Gps, {1, 4},
+      {"a map position apart from the second reading",
+       ArrangeMode::Gps,
+       {1, 4},
        [](PlacedReading& r) { r.mapLongitude -= 3e-5; }},
   };
   for (const auto& c : cases) {

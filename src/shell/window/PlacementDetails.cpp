@@ -1,5 +1,6 @@
 #include "shell/window/PlacementDetails.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -116,6 +117,17 @@ void PlacementDetails::Replay(const PointTableSet& tables, PlacementConsumer& co
     if (progress && (i + 1) % kReadingsPerProgress == 0) progress(i + 1);
   }
   consumer.Finish(outcome_);
+}
+
+void PlacementDetails::MapPositions(std::vector<double>& longitudes,
+                                    std::vector<double>& latitudes) const {
+  if (mode_ != ArrangeMode::Gps) return;
+  const std::size_t n = std::min({mapPositions_.size(), longitudes.size(), latitudes.size()});
+  for (std::size_t i = 0; i < n; ++i)
+    if (!std::isnan(mapPositions_[i][0])) {
+      longitudes[i] = mapPositions_[i][0];
+      latitudes[i] = mapPositions_[i][1];
+    }
 }
 
 }  // namespace zelvane

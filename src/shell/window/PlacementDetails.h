@@ -43,6 +43,10 @@ class PlacementDetails : public PlacementConsumer {
   void Replay(const PointTableSet& tables, PlacementConsumer& consumer,
               const std::function<void(std::size_t done)>& progress = {}) const;
 
+  // Turns the GPS tables' longitudes and latitudes (copied, one per reading) into the
+  // positions the maps take, where those differ.
+  void MapPositions(std::vector<double>& longitudes, std::vector<double>& latitudes) const;
+
  private:
   struct RowRun {
     std::size_t first;  // index of the first reading of this row

@@ -72,6 +72,18 @@ ProcessingDialog::ProcessingDialog(QWidget* parent,
   SkipUnrepairedBox->setObjectName(QStringLiteral("SkipUnrepairedBox"));
   KeepReportBox = new QCheckBox(QStringLiteral("Keep a repair report of every command"), this);
   KeepReportBox->setObjectName(QStringLiteral("KeepReportBox"));
+  // In the order of GeolocationChoice.
+  PositionsBox = new QComboBox(this);
+  PositionsBox->setObjectName(QStringLiteral("PositionsBox"));
+  PositionsBox->addItem(QStringLiteral("Tables as specified, maps and exports metre-true"));
+  PositionsBox->addItem(QStringLiteral("As specified everywhere"));
+  PositionsBox->addItem(QStringLiteral("Metre-true everywhere"));
+  PositionsBox->setToolTip(
+      QStringLiteral("Where the GPS placement puts each sensor. Metre-true: the sensor's offset "
+                     "turned by the heading of the track on WGS 84. The point tables and files "
+                     "keep the specified placement unless metre-true everywhere is chosen."));
+  auto* positionsForm = new QFormLayout;
+  positionsForm->addRow(QStringLiteral("GPS positions:"), PositionsBox);
   auto* lagNote = new QLabel(
       QStringLiteral("The lag is set in the LAG field at the right of the menu bar."), this);
 
@@ -93,6 +105,7 @@ ProcessingDialog::ProcessingDialog(QWidget* parent,
   layout->addWidget(levelGroup);
   layout->addWidget(SkipUnrepairedBox);
   layout->addWidget(KeepReportBox);
+  layout->addLayout(positionsForm);
   layout->addWidget(lagNote);
   layout->addLayout(buttons);
 
@@ -154,6 +167,17 @@ bool ProcessingDialog::Apply() {
   return true;
 }
 
-void ProcessingDialog::AllOff() { Show(ProcessingOptions{}, false); }
+void ProcessingDialog::AllOff() {
+  Show(ProcessingOptions{}, false);
+  SetPositions(GeolocationChoice::Default);
+}
+
+GeolocationChoice ProcessingDialog::Positions() const {
+  return static_cast<GeolocationChoice>(PositionsBox->currentIndex());
+}
+
+void ProcessingDialog::SetPositions(GeolocationChoice choice) {
+  PositionsBox->setCurrentIndex(static_cast<int>(choice));
+}
 
 }  // namespace zelvane

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "positioning/TrueGeolocation.h"
 #include "processing/ProcessingOptions.h"
 
 class QCheckBox;
@@ -45,6 +46,10 @@ class ProcessingDialog : public QDialog {
   QCheckBox* DetrendBox = nullptr;
   QCheckBox* SkipUnrepairedBox = nullptr;
   QCheckBox* KeepReportBox = nullptr;
+  // Which GPS placement the tables and the maps follow.
+  QComboBox* PositionsBox = nullptr;
+  GeolocationChoice Positions() const;
+  void SetPositions(GeolocationChoice choice);
   QPushButton* ApplyButton = nullptr;
   QPushButton* AllOffButton = nullptr;
   QPushButton* CloseButton = nullptr;

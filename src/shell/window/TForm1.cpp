@@ -159,6 +159,7 @@ ArrangeOptions TForm1::Options() const {
   ArrangeOptions options;
   options.averageHeading = AvgHeadingCheckBox->isChecked();
   options.levelSignals = ArrSignalsCheckBox->isChecked();
+  options.geolocation.choice = positions_;
   return options;
 }
 

@@ -301,6 +301,8 @@ class TForm1 : public QWidget {
   std::optional<ExportChoice> lastExport_;
   ProcessingOptions processing_;
   bool keepReport_ = false;
+  // Processing > Settings: which GPS placement the tables and the maps follow.
+  GeolocationChoice positions_ = GeolocationChoice::Default;
   QString appliedLagText_;
   ProcessingDialog* processingDialog_ = nullptr;
   ReportWindow* reportWindow_ = nullptr;

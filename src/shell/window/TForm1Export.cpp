@@ -92,6 +92,10 @@ GisFileSettings SettingsOf(const ExportChoice& choice, ConverterVariant variant,
                                  variant == ConverterVariant::Gradiometer ? "gradiometer" : "3c"};
   if (options.averageHeading) words.push_back("--avg-heading");
   if (options.levelSignals) words.push_back("--level-signals");
+  if (options.geolocation.choice == GeolocationChoice::Legacy)
+    words.insert(words.end(), {"--geolocation", "legacy"});
+  if (options.geolocation.choice == GeolocationChoice::True)
+    words.insert(words.end(), {"--geolocation", "true"});
 
   if (choice.gpsCrs == ExportChoice::GpsCrs::Epsg) {
     std::string code = NativePath(choice.epsg);
@@ -115,7 +119,7 @@ GisFileSettings SettingsOf(const ExportChoice& choice, ConverterVariant variant,
     CheckGridOptions(settings.grid.grid);
   }
   words.insert(words.end(), runWords.begin(), runWords.end());
-  settings.metadata = RunMetadata(variant, words, settings);
+  settings.metadata = RunMetadata(variant, words, settings, options.geolocation);
   return settings;
 }
 

@@ -67,7 +67,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 MapWindow* TForm1::EnsureMapWindow() {
-  if (mapWindow_ == nullptr) mapWindow_ = new MapWindow(session_, this);
+  if (mapWindow_ == nullptr) mapWindow_ = new MapWindow(session_, this, &details_[0]);
   return mapWindow_;
 }
 

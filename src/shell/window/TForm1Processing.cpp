@@ -185,7 +185,11 @@ ProcessingDialog* TForm1::ProcessingSettingsDialog() {
           ProcessingOptions withLag = options;
           withLag.lag = processing_.lag;
           withLag.lagAuto = processing_.lagAuto;
+          const GeolocationChoice positions = processingDialog_->Positions();
+          const bool positionsChanged = positions != positions_;
+          positions_ = positions;
           SetProcessingSettings(withLag, keepReport);
+          if (positionsChanged) RearrangeArranged();
           ShowStatus(QStringLiteral("Processing settings applied") +
                      DisplayText(ProcessingSummary(Options(), nullptr)));
         },
@@ -198,6 +202,7 @@ ProcessingDialog* TForm1::ProcessingSettingsDialog() {
 void TForm1::ProcessingSettingsClick() {
   ProcessingDialog* dialog = ProcessingSettingsDialog();
   dialog->Show(processing_, keepReport_);
+  dialog->SetPositions(positions_);
   dialog->show();
   dialog->raise();
   dialog->activateWindow();

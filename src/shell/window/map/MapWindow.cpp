@@ -26,8 +26,9 @@ struct Built {
 
 }  // namespace
 
-MapWindow::MapWindow(const SurveySession& session, QWidget* parent)
-    : QMainWindow(parent, Qt::Window), session_(session) {
+MapWindow::MapWindow(const SurveySession& session, QWidget* parent,
+                     const PlacementDetails* gpsDetails)
+    : QMainWindow(parent, Qt::Window), session_(session), gpsDetails_(gpsDetails) {
   setObjectName(QStringLiteral("MapWindow"));
   setWindowTitle(QStringLiteral("Zelvane map"));
   setAttribute(Qt::WA_DeleteOnClose, false);
@@ -182,6 +183,8 @@ void MapWindow::Rebuild() {
     auto snapshot = std::make_shared<TableSnapshot>(
         SnapshotOfTable(session_, source == kGps ? ArrangeMode::Gps : ArrangeMode::Enc,
                         std::max(0, component_->currentIndex())));
+    if (source == kGps && gpsDetails_ != nullptr)
+      gpsDetails_->MapPositions(snapshot->longitude, snapshot->latitude);
     work = [snapshot]() mutable {
       MapReadings readings = ReadingsOfSnapshot(*snapshot);
       snapshot.reset();  // the copy's memory goes before the grid's is taken

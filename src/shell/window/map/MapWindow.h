@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "shell/SurveySession.h"
+#include "shell/window/PlacementDetails.h"
 #include "shell/window/map/MapData.h"
 
 class QCheckBox;
@@ -29,7 +30,9 @@ class MapWindow : public QMainWindow {
 
  public:
   // `session` belongs to the main window, which outlives this one.
-  MapWindow(const SurveySession& session, QWidget* parent = nullptr);
+  // `gpsDetails`, when given, holds the GPS readings' map positions (metre-true by default).
+  MapWindow(const SurveySession& session, QWidget* parent = nullptr,
+            const PlacementDetails* gpsDetails = nullptr);
   ~MapWindow() override;
 
   // Shows the session's tables again (after a new arrangement): the GPS tables when they hold
@@ -66,6 +69,7 @@ class MapWindow : public QMainWindow {
   MapPalette ChosenPalette() const;
 
   const SurveySession& session_;
+  const PlacementDetails* gpsDetails_ = nullptr;
   QStringList pointFiles_;
   std::shared_ptr<const MapData> data_;
   std::uint64_t generation_ = 0;
