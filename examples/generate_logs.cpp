@@ -17,10 +17,12 @@
 //   generate_logs --variant 3c|gradiometer --samples N --seed S --profile P --direction 0|1
 //                 [--south-west] [--heading north|east] --out FILE
 //   generate_logs --survey DIR --variant 3c|gradiometer --seed S
-//                 [--profiles N --samples-per-profile M]
+//                 [--profiles N --samples-per-profile M] [--overlapping] [--gps-decimals N]
+//                 [--objects FILE]
 //   generate_logs --examples DIR
 //
-// --survey writes a small survey of one field, one log per profile (survey_field.cpp);
+// --survey writes a small survey of one field, one log per profile (survey_field.cpp), every
+// strip driven both ways with --overlapping, and where its buried objects lie into --objects;
 // --examples writes the example logs and, into DIR/survey-3c and DIR/survey-gradiometer, the
 // example surveys.
 
@@ -386,7 +388,8 @@ constexpr const char* kUsage =
     "usage: generate_logs --variant 3c|gradiometer --samples N --seed S --profile P\n"
     "                     --direction 0|1 [--south-west] [--heading north|east] --out FILE\n"
     "       generate_logs --survey DIR --variant 3c|gradiometer --seed S\n"
-    "                     [--profiles N --samples-per-profile M]\n"
+    "                     [--profiles N --samples-per-profile M] [--overlapping]\n"
+    "                     [--gps-decimals N] [--objects FILE]\n"
     "       generate_logs --examples DIR\n";
 
 struct UsageError : std::runtime_error {
@@ -410,6 +413,9 @@ int run(int argc, char** argv) {
   std::string survey;
   int profiles = 0;
   long long samplesPerProfile = 0;
+  bool overlapping = false;
+  int gpsDecimals = 4;
+  std::string objects;
   bool haveVariant = false, haveSamples = false, haveSeed = false, haveProfile = false,
        haveDirection = false, haveHeading = false;
 
@@ -421,6 +427,10 @@ int run(int argc, char** argv) {
     }
     if (arg == "--south-west") {
       opt.southWest = true;
+      continue;
+    }
+    if (arg == "--overlapping") {
+      overlapping = true;
       continue;
     }
     if (i + 1 >= argc) throw UsageError(std::string(arg) + ": missing value");
@@ -469,6 +479,11 @@ int run(int argc, char** argv) {
       examples = value;
     } else if (arg == "--survey") {
       survey = value;
+    } else if (arg == "--gps-decimals") {
+      gpsDecimals = parseNumber<int>(arg, value);
+      if (gpsDecimals < 4 || gpsDecimals > 8) throw UsageError("--gps-decimals: expected 4 to 8");
+    } else if (arg == "--objects") {
+      objects = value;
     } else if (arg == "--profiles") {
       profiles = parseNumber<int>(arg, value);
       if (profiles < 1 || profiles > 10000) throw UsageError("--profiles: expected 1 to 10000");
@@ -489,13 +504,20 @@ int run(int argc, char** argv) {
   if (!survey.empty()) {
     if (haveSamples || haveProfile || haveDirection || haveHeading || opt.southWest ||
         !out.empty()) {
-      throw UsageError("--survey takes only --variant and --seed");
+      throw UsageError("--survey takes only --variant, --seed and the survey's own options");
     }
     if (!haveVariant || !haveSeed) throw UsageError("--survey needs --variant and --seed");
     if ((profiles > 0) != (samplesPerProfile > 0)) {
       throw UsageError("--profiles and --samples-per-profile go together");
     }
-    const SurveySize size = profiles > 0 ? surveySizeOf(profiles, samplesPerProfile) : SurveySize{};
+    SurveySize size = profiles > 0 ? surveySizeOf(profiles, samplesPerProfile) : SurveySize{};
+    size.overlapping = overlapping;
+    size.gpsDecimals = gpsDecimals;
+    if (!objects.empty()) {
+      const std::filesystem::path folder = std::filesystem::path(objects).parent_path();
+      if (!folder.empty()) std::filesystem::create_directories(folder);
+      writeBuriedObjects(objects);
+    }
     for (const std::filesystem::path& path : writeSurvey(survey, opt.variant, opt.seed, size)) {
       std::printf("%s\n", path.string().c_str());
     }

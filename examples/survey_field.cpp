@@ -1,5 +1,6 @@
 #include "survey_field.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -185,15 +186,17 @@ class GpsReceiver {
       const double lat = geo.latitude(geo.north(antenna) + noiseNorth_);
       const double lon = geo.longitude(geo.east(antenna) + noiseEast_);
       char* p = text_;
-      putDdmm(p, lat, 2);
+      putDdmm(p, lat, 2, decimals_);
       *p++ = ';';
-      putDdmm(p, lon, 3);
+      putDdmm(p, lon, 3, decimals_);
       length_ = static_cast<std::size_t>(p - text_);
       untilFix_ = rng.between(2, 4);
     }
     --untilFix_;
     return std::string_view(text_, length_);
   }
+
+  explicit GpsReceiver(int decimals) : decimals_(decimals) {}
 
   void startProfile(Random& rng) {
     leadingNoFix_ = rng.chance(0.35) ? rng.between(1, 3) : 0;
@@ -207,6 +210,7 @@ class GpsReceiver {
   long long untilFix_ = 0;
   long long dropout_ = 0;
   double noiseEast_ = 0.0, noiseNorth_ = 0.0;  // metres
+  int decimals_;
   char text_[40] = {};
   std::size_t length_ = 0;
 };
@@ -227,7 +231,8 @@ void writeProfile(SurveyState& survey, Random& rng, int profile, const SurveySiz
 
   const bool up = profile % 2 == 0;
   const double travel = up ? 1.0 : -1.0;  // sign of Y along the direction of travel
-  const double lineX = spacing * (up ? profile : profile + 1);
+  const int strip = size.overlapping ? profile / 2 : profile;
+  const double lineX = spacing * (up ? strip : strip + 1);
   const double baselineY = up ? 0.0 : profileLength;
 
   OutFile out(path.string());
@@ -247,7 +252,7 @@ void writeProfile(SurveyState& survey, Random& rng, int profile, const SurveySiz
   double slope = 0.0;  // lateral drift of the antenna, metres of X per metre travelled
   double speed = 0.17 * (1.0 + 0.08 * rng.gauss());  // metres per sample
   double travelled = 0.0;
-  GpsReceiver gps;
+  GpsReceiver gps(size.gpsDecimals);
   gps.startProfile(rng);
   int missing[kSensors] = {};
 
@@ -360,6 +365,28 @@ std::vector<std::filesystem::path> writeSurvey(const std::filesystem::path& dir,
     written.push_back(path);
   }
   return written;
+}
+
+void writeBuriedObjects(const std::filesystem::path& path) {
+  OutFile out(path.string());
+  out.put("latitude;longitude;depth_m;moment_nT_m3");
+  out.endLine();
+  const FieldToGeographic geo;
+  for (const BuriedObject& o : kBuriedObjects) {
+    const Vec2 at{o.x, o.y};
+    const double cells[] = {geo.latitude(geo.north(at)), geo.longitude(geo.east(at)), o.depth,
+                            o.moment};
+    const int decimals[] = {9, 9, 2, 1};
+    for (int c = 0; c < 4; ++c) {
+      char text[64];
+      const auto end =
+          std::to_chars(text, text + sizeof text, cells[c], std::chars_format::fixed, decimals[c]);
+      if (c > 0) out.put(';');
+      out.put(std::string_view(text, static_cast<std::size_t>(end.ptr - text)));
+    }
+    out.endLine();
+  }
+  out.close();
 }
 
 }  // namespace synthetic_log

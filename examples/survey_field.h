@@ -16,6 +16,12 @@ struct SurveySize {
   int profiles = 11;
   double profileLength = 60.0;  // metres along Y
   long long maxSamples = 0;     // samples per profile at most; 0: until the end line
+  // Every strip driven both ways: profiles 2j (up) and 2j + 1 (back) cover strip j, so that
+  // each direction alone covers the whole field. Otherwise each strip is driven once.
+  bool overlapping = false;
+  // Decimals of a minute in the GPS texts: 4 (a fifth of a metre of latitude) as the receiver
+  // writes them; more for checks that must not be limited by the texts.
+  int gpsDecimals = 4;
 };
 
 // The size of a survey of `profiles` logs of `samples` samples each (the cart moves about
@@ -27,5 +33,10 @@ SurveySize surveySizeOf(int profiles, long long samples);
 // size.
 std::vector<std::filesystem::path> writeSurvey(const std::filesystem::path& dir, Variant variant,
                                                std::uint64_t seed, const SurveySize& size = {});
+
+// The buried objects of the field where the logs' GPS track puts them: one line each,
+// "latitude;longitude;depth;moment" (degrees north and east, metres below ground, nT m^3),
+// after a caption line. The sensors ride 0.35 m above ground.
+void writeBuriedObjects(const std::filesystem::path& path);
 
 }  // namespace synthetic_log

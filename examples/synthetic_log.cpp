@@ -107,12 +107,15 @@ void putPadded(char*& p, long long v, int width) {
 
 }  // namespace
 
-void putDdmm(char*& p, double degrees, int degreeDigits) {
-  const long long units = roundToInt(std::fabs(degrees) * 600000.0);  // 1/10000 minute
-  putPadded(p, units / 600000, degreeDigits);
-  putPadded(p, units % 600000 / 10000, 2);
+void putDdmm(char*& p, double degrees, int degreeDigits, int minuteDecimals) {
+  long long perMinute = 1;
+  for (int d = 0; d < minuteDecimals; ++d) perMinute *= 10;
+  const long long perDegree = 60 * perMinute;
+  const long long units = roundToInt(std::fabs(degrees) * static_cast<double>(perDegree));
+  putPadded(p, units / perDegree, degreeDigits);
+  putPadded(p, units % perDegree / perMinute, 2);
   *p++ = '.';
-  putPadded(p, units % 10000, 4);
+  putPadded(p, units % perMinute, minuteDecimals);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -90,7 +90,7 @@ class OutFile {
 
 // Latitude or longitude, without sign, as ddmm.mmmm or dddmm.mmmm (4 decimals of a minute),
 // written at p, which advances; degreeDigits is 2 for a latitude and 3 for a longitude.
-void putDdmm(char*& p, double degrees, int degreeDigits);
+void putDdmm(char*& p, double degrees, int degreeDigits, int minuteDecimals = 4);
 
 // Mounting offsets of the twelve sensors, centimetres: x to the right of travel, y behind the
 // GPS antenna.

@@ -116,16 +116,10 @@ std::vector<double> TrueHeadings(const std::vector<double>& lat, const std::vect
   };
   std::size_t behindSegment = 0, aheadSegment = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    // Near the ends the window shrinks on both sides, so that it stays centred on the sample
-    // (the chord of a curve then keeps the curve's direction at the sample); at an end itself
-    // it keeps the side that has travel.
-    const double half = std::min({window / 2, travelled[i], end - travelled[i]});
-    double from = travelled[i] - half;
-    double to = travelled[i] + half;
-    if (!(to > from)) {
-      from = std::max(0.0, travelled[i] - window / 2);
-      to = std::min(end, travelled[i] + window / 2);
-    }
+    // Near the ends the window is cut by the track's end. (Kept centred instead, it shrank to
+    // a few centimetres at the last samples, where GPS noise then turned the heading.)
+    const double from = std::max(0.0, travelled[i] - window / 2);
+    const double to = std::min(end, travelled[i] + window / 2);
     std::optional<double> h;
     if (to > from) {
       double lat0, lon0, lat1, lon1;

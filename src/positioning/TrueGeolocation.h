@@ -45,9 +45,8 @@ double TrackDistance(double lat0, double lon0, double lat1, double lon1);
 // The heading of travel at every sample of a track (`lat`, `lon` of equal length, signed
 // degrees). With `average` one heading for all: the line from the first to the last sample.
 // Otherwise the azimuth from the antenna's position `window`/2 of travelled distance before the
-// sample to its position `window`/2 after, interpolated along the track (near the ends the
-// window shrinks on both sides, staying centred on the sample; at an end it keeps the side
-// with travel); window 0: from the sample to the next one, the last sample keeping the heading
+// sample to its position `window`/2 after, interpolated along the track (the window cut by
+// the track's ends); window 0: from the sample to the next one, the last sample keeping the heading
 // before it. A cart standing still keeps its last heading (samples before the first movement
 // take the first heading).
 std::vector<double> TrueHeadings(const std::vector<double>& lat, const std::vector<double>& lon,
