@@ -93,11 +93,12 @@ Place PeakNear(const std::vector<Reading>& readings, Place guess) {
 // lies, projected.
 Place GenerateSurvey(const fs::path& folder, const char* variant) {
   const fs::path objects = folder.parent_path() / "objects.txt";
-  const std::string command = std::string("\"") + ZELVANE_GENERATE_LOGS + "\" --survey \"" +
-                              folder.string() + "\" --variant " + variant +
-                              " --seed 11 --profiles 12 --samples-per-profile 400 --overlapping --gps-decimals 6"
-                              " --objects \"" +
-                              objects.string() + "\" >/dev/null";
+  const std::string command =
+      std::string("\"") + ZELVANE_GENERATE_LOGS + "\" --survey \"" + folder.string() +
+      "\" --variant " + variant +
+      " --seed 11 --profiles 12 --samples-per-profile 400 --overlapping --gps-decimals 6"
+      " --objects \"" +
+      objects.string() + "\" >/dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   const std::vector<Reading> listed = ReadingsOf(objects);  // latitude, longitude, depth
   if (listed.empty()) return {};
@@ -109,8 +110,7 @@ Place GenerateSurvey(const fs::path& folder, const char* variant) {
 // The readings of the even (up) or the odd (back) profiles alone, projected.
 std::vector<Reading> DirectionReadings(const fs::path& survey, bool up,
                                        const std::vector<std::string>& placement,
-                                       const char* variant, const char* table,
-                                       const TempDir& dir) {
+                                       const char* variant, const char* table, const TempDir& dir) {
   const std::string name = up ? "up" : "back";
   const fs::path logs = dir.Path() / name;
   fs::create_directories(logs);
@@ -120,15 +120,14 @@ std::vector<Reading> DirectionReadings(const fs::path& survey, bool up,
   }
   // Each sensor's level removed: the sensors' own offsets (some nT) would pull the peak
   // towards the sensors that read high.
-  std::vector<std::string> args{"--variant",    variant,     "--folder",   logs.string(),
-                                "--combined",   name,        "--utm",      "--crs",
-                                "EPSG:32637",   "--level-signals", "--output-dir",
-                                (dir.Path() / "out").string()};
+  std::vector<std::string> args{"--variant",       variant,        "--folder",
+                                logs.string(),     "--combined",   name,
+                                "--utm",           "--crs",        "EPSG:32637",
+                                "--level-signals", "--output-dir", (dir.Path() / "out").string()};
   args.insert(args.end(), placement.begin(), placement.end());
   const testing::RunResult run = RunConverter(args, dir.Path());
   EXPECT_EQ(run.status, 0) << run.err;
-  return ReadingsOf(dir.Path() / "out" /
-                    ("UTM_GPS_" + std::string(table) + "_" + name + ".txt"));
+  return ReadingsOf(dir.Path() / "out" / ("UTM_GPS_" + std::string(table) + "_" + name + ".txt"));
 }
 
 TEST(TruePositionsSurvey, EachDirectionPutsAnAnomalyWhereItsObjectLies) {
@@ -147,7 +146,8 @@ TEST(TruePositionsSurvey, EachDirectionPutsAnAnomalyWhereItsObjectLies) {
       {"3c", "HZ", {"--geolocation", "legacy"}, false, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.variant) + " " + c.table + (c.metreTrue ? ", metre-true" : ", specified"));
+    SCOPED_TRACE(std::string(c.variant) + " " + c.table +
+                 (c.metreTrue ? ", metre-true" : ", specified"));
     TempDir dir;
     const fs::path survey = dir.Path() / "survey";
     const Place object = GenerateSurvey(survey, c.variant);

@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -63,9 +64,21 @@ const char* SignalName(int signal) {
   }
 }
 
+// A temporary file being created on one thread while the signal is handled on another: the
+// handler waits until it is recorded (and so removed), and no creation starts after the
+// handler began. Lock-free atomics, safe in a signal handler.
+std::atomic<int> gCreatingTemporaries{0};
+std::atomic<bool> gEndingOnSignal{false};
+constexpr int kCreationWaitMs = 2000;
+
 // Runs on whichever thread takes the signal: unlink, write and raise only, no allocation.
 extern "C" void RemoveTemporaryFilesAndEnd(int signal) {
   const int savedErrno = errno;
+  gEndingOnSignal.store(true);
+  for (int waited = 0; waited < kCreationWaitMs && gCreatingTemporaries.load() > 0; ++waited) {
+    const timespec millisecond{0, 1000000};
+    ::nanosleep(&millisecond, nullptr);
+  }
   detail::TemporaryFileSlot* slots = detail::TemporaryFileSlots();
   for (int i = 0; i < detail::kTemporaryFileSlots; ++i)
     if (slots[i].state.load() == detail::TemporaryFileSlot::Live) (void)::unlink(slots[i].path);
@@ -218,8 +231,16 @@ int CreateTemporaryFile(const std::string& prefix, File& file, std::string& crea
   sigemptyset(&interrupts);
   for (const int signal : kInterruptSignals) sigaddset(&interrupts, signal);
   ::pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
+  // Another thread handling a signal must see this creation, or this thread must see that it
+  // ends the process (then nothing is created: the process is about to end).
+  gCreatingTemporaries.fetch_add(1);
+  if (gEndingOnSignal.load()) {
+    gCreatingTemporaries.fetch_sub(1);
+    for (;;) ::pause();
+  }
   const int error = CreateUniqueFile(prefix, file, createdPath);
   if (error == 0) record = TemporaryFileRecord(createdPath);
+  gCreatingTemporaries.fetch_sub(1);
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return error;
 }

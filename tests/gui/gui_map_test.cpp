@@ -13,10 +13,13 @@
 #include <QWheelEvent>
 
 #include <array>
+#include <cmath>
+#include <vector>
 
 #include "GuiTestSupport.h"
 #include "mapping/Palettes.h"
 #include "positioning/LevelledReading.h"
+#include "shell/window/ProcessingDialog.h"
 #include "shell/window/Zelvane_3C_Unit.h"
 #include "shell/window/map/MapView.h"
 #include "shell/window/map/MapWindow.h"
@@ -99,6 +102,7 @@ class MapTest : public QObject {
   void profilesHaveTwelveSeries();
   void openPointFilesShowsThem();
   void unrepairedReadingsAreMarkedAndCanBeHidden();
+  void mapFollowsThePositionsChoice();
 };
 
 void MapTest::coloursAtKnownPixels() {
@@ -439,4 +443,50 @@ void MapTest::unrepairedReadingsAreMarkedAndCanBeHidden() {
 }
 
 QTEST_MAIN(MapTest)
+// The map of an arranged GPS table draws its readings where the positions choice puts them:
+// metre-true by default and with "metre-true everywhere" (the same places), the specified
+// placement when chosen everywhere; its subtitle says which.
+void MapTest::mapFollowsThePositionsChoice() {
+  struct Seen {
+    std::vector<double> x, y;
+    QString placement;
+  };
+  const auto mapWith = [](GeolocationChoice choice) {
+    FakeDialogs* fake = nullptr;
+    auto form = MakeForm(ConverterVariant::ThreeComponent, &fake);
+    OpenThroughDialog(*form, *fake, RunFixture(ConverterVariant::ThreeComponent));
+    ProcessingDialog* settings = form->ProcessingSettingsDialog();
+    settings->SetPositions(choice);
+    settings->Apply();
+    form->Button2Click();
+    form->MapClick();
+    MapWindow* map = WaitForMap(*form);
+    Seen seen;
+    if (map == nullptr || map->Map()->Data() == nullptr) return seen;
+    const MapReadings& readings = map->Map()->Data()->readings;
+    for (std::size_t i = 0; i < readings.Size(); ++i) {
+      seen.x.push_back(readings.XM(i));
+      seen.y.push_back(readings.YM(i));
+    }
+    seen.placement = readings.placement;
+    return seen;
+  };
+  const Seen byDefault = mapWith(GeolocationChoice::Default);
+  const Seen metreTrue = mapWith(GeolocationChoice::True);
+  const Seen specified = mapWith(GeolocationChoice::Legacy);
+  QVERIFY(!byDefault.x.empty());
+  QCOMPARE(byDefault.placement, QString("true positions"));
+  QCOMPARE(metreTrue.placement, QString("true positions"));
+  QCOMPARE(specified.placement, QString("specified positions"));
+  QCOMPARE(metreTrue.x, byDefault.x);
+  QCOMPARE(metreTrue.y, byDefault.y);
+  QCOMPARE(specified.x.size(), byDefault.x.size());
+  double farthest = 0;
+  for (std::size_t i = 0; i < byDefault.x.size(); ++i)
+    farthest = std::max(
+        farthest, std::hypot(specified.x[i] - byDefault.x[i], specified.y[i] - byDefault.y[i]));
+  // The fixture's cart: the specified placement errs by about a metre.
+  QVERIFY2(farthest > 0.3, qPrintable(QString::number(farthest)));
+}
+
 #include "gui_map_test.moc"

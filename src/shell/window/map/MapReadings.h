@@ -26,6 +26,7 @@ struct MapReadings {
   QString quantity;   // "Hz", "grad(H)", or the value caption of a point file
   QString units;      // "nT", "nT/m"
   QString frameName;  // "WGS 84 / UTM zone 37N" for projected GPS positions
+  QString placement;  // "true positions" or "specified positions" for arranged GPS tables
   MapFrame frame = MapFrame::Encoder;
   double cellM = 0.25;  // grid cell from the sensor spacing, metres
 

@@ -82,6 +82,7 @@ void MapView::Restyle() {
   style.quantity = readings.quantity;
   style.units = readings.units;
   style.frameName = readings.frameName;
+  style.placement = readings.placement;
   style.frame = readings.frame;
   style.palette = palette_;
   if (showTracks_) style.tracks = data_->tracks;

@@ -183,10 +183,16 @@ void MapWindow::Rebuild() {
     auto snapshot = std::make_shared<TableSnapshot>(
         SnapshotOfTable(session_, source == kGps ? ArrangeMode::Gps : ArrangeMode::Enc,
                         std::max(0, component_->currentIndex())));
-    if (source == kGps && gpsDetails_ != nullptr)
+    QString placement;
+    if (source == kGps && gpsDetails_ != nullptr) {
       gpsDetails_->MapPositions(snapshot->longitude, snapshot->latitude);
-    work = [snapshot]() mutable {
+      placement = gpsDetails_->Options().geolocation.choice == GeolocationChoice::Legacy
+                      ? QStringLiteral("specified positions")
+                      : QStringLiteral("true positions");
+    }
+    work = [snapshot, placement]() mutable {
       MapReadings readings = ReadingsOfSnapshot(*snapshot);
+      readings.placement = placement;
       snapshot.reset();  // the copy's memory goes before the grid's is taken
       return Built{BuildMapData(std::move(readings)), {}};
     };
