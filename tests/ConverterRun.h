@@ -20,6 +20,9 @@ namespace zelvane::testing {
 struct RunResult {
   int status = -1;  // the exit status, or 128 + the signal that ended it
   std::string out, err;
+  // The run wanted its standard error on a pseudo-terminal and the system gave none (a root
+  // without /dev/pts): the converter did not run. The test skips what needs the terminal.
+  bool noTerminal = false;
 };
 
 // How the converter's process is set up: limits on what it may use, and whether its standard
@@ -62,12 +65,16 @@ inline RunResult RunConverterWith(const std::vector<std::string>& args, const fs
   int master = -1, terminal = -1;
   if (setup.stderrOnTerminal) {
     master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-      ADD_FAILURE() << "no pseudo-terminal";
-      return {};
-    }
+    const char* name =
+        master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
     // Held open here as well, so that what the child wrote stays readable after it exits.
-    terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    if (name) terminal = open(name, O_RDWR | O_NOCTTY);
+    if (terminal < 0) {
+      if (master >= 0) close(master);
+      RunResult none;
+      none.noTerminal = true;
+      return none;
+    }
     fcntl(master, F_SETFL, O_NONBLOCK);
   }
   const pid_t pid = fork();

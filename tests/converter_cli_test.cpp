@@ -588,6 +588,7 @@ TEST_F(ConverterCli, ProgressOnlyOnATerminalAndNeverWhenQuiet) {
        {"Not a directory"},
        false},
   };
+  bool noTerminal = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(dir_ / "out");
@@ -596,6 +597,10 @@ TEST_F(ConverterCli, ProgressOnlyOnATerminalAndNeverWhenQuiet) {
     ChildSetup setup;
     setup.stderrOnTerminal = c.terminal;
     const RunResult r = RunConverterWith(c.args, dir_, setup);
+    if (r.noTerminal) {  // the cases on a terminal wait for a system that has one
+      noTerminal = true;
+      continue;
+    }
     EXPECT_EQ(r.status, c.status) << r.err;
     std::size_t from = 0;
     for (const std::string& text : c.shown) {
@@ -607,6 +612,7 @@ TEST_F(ConverterCli, ProgressOnlyOnATerminalAndNeverWhenQuiet) {
       EXPECT_TRUE(r.err.empty()) << r.err;
     }
   }
+  if (noTerminal) GTEST_SKIP() << "no pseudo-terminal";
 }
 
 // Replaces field `field` (from 1) of line `line` (from 1) of the log at `path`.
