@@ -21,7 +21,7 @@ for survey in survey-3c survey-gradiometer; do
   variant=3c
   [ "$survey" = survey-gradiometer ] && variant=gradiometer
   mkdir -p "$out/$survey/folder"
-  "$convert" --variant "$variant" --folder "$root/examples/$survey" --combined survey \
+  "$convert" --variant "$variant" --folder "$root/examples/$survey" --combined "$survey" \
     --output-dir "$out/$survey/folder" --preview "$out/$survey/maps"
 done
 echo
@@ -29,4 +29,17 @@ echo "Converted the example logs:"
 for d in "$out"/*/*; do
   echo "  $d: $(ls "$d" | wc -l) files"
 done
-echo "Point files (X;Y;value) are in $out; survey maps in $out/survey-*/maps"
+cat <<'TEXT'
+
+What is where:
+  */single   each log on its own: GPS_ and ENC_ point files (X;Y;value) named after the log,
+             raw readings in nT (no level removed).
+  */folder   each folder as one run: the combined files. ALL_<name>.txt holds every log's rows
+             one after the other; GPS_..._<name>.txt and ENC_..._<name>.txt hold every log's
+             readings. The 3c and gradiometer folders are run with --level-signals, so their
+             values are readings minus each sensor's mean (near 0); the surveys are not.
+  survey-*/maps  a PNG map per combined table of the two example surveys, titled after the
+             survey; GPS maps from metre-true positions (the point files keep the specified
+             placement, see README).
+TEXT
+echo "Point files are in $out; survey maps in $out/survey-*/maps"
