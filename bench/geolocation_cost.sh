@@ -19,7 +19,7 @@ mkdir -p "$work" "$out/default" "$out/legacy"
 trap 'rm -rf "$out"' EXIT
 log="$work/geolocation_${samples}.csv"
 [ -f "$log" ] || "$build/examples/generate_logs" --variant 3c --samples "$samples" --seed 7 \
-  --profile 3 --output "$log" >/dev/null
+  --profile 3 --direction 1 --out "$log" >/dev/null
 echo "log: $(basename "$log") ($samples samples); load: $(cut -d' ' -f1-3 /proc/loadavg)"
 hyperfine --runs "$runs" --warmup 1 --style basic --export-json "$work/geolocation.json" \
   -n "specified + metre-true (default)" \
