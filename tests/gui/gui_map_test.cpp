@@ -6,7 +6,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +22,7 @@
 #include "mapping/Palettes.h"
 #include "positioning/LevelledReading.h"
 #include "shell/window/ProcessingDialog.h"
+#include "shell/window/StringGridView.h"
 #include "shell/window/Zelvane_3C_Unit.h"
 #include "shell/window/map/MapView.h"
 #include "shell/window/map/MapWindow.h"
@@ -103,6 +106,8 @@ class MapTest : public QObject {
   void openPointFilesShowsThem();
   void unrepairedReadingsAreMarkedAndCanBeHidden();
   void mapFollowsThePositionsChoice();
+  void openFileClosesTheMapOfTheTables();
+  void openFileStartsANewLogAtItsTop();
 };
 
 void MapTest::coloursAtKnownPixels() {
@@ -487,6 +492,59 @@ void MapTest::mapFollowsThePositionsChoice() {
         farthest, std::hypot(specified.x[i] - byDefault.x[i], specified.y[i] - byDefault.y[i]));
   // The fixture's cart: the specified placement errs by about a metre.
   QVERIFY2(farthest > 0.3, qPrintable(QString::number(farthest)));
+}
+
+// OPEN FILE of another log closes the map of the last log's tables, and the window lets go of
+// it (and so of its readings); a map of point files read from disk stays open.
+void MapTest::openFileClosesTheMapOfTheTables() {
+  FakeDialogs* fake = nullptr;
+  auto form = MakeForm(ConverterVariant::ThreeComponent, &fake);
+  OpenThroughDialog(*form, *fake, RunFixture(ConverterVariant::ThreeComponent));
+  form->Button2Click();
+  form->MapClick();
+  QPointer<MapWindow> tablesMap = WaitForMap(*form);
+  QVERIFY(!tablesMap.isNull());
+  QVERIFY(tablesMap->isVisible());
+  OpenThroughDialog(*form, *fake, SecondFixture(ConverterVariant::ThreeComponent));
+  QVERIFY(tablesMap.isNull());
+  QCOMPARE(form->Map(), nullptr);
+  // MAP opens a new map of the new log once it is arranged.
+  form->Button2Click();
+  form->MapClick();
+  MapWindow* newMap = WaitForMap(*form);
+  QVERIFY(newMap != nullptr);
+  QCOMPARE(newMap->windowTitle().isEmpty(), false);
+
+  QTemporaryDir dir;
+  const QString gpsFile = dir.filePath("GPS_HZ_line.txt");
+  WriteFile(gpsFile,
+            "Longitude,E;Latitude,N;Hz,nT;\r\n"
+            "37.50000000;55.70000000;48000;\r\n"
+            "37.50001000;55.70000000;48010;\r\n");
+  fake->pointFileAnswers = {{gpsFile}};
+  form->OpenPointFilesClick();
+  QPointer<MapWindow> filesMap = WaitForMap(*form);
+  QVERIFY(!filesMap.isNull());
+  QVERIFY(filesMap->ShowsPointFiles());
+  OpenThroughDialog(*form, *fake, RunFixture(ConverterVariant::ThreeComponent));
+  QVERIFY(!filesMap.isNull());
+  QCOMPARE(form->Map(), filesMap.data());
+}
+
+// A log scrolled down, then another opened: the new one is shown from its first row.
+void MapTest::openFileStartsANewLogAtItsTop() {
+  FakeDialogs* fake = nullptr;
+  auto form = MakeForm(ConverterVariant::ThreeComponent, &fake);
+  form->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+  OpenThroughDialog(*form, *fake, RunFixture(ConverterVariant::ThreeComponent));
+  StringGridView* log = form->DataStringGrid;
+  QVERIFY2(log->VerticalScrollBar()->maximum() > 0, "the fixture must be longer than the view");
+  log->VerticalScrollBar()->setValue(log->VerticalScrollBar()->maximum());
+  QVERIFY(log->VerticalScrollBar()->value() > 0);
+  OpenThroughDialog(*form, *fake, SecondFixture(ConverterVariant::ThreeComponent));
+  QCOMPARE(log->VerticalScrollBar()->value(), 0);
+  QCOMPARE(log->TopRow(), log->FixedRowCount());
 }
 
 #include "gui_map_test.moc"

@@ -24,6 +24,7 @@
 #include "shell/SurveyPass.h"
 #include "shell/window/CellText.h"
 #include "shell/window/TForm1CommandScope.h"
+#include "shell/window/map/MapWindow.h"
 #include "survey/PathNames.h"
 
 namespace zelvane {
@@ -374,6 +375,12 @@ void TForm1::EndChange(int models) {
 
 void TForm1::LoadStarting() {
   for (PlacementDetails& details : details_) details.Clear();
+  // A map of the tables belongs to the log they came from: it closes with it and its readings
+  // are released (a map of point files read from disk stays).
+  if (mapWindow_ != nullptr && !mapWindow_->ShowsPointFiles()) {
+    delete mapWindow_;
+    mapWindow_ = nullptr;
+  }
   SetGridsVisible(AllGrids(), false);
   SetLoadedCommandsEnabled(false);
   Button4->setEnabled(false);
@@ -388,6 +395,8 @@ void TForm1::LoadFinished(const LoadResult& result, bool showMessage) {
   if (result.outcome == LoadOutcome::Loaded) {
     SetLoadedCommandsEnabled(true);
     SetGridsVisible(AllGrids(), true);
+    // A new log is shown from its first row, whatever the last one was scrolled to.
+    for (StringGridView* grid : AllGrids()) grid->SetTopRow(0);
     return;
   }
   SetBusy(false);

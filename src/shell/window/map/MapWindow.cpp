@@ -101,6 +101,8 @@ MapWindow::MapWindow(const SurveySession& session, QWidget* parent,
 
 MapWindow::~MapWindow() = default;
 
+bool MapWindow::ShowsPointFiles() const { return source_->currentData().toInt() == kPointFiles; }
+
 void MapWindow::FillComponents() {
   filling_ = true;
   const int keep = component_->currentIndex();

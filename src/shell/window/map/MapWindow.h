@@ -49,6 +49,8 @@ class MapWindow : public QMainWindow {
   MapView* Map() const { return map_; }
   ProfileView* Profiles() const { return profiles_; }
   QComboBox* SourceBox() const { return source_; }
+  // Whether it shows point files read from disk rather than the window's arranged tables.
+  bool ShowsPointFiles() const;
   QComboBox* ComponentBox() const { return component_; }
   QComboBox* PaletteBox() const { return palette_; }
   QCheckBox* TracksBox() const { return tracks_; }
