@@ -536,18 +536,21 @@ TEST(WindowExport, WholeFolderRunAsTheConverterWritesIt) {
     OpenThroughDialog(*form, *fake, first);
     form->ArrSignalsCheckBox->setChecked(c.levelSignals);
     fake->saveAnswers << Q(dir / "combined/day.txt");
-    fake->questionAnswers.push_back(true);
     ExportChoice choice;
     choice.wholeRun = true;
     choice.geoPackage = Q(dir / "window.gpkg");
     choice.encoderOrigin = c.origin;
     fake->exportAnswers.push_back(choice);
     form->Button6Click();
+    // The folder command ends without a question; the status line offers the export.
+    EXPECT_TRUE(fake->questions.isEmpty()) << fake->questions.join("\n").toStdString();
+    EXPECT_EQ(fake->exportOffers.size(), 0u);
+    EXPECT_TRUE(form->StatusText().contains("EXPORT offers the whole run (2 logs)"))
+        << form->StatusText().toStdString();
+    form->ExportClick();
 
     ASSERT_TRUE(fake->errors.isEmpty()) << fake->errors.join("\n").toStdString();
     ASSERT_TRUE(fake->messages.isEmpty()) << fake->messages.join("\n").toStdString();
-    ASSERT_EQ(fake->questions.size(), 1);
-    EXPECT_TRUE(fake->questions[0].contains("2 logs"));
     ASSERT_EQ(fake->exportOffers.size(), 1u);
     EXPECT_TRUE(fake->exportOffers[0].proposed.wholeRun);
     EXPECT_EQ(fake->exportOffers[0].proposed.geoPackage, Q(dir / "combined/day.gpkg"));
@@ -567,11 +570,10 @@ TEST(WindowExport, WholeFolderRunAsTheConverterWritesIt) {
     for (auto& feature : *gps) logs.insert(feature->GetFieldAsString("log"));
     EXPECT_EQ(logs, (std::set<std::string>{"a.csv", "b.csv"}));
 
-    // Said No: no dialog.
-    fake->questionAnswers.push_back(false);
+    // Another folder run: still no question and no dialog until EXPORT is clicked.
     fake->saveAnswers << Q(dir / "combined/day.txt");
     form->Button6Click();
-    EXPECT_EQ(fake->questions.size(), 2);
+    EXPECT_TRUE(fake->questions.isEmpty());
     EXPECT_EQ(fake->exportOffers.size(), 1u);
   }
 }

@@ -137,11 +137,16 @@ void FolderRunTest::finishedRun() {
   for (const StringGridView* grid : form->AllGrids()) QVERIFY(!grid->isHidden());
   QVERIFY(QApplication::overrideCursor() == nullptr);
   QVERIFY(!form->FolderRunActive());
-  // The status line tells how many logs went where.
-  QCOMPARE(form->StatusText(),
-           QStringLiteral("folder run finished: 2 logs went into %1 combined files in %2")
-               .arg(variant == ConverterVariant::ThreeComponent ? 7 : 5)
-               .arg(out.path()));
+  // The status line tells how many logs went where, and offers the export of the run where
+  // the build has it (no question is asked).
+  const QString summary =
+      QStringLiteral("folder run finished: 2 logs went into %1 combined files in %2")
+          .arg(variant == ConverterVariant::ThreeComponent ? 7 : 5)
+          .arg(out.path());
+  const QString offer =
+      QStringLiteral("; EXPORT offers the whole run (2 logs) as a GeoPackage and grids");
+  QVERIFY2(form->StatusText() == summary || form->StatusText() == summary + offer,
+           qPrintable(form->StatusText()));
 
   // SAVE FILES now writes the last log's files into the folder chosen for the combined files;
   // the next run still reads the folder of the log opened last.

@@ -645,12 +645,13 @@ void TForm1::Button6Click() {
   if (result.logsAppended > 0) {
     lastFolderRun_ = FinishedFolderRun{sourceFolder, base, result.logsAppended, Options()};
     UpdateExportCommand();
-    if (ExportAvailable() &&
-        dialogs_->askQuestion(
-            QStringLiteral(
-                "Export the whole run (%1 logs) as a GeoPackage, and GeoTIFF grids if you like?")
-                .arg(result.logsAppended)))
-      OpenExport(true);
+    // Offered, not asked: the folder command ends without a message box.
+    if (ExportAvailable())
+      ShowStatus(
+          StatusText() +
+          QStringLiteral("; EXPORT offers the whole run (%1 %2) as a GeoPackage and grids")
+              .arg(result.logsAppended)
+              .arg(result.logsAppended == 1 ? QStringLiteral("log") : QStringLiteral("logs")));
   }
 #endif
 }

@@ -154,7 +154,8 @@ void TForm1::ExportClick() {
     return;
   }
   if (folderRunActive_ || !MayStart(false)) return;
-  OpenExport(false);
+  // After a folder run the whole run is proposed; the dialog still offers the log in hand.
+  OpenExport(lastFolderRun_.has_value());
 }
 
 void TForm1::OpenExport(bool wholeRun) {
