@@ -292,9 +292,11 @@ void ProcessingTest::statusTellsWhatTheProcessingDid() {
        "spiked\\.csv: encoder arrangement placed 348 readings; field processing: no lag "
        "estimate \\(a single pass: no opposite passes to compare\\)"},
       {"estimated over a folder run", "auto", 0, true,
-       ".*; field processing: lag (2\\.75|3|3\\.25) samples, estimated"},
+       ".*; field processing: lag (2\\.75|3|3\\.25) samples, estimated"
+       "(; EXPORT offers the whole run \\(6 logs\\) as a GeoPackage and grids)?"},
       {"warnings of a folder run", "", 501, true,
-       ".*; field processing: despiked \\(501 samples, 4 MADs\\); 6 warnings in the REPORT"},
+       ".*; field processing: despiked \\(501 samples, 4 MADs\\); 6 warnings in the REPORT"
+       "(; EXPORT offers the whole run \\(6 logs\\) as a GeoPackage and grids)?"},
   };
   for (const Case& c : cases) {
     QTemporaryDir dir;

@@ -91,6 +91,7 @@ class StatusTest : public QObject {
   void init() { QVERIFY(QApplication::overrideCursor() == nullptr); }
   void statusAfterEachCommand();
   void folderRunSummary();
+  void otherVariantMarkerStaysUntilTheNextLog();
   void progressLineDuringALongCommand();
   void closeAndClicksDuringACommandWait();
   void smallerLogGivesStorageBack();
@@ -161,6 +162,13 @@ void StatusTest::statusAfterEachCommand() {
        {Step::Open},
        "run07.csv: 9 data rows loaded; this log has 27 columns: it looks like a gradiometer log",
        {}},
+      {"three-component log in the gradiometer window, arranged: the warning is repeated",
+       kGrad,
+       LogOf(k3C, 10),
+       {Step::Open, Step::Gps},
+       "run07.csv: GPS arrangement placed 108 readings; this log has 39 columns: it looks like a "
+       "three-component log",
+       {}},
       {"empty log",
        k3C,
        "one\r\ntwo\r\n",
@@ -208,8 +216,34 @@ void StatusTest::statusAfterEachCommand() {
     expected.replace(QStringLiteral("{dir}"), dir.path());
     QVERIFY2(form->StatusText() == expected,
              qPrintable(QStringLiteral("%1: got '%2'").arg(c.name, form->StatusText())));
+    // A line too long for the bar is read whole on hovering.
+    QCOMPARE(form->Bars().StatusLabel()->toolTip(), form->StatusText());
     QVERIFY2(fake->messages == c.messages, c.name);
   }
+}
+
+// A log that looks like the other program's keeps a marker right of the status line, with the
+// reason as its tooltip, through the commands that follow, until another log is opened.
+void StatusTest::otherVariantMarkerStaysUntilTheNextLog() {
+  QTemporaryDir folder;
+  const auto k3C = ConverterVariant::ThreeComponent;
+  const auto kGrad = ConverterVariant::Gradiometer;
+  FakeDialogs* fake = nullptr;
+  auto form = MakeForm(kGrad, &fake);
+  form->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+  const QLabel* marker = form->Bars().VariantMarker();
+  QVERIFY(marker->isHidden());
+  OpenThroughDialog(*form, *fake, WriteLog(QDir(folder.path()), "three.csv", LogOf(k3C, 10)));
+  QVERIFY(marker->isVisible());
+  QCOMPARE(marker->toolTip(),
+           QStringLiteral("this log has 39 columns: it looks like a three-component log"));
+  form->Button2Click();
+  form->Button3Click();
+  form->Button4Click();
+  QVERIFY(marker->isVisible());
+  OpenThroughDialog(*form, *fake, WriteLog(QDir(folder.path()), "grad.csv", LogOf(kGrad, 10)));
+  QVERIFY(marker->isHidden());
 }
 
 void StatusTest::folderRunSummary() {
@@ -221,11 +255,11 @@ void StatusTest::folderRunSummary() {
   } cases[] = {
       {"finished",
        {{"a.csv", LogOf(k3C, 10)}, {"b.csv", LogOf(k3C, 6)}},
-       "folder run finished: 2 logs went into 7 combined files in {out}"},
+       "folder run finished: 2 logs went into 7 combined files in {out}{offer}"},
       {"finished with a stopped placement",
        {{"a.csv", LogOf(k3C, 10, SetField(7, 10, "x12"))}, {"b.csv", LogOf(k3C, 6)}},
        "folder run finished: 2 logs went into 7 combined files in {out}; placement stopped "
-       "early in a.csv (GPS), a.csv (encoder)"},
+       "early in a.csv (GPS), a.csv (encoder){offer}"},
       {"stopped by an empty log",
        {{"a.csv", LogOf(k3C, 10)}, {"b.csv", LogOf(k3C, 6)}, {"c.csv", "one\r\n"}},
        "folder run stopped at c.csv (Пустой файл! -- fewer than 5 lines: no data line after "
@@ -248,8 +282,15 @@ void StatusTest::folderRunSummary() {
     form->Button6Click();
     QString expected = c.status;
     expected.replace(QStringLiteral("{out}"), out.path());
+    // A build with the GIS files offers the export of the run (it asks nothing).
+    expected.replace(
+        QStringLiteral("{offer}"),
+        form->ExportButton != nullptr
+            ? QStringLiteral("; EXPORT offers the whole run (2 logs) as a GeoPackage and grids")
+            : QString());
     QVERIFY2(form->StatusText() == expected,
              qPrintable(QStringLiteral("%1: got '%2'").arg(c.name, form->StatusText())));
+    QVERIFY(fake->questions.isEmpty());
   }
 }
 

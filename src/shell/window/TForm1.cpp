@@ -375,6 +375,8 @@ void TForm1::EndChange(int models) {
 
 void TForm1::LoadStarting() {
   for (PlacementDetails& details : details_) details.Clear();
+  otherVariantText_.clear();
+  bars_.ShowVariantWarning(QString());
   // A map of the tables belongs to the log they came from: it closes with it and its readings
   // are released (a map of point files read from disk stays).
   if (mapWindow_ != nullptr && !mapWindow_->ShowsPointFiles()) {
@@ -465,9 +467,10 @@ void TForm1::ReportLoad(const std::string& path, const LoadResult& result) {
   } else {
     text += result.cause.empty() ? std::string(LoadMessage(result.outcome)) : result.cause;
   }
-  if (const std::string other = OtherVariantText(Variant(), result.shape); !other.empty())
-    text += "; " + other;
+  otherVariantText_ = OtherVariantText(Variant(), result.shape);
+  if (!otherVariantText_.empty()) text += "; " + otherVariantText_;
   ShowStatus(DisplayText(text));
+  bars_.ShowVariantWarning(DisplayText(otherVariantText_));
 }
 
 ArrangeOutcome TForm1::Arrange(ArrangeMode mode, const ArrangeOptions& options,
@@ -484,13 +487,15 @@ ArrangeOutcome TForm1::Arrange(ArrangeMode mode, const ArrangeOptions& options,
 void TForm1::ReportArrangement(ArrangeMode mode, const ArrangeOutcome& outcome) {
   const auto stopped =
       StoppedPlacementOf(session_.currentLogName, mode, outcome, session_.table, session_.variant);
+  // A log that looks like the other program's may have had the wrong columns placed: said again.
+  const std::string other = otherVariantText_.empty() ? "" : "; " + otherVariantText_;
   if (stopped) {
-    ShowStatus(DisplayText(PlacementStopText(*stopped)));
+    ShowStatus(DisplayText(PlacementStopText(*stopped) + other));
     return;
   }
   ShowStatus(DisplayText(session_.currentLogName + ": " + std::string(ArrangementName(mode)) +
                          " arrangement placed " + std::to_string(outcome.placed) +
-                         (outcome.placed == 1 ? " reading" : " readings")));
+                         (outcome.placed == 1 ? " reading" : " readings") + other));
 }
 
 void TForm1::RunArrangement(ArrangeMode mode) {

@@ -301,6 +301,9 @@ class TForm1 : public QWidget {
   std::optional<ExportChoice> lastExport_;
   ProcessingOptions processing_;
   bool keepReport_ = false;
+  // Why the loaded log looks like the other program's ("this log has 39 columns: ..."); empty
+  // when it does not.
+  std::string otherVariantText_;
   // Processing > Settings: which GPS placement the tables and the maps follow.
   GeolocationChoice positions_ = GeolocationChoice::Default;
   QString appliedLagText_;

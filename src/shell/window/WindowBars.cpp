@@ -45,6 +45,13 @@ WindowBars::WindowBars(QWidget* window) {
   statusLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   statusLabel_->setFocusPolicy(Qt::ClickFocus);
   statusBar_->addWidget(statusLabel_, 1);
+  // Stays from OPEN FILE of a log that looks like the other program's to the next OPEN FILE,
+  // whatever the commands between write into the status line.
+  variantMarker_ = new QLabel(statusBar_);
+  variantMarker_->setObjectName(QStringLiteral("VariantMarker"));
+  variantMarker_->setStyleSheet(QStringLiteral("QLabel { color: #b00000; font-weight: bold; }"));
+  variantMarker_->hide();
+  statusBar_->addPermanentWidget(variantMarker_);
 }
 
 int WindowBars::TopHeight() const {
@@ -65,6 +72,16 @@ void WindowBars::Place(QSize windowSize) const {
   statusBar_->setGeometry(0, client.top() + client.height(), windowSize.width(), BottomHeight());
 }
 
-void WindowBars::ShowStatus(const QString& text) const { statusLabel_->setText(text); }
+void WindowBars::ShowStatus(const QString& text) const {
+  statusLabel_->setText(text);
+  // A line longer than the bar is cut at its right end: the whole line shows on hovering.
+  statusLabel_->setToolTip(text);
+}
+
+void WindowBars::ShowVariantWarning(const QString& text) const {
+  variantMarker_->setText(text.isEmpty() ? QString() : QStringLiteral("other variant?"));
+  variantMarker_->setToolTip(text);
+  variantMarker_->setVisible(!text.isEmpty());
+}
 
 }  // namespace zelvane

@@ -31,6 +31,8 @@ class WindowBars {
   QAction* AboutAction() const { return aboutAction_; }
   QStatusBar* StatusBar() const { return statusBar_; }
   QLabel* StatusLabel() const { return statusLabel_; }
+  // Right of the status line while the loaded log looks like the other program's.
+  QLabel* VariantMarker() const { return variantMarker_; }
 
   // Pixels above and below the client area; no menu bar in the window when the desktop
   // shows the menus in a bar of its own.
@@ -42,6 +44,8 @@ class WindowBars {
   void Place(QSize windowSize) const;
 
   void ShowStatus(const QString& text) const;
+  // The marker of a log that looks like the other variant, with its reason; empty hides it.
+  void ShowVariantWarning(const QString& text) const;
 
  private:
   QMenuBar* menuBar_;
@@ -52,6 +56,7 @@ class WindowBars {
   QAction* aboutAction_;
   QStatusBar* statusBar_;
   QLabel* statusLabel_;
+  QLabel* variantMarker_;
 };
 
 }  // namespace zelvane
