@@ -34,8 +34,23 @@ TEST(ProcessingArguments, TheConverterOptionsOfTheSettings) {
     bool averageHeading, levelSignals;
     ProcessingOptions processing;
     std::vector<std::string> expected;
+    GeolocationChoice positions = GeolocationChoice::Default;
   } cases[] = {
       {"nothing on", k3C, false, false, {}, {"--variant", "3c"}},
+      {"specified positions everywhere",
+       k3C,
+       false,
+       false,
+       {},
+       {"--variant", "3c", "--geolocation", "legacy"},
+       GeolocationChoice::Legacy},
+      {"metre-true positions everywhere",
+       kGrad,
+       true,
+       false,
+       {},
+       {"--variant", "gradiometer", "--avg-heading", "--geolocation", "true"},
+       GeolocationChoice::True},
       {"check boxes",
        kGrad,
        true,
@@ -70,6 +85,7 @@ TEST(ProcessingArguments, TheConverterOptionsOfTheSettings) {
     ArrangeOptions arrange;
     arrange.averageHeading = c.averageHeading;
     arrange.levelSignals = c.levelSignals;
+    arrange.geolocation.choice = c.positions;
     EXPECT_EQ(EquivalentArguments(c.variant, arrange, c.processing), c.expected);
   }
 }
@@ -138,6 +154,7 @@ TEST(ReportOutline, WhatEachLogTells) {
     std::string value;
   } cases[] = {
       {{"Run", "Options"}, "--variant 3c --lag auto"},
+      {{"Run", "GPS positions"}, "point files legacy, maps and GIS files true"},
       {{"Run", "Lag estimate"},
        "2.75 samples (correlation 0.93, sharpness 0.07, 1 pair of opposite passes)"},
       {{"Run", "Logs"}, "2"},

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "ConverterRun.h"
 #include "LogText.h"
 #include "TestFiles.h"
@@ -446,6 +448,36 @@ int Convert(const fs::path& dir, const std::string& args) {
   const RunResult r = RunConverter(split, dir);
   WriteFile(dir / "err.txt", r.err);
   return r.status;
+}
+
+// The report says which GPS placement the point files and the maps followed.
+TEST(ProcessingConverter, ReportNamesThePlacements) {
+  TempDir dir;
+  const fs::path log = dir.Path() / "run.csv";
+  WriteFile(log, LogWithSensor1({"5", "6", "7", "8", "9"}));
+  const struct Case {
+    const char* options;
+    const char* pointFiles;
+    const char* maps;
+    double headingWindow;
+  } cases[] = {
+      {"", "legacy", "true", 1.5},
+      {"--geolocation true --heading-window 0", "true", "true", 0},
+      {"--geolocation legacy", "legacy", "legacy", 1.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    const fs::path report = dir.Path() / "report.json";
+    ASSERT_EQ(
+        Convert(dir.Path(), std::string("--variant 3c --output-dir ") + dir.Path().string() + " " +
+                                c.options + " --report " + report.string() + " " + log.string()),
+        0)
+        << ReadFile(dir.Path() / "err.txt");
+    const nlohmann::json placement = nlohmann::json::parse(ReadFile(report)).at("placement");
+    EXPECT_EQ(placement.at("point_files"), c.pointFiles);
+    EXPECT_EQ(placement.at("maps_and_gis"), c.maps);
+    EXPECT_EQ(placement.at("heading_window_m").get<double>(), c.headingWindow);
+  }
 }
 
 TEST(ProcessingConverter, MessagesOnBadInput) {

@@ -136,6 +136,12 @@ OutlineNode ReportOutline(const RunReport& report, int components) {
   for (const std::string& argument : report.arguments)
     options += (options.empty() ? "" : " ") + argument;
   run.children.push_back({"Options", options, {}});
+  const GeolocationChoice choice = report.geolocation.choice;
+  run.children.push_back(
+      {"GPS positions",
+       std::string("point files ") + GeolocationName(choice == GeolocationChoice::True) +
+           ", maps and GIS files " + GeolocationName(choice != GeolocationChoice::Legacy),
+       {}});
   run.children.push_back({"Lag estimate", LagEstimateText(report), {}});
   OutlineNode offset{"Direction offset, odd minus even profiles (nT)", "", {}};
   if (const auto offsets = DirectionOffset(report.logs, components)) {

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -28,6 +29,7 @@
 
 #include "GuiTestSupport.h"
 #include "LogText.h"
+#include "shell/window/BesidePlacement.h"
 #include "shell/window/ProcessingDialog.h"
 #include "shell/window/ReportWindow.h"
 #include "shell/window/map/MapWindow.h"
@@ -129,6 +131,8 @@ class ProcessingTest : public QObject {
   void savedReportIsTheConvertersReport();
   void folderRunReportIsTheConvertersReport();
   void controlsBesideTheStandardOnes();
+  void besidePositionsOnTheScreen();
+  void settingsNeverCoverTheStandardControls();
 };
 
 void ProcessingTest::settingsReachTheArrangements() {
@@ -588,4 +592,55 @@ void ProcessingTest::controlsBesideTheStandardOnes() {
 }
 
 QTEST_MAIN(ProcessingTest)
+void ProcessingTest::besidePositionsOnTheScreen() {
+  const QRect screen(0, 0, 1920, 1080);
+  const QSize tool(400, 500);
+  const struct {
+    const char* name;
+    QRect window;
+    int bottomClear;
+    QPoint expected;
+  } cases[] = {
+      {"room on the right", QRect(100, 50, 1000, 700), 0, QPoint(1100, 50)},
+      {"room on the left only", QRect(700, 50, 1100, 700), 0, QPoint(300, 50)},
+      {"room below only", QRect(0, 0, 1900, 500), 0, QPoint(0, 500)},
+      {"room above only", QRect(0, 560, 1900, 520), 0, QPoint(0, 60)},
+      {"beside, kept on the screen", QRect(100, 900, 1000, 300), 0, QPoint(1100, 580)},
+      {"maximised: the bottom-right corner above the status line", screen, 24, QPoint(1520, 556)},
+  };
+  for (const auto& c : cases)
+    QVERIFY2(BesidePosition(c.window, tool, screen, c.bottomClear) == c.expected, c.name);
+}
+
+// At the start size and maximised, Processing > Settings opens clear of the standard controls.
+void ProcessingTest::settingsNeverCoverTheStandardControls() {
+  for (const bool maximised : {false, true}) {
+    FakeDialogs* fake = nullptr;
+    auto form = MakeForm(ConverterVariant::ThreeComponent, &fake);
+    if (maximised)
+      form->showMaximized();
+    else
+      form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->ProcessingSettingsClick();
+    ProcessingDialog* dialog = form->ProcessingSettingsDialog();
+    QVERIFY(dialog->isVisible());
+    const QRect tool = dialog->frameGeometry();
+    for (const QWidget* control : std::initializer_list<const QWidget*>{
+             form->Button1, form->Button2, form->Button3, form->Button4, form->Button5,
+             form->Button6, form->AvgHeadingCheckBox, form->ArrSignalsCheckBox}) {
+      const QRect at(control->mapToGlobal(QPoint(0, 0)), control->size());
+      QVERIFY2(!tool.intersects(at), qPrintable(QStringLiteral("%1 %2 covers %3")
+                                                    .arg(maximised ? "maximised" : "start size")
+                                                    .arg(control->objectName())
+                                                    .arg(QStringLiteral("%1,%2 %3x%4")
+                                                             .arg(tool.x())
+                                                             .arg(tool.y())
+                                                             .arg(tool.width())
+                                                             .arg(tool.height()))));
+    }
+    dialog->close();
+  }
+}
+
 #include "gui_processing_test.moc"

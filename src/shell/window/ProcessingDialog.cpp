@@ -75,8 +75,8 @@ ProcessingDialog::ProcessingDialog(QWidget* parent,
   // In the order of GeolocationChoice.
   PositionsBox = new QComboBox(this);
   PositionsBox->setObjectName(QStringLiteral("PositionsBox"));
-  PositionsBox->addItem(QStringLiteral("Tables as specified, maps and exports metre-true"));
-  PositionsBox->addItem(QStringLiteral("As specified everywhere"));
+  PositionsBox->addItem(QStringLiteral("Tables specified, maps true"));
+  PositionsBox->addItem(QStringLiteral("Specified everywhere"));
   PositionsBox->addItem(QStringLiteral("Metre-true everywhere"));
   PositionsBox->setToolTip(
       QStringLiteral("Where the GPS placement puts each sensor. Metre-true: the sensor's offset "
@@ -100,12 +100,21 @@ ProcessingDialog::ProcessingDialog(QWidget* parent,
   buttons->addWidget(ApplyButton);
   buttons->addWidget(CloseButton);
 
+  // Two columns: low enough to open clear of the window's commands on a small screen.
+  auto* left = new QVBoxLayout;
+  left->addWidget(despikeGroup);
+  left->addWidget(SkipUnrepairedBox);
+  left->addWidget(KeepReportBox);
+  left->addStretch(1);
+  auto* right = new QVBoxLayout;
+  right->addWidget(levelGroup);
+  right->addLayout(positionsForm);
+  right->addStretch(1);
+  auto* columns = new QHBoxLayout;
+  columns->addLayout(left);
+  columns->addLayout(right);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(despikeGroup);
-  layout->addWidget(levelGroup);
-  layout->addWidget(SkipUnrepairedBox);
-  layout->addWidget(KeepReportBox);
-  layout->addLayout(positionsForm);
+  layout->addLayout(columns);
   layout->addWidget(lagNote);
   layout->addLayout(buttons);
 

@@ -5,18 +5,21 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 
 #include <algorithm>
 #include <initializer_list>
 
 #include "processing/FieldProcessing.h"
 #include "shell/ProcessingArguments.h"
+#include "shell/window/BesidePlacement.h"
 #include "shell/window/CellText.h"
 #include "shell/window/ProcessingDialog.h"
 #include "shell/window/ReportWindow.h"
@@ -203,7 +206,20 @@ void TForm1::ProcessingSettingsClick() {
   ProcessingDialog* dialog = ProcessingSettingsDialog();
   dialog->Show(processing_, keepReport_);
   dialog->SetPositions(positions_);
+  // Beside the window, never over its commands (a click meant for SAVE FILES must not land
+  // on a setting).
   dialog->show();
+  const QSize frame = dialog->frameGeometry().size();
+  const QScreen* screen = this->screen();
+  std::vector<QRect> controls;
+  for (const QWidget* control :
+       std::initializer_list<const QWidget*>{Button1, Button2, Button3, Button4, Button5, Button6,
+                                             AvgHeadingCheckBox, ArrSignalsCheckBox})
+    if (control != nullptr)
+      controls.emplace_back(control->mapToGlobal(QPoint(0, 0)), control->size());
+  if (screen != nullptr)
+    dialog->move(BesidePosition(frameGeometry(), frame, screen->availableGeometry(),
+                                bars_.BottomHeight(), controls));
   dialog->raise();
   dialog->activateWindow();
 }
