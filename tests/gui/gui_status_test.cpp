@@ -320,12 +320,13 @@ void StatusTest::progressLineDuringALongCommand() {
     QCOMPARE(painted.texts.first(), name);
     int previousRow = 0;
     for (qsizetype i = 1; i < painted.texts.size() - 1; ++i) {
-      const QString prefix = name + QStringLiteral(": row ");
+      // Counted in data rows, as the load counted them.
+      const QString prefix = name + QStringLiteral(": data row ");
       const QString& text = painted.texts[i];
-      QVERIFY2(text.startsWith(prefix) && text.endsWith(QStringLiteral(" of 100001")),
+      QVERIFY2(text.startsWith(prefix) && text.endsWith(QStringLiteral(" of 99999")),
                qPrintable(text));
       const int row = text.mid(prefix.size()).section(' ', 0, 0).toInt();
-      QVERIFY2(row > previousRow && row <= 100001, qPrintable(text));
+      QVERIFY2(row > previousRow && row <= 99999, qPrintable(text));
       previousRow = row;
     }
   }

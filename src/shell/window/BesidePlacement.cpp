@@ -4,8 +4,8 @@
 
 namespace zelvane {
 
-QPoint BesidePosition(const QRect& window, const QSize& tool, const QRect& screen,
-                      int bottomClear, const std::vector<QRect>& keepClear) {
+QPoint BesidePosition(const QRect& window, const QSize& tool, const QRect& screen, int bottomClear,
+                      const std::vector<QRect>& keepClear) {
   // Kept on the screen along the side it is placed on.
   const auto clampY = [&](int y) {
     return std::clamp(y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - tool.height()));

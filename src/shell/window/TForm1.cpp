@@ -48,8 +48,13 @@ QString CommandName(ArrangeMode mode) {
                                   : QStringLiteral("ARRANGE TO ENC");
 }
 
+// Counted in data rows, as OPEN FILE counted them ("99999 data rows loaded"): table row 3 is
+// data row 1.
 QString RowProgress(ArrangeMode mode, int row, int lastRow) {
-  return QStringLiteral("%1: row %2 of %3").arg(CommandName(mode)).arg(row).arg(lastRow);
+  return QStringLiteral("%1: data row %2 of %3")
+      .arg(CommandName(mode))
+      .arg(row - 2)
+      .arg(lastRow - 2);
 }
 
 }  // namespace
