@@ -21,6 +21,7 @@
 #include "GuiTestSupport.h"
 #include "mapping/Palettes.h"
 #include "positioning/LevelledReading.h"
+#include "positioning/TrueGeolocation.h"
 #include "shell/window/ProcessingDialog.h"
 #include "shell/window/StringGridView.h"
 #include "shell/window/Zelvane_3C_Unit.h"
@@ -28,6 +29,7 @@
 #include "shell/window/map/MapWindow.h"
 #include "shell/window/map/PointFileReadings.h"
 #include "shell/window/map/ProfileView.h"
+#include "survey/NumberParsing.h"
 
 using namespace zelvane;
 using namespace zelvane::test;
@@ -108,6 +110,7 @@ class MapTest : public QObject {
   void mapFollowsThePositionsChoice();
   void openFileClosesTheMapOfTheTables();
   void openFileStartsANewLogAtItsTop();
+  void gpsProfilesShareTheCartsDistance();
 };
 
 void MapTest::coloursAtKnownPixels() {
@@ -545,6 +548,47 @@ void MapTest::openFileStartsANewLogAtItsTop() {
   OpenThroughDialog(*form, *fake, SecondFixture(ConverterVariant::ThreeComponent));
   QCOMPARE(log->VerticalScrollBar()->value(), 0);
   QCOMPARE(log->TopRow(), log->FixedRowCount());
+}
+
+// GPS profiles of arranged tables have one abscissa, the distance the cart travelled: every
+// sensor ends where the antenna's track ends, not where its own (placement-wiggled) path does.
+void MapTest::gpsProfilesShareTheCartsDistance() {
+  FakeDialogs* fake = nullptr;
+  auto form = MakeForm(ConverterVariant::ThreeComponent, &fake);
+  OpenThroughDialog(*form, *fake, RunFixture(ConverterVariant::ThreeComponent));
+  form->Button2Click();
+  form->MapClick();
+  MapWindow* map = WaitForMap(*form);
+  QVERIFY(map != nullptr);
+  const SensorProfiles* profiles = map->Profiles()->Profiles();
+  QVERIFY(profiles != nullptr);
+  QVERIFY(profiles->alongDistance);
+  QVERIFY2(profiles->valueLabel.endsWith(QStringLiteral(", nT")), qPrintable(profiles->valueLabel));
+  // The antenna's track in metres, from the densified coordinates the arrangement used.
+  const SurveyTable& table = form->Session().table;
+  double track = 0;
+  for (int r = 4; r < table.RowCount(); ++r)
+    track +=
+        TrackDistance(*TryParseNumber(table.Cell(0, r - 1)), *TryParseNumber(table.Cell(1, r - 1)),
+                      *TryParseNumber(table.Cell(0, r)), *TryParseNumber(table.Cell(1, r)));
+  QVERIFY(track > 1);
+  // One axis: the sensors read at the last sample end at the same distance.
+  double firstEnd = -1;
+  for (int k = 0; k < kSensorCount; ++k) {
+    const std::vector<ProfilePoint>& points = profiles->series[k].points;
+    if (points.empty()) continue;
+    if (firstEnd < 0) firstEnd = points.back().along;
+    QCOMPARE(points.back().along, firstEnd);
+  }
+  for (int k = 0; k < kSensorCount; ++k) {
+    const std::vector<ProfilePoint>& points = profiles->series[k].points;
+    QVERIFY(!points.empty());
+    QVERIFY2(std::fabs(points.back().along - track) < 0.05 * track,
+             qPrintable(QString("sensor %1 ends at %2 m, the track is %3 m")
+                            .arg(k + 1)
+                            .arg(points.back().along)
+                            .arg(track)));
+  }
 }
 
 #include "gui_map_test.moc"

@@ -14,6 +14,10 @@ bool SensorProfiles::Empty() const {
 SensorProfiles BuildSensorProfiles(const MapReadings& readings, std::size_t pointsPerSeries) {
   SensorProfiles profiles;
   profiles.alongDistance = readings.frame == MapFrame::GpsProjected;
+  profiles.valueLabel = readings.quantity;
+  if (!readings.units.isEmpty())
+    profiles.valueLabel +=
+        (profiles.valueLabel.isEmpty() ? QString() : QStringLiteral(", ")) + readings.units;
   for (std::uint8_t k : readings.sensor)
     if (k < kSensorCount) ++profiles.series[k].readings;
 
@@ -30,6 +34,49 @@ SensorProfiles BuildSensorProfiles(const MapReadings& readings, std::size_t poin
     double sumValue = 0;
     ProfilePoint point;
   };
+  // Arranged GPS tables: one axis for all sensors, the distance the cart travelled. Each step
+  // from one sample to the next is the mean move of the sensors read in both, so a sensor
+  // missing from a sample neither adds nor drops distance. (Point files know no samples: each
+  // sensor's own track stands in.)
+  const bool cartDistance = profiles.alongDistance && !readings.FromPointFiles();
+  std::vector<double> cartTravelled;  // per sample, in the order of the readings
+  if (cartDistance) {
+    std::array<double, kSensorCount> lastX{}, lastY{};
+    std::array<std::int32_t, kSensorCount> lastRow;
+    lastRow.fill(-1);
+    std::int32_t previousRow = -1;
+    double travelled = 0, sumDx = 0, sumDy = 0;
+    int moved = 0;
+    const auto closeSample = [&] {
+      if (moved > 0) travelled += std::sqrt(sumDx * sumDx + sumDy * sumDy) / moved;
+      cartTravelled.push_back(travelled);
+      sumDx = sumDy = 0;
+      moved = 0;
+    };
+    std::int32_t currentRow = -1;
+    for (std::size_t i = 0; i < readings.Size(); ++i) {
+      const std::uint8_t k = readings.sensor[i];
+      if (k >= kSensorCount) continue;
+      if (readings.row[i] != currentRow) {
+        if (currentRow >= 0) closeSample();
+        previousRow = currentRow;
+        currentRow = readings.row[i];
+      }
+      const double x = readings.x[i], y = readings.y[i];
+      if (lastRow[k] >= 0 && lastRow[k] == previousRow) {
+        sumDx += x - lastX[k];
+        sumDy += y - lastY[k];
+        ++moved;
+      }
+      lastX[k] = x;
+      lastY[k] = y;
+      lastRow[k] = currentRow;
+    }
+    if (currentRow >= 0) closeSample();
+  }
+  std::size_t sample = 0;
+  std::int32_t sampleRow = -1;
+
   std::array<Run, kSensorCount> runs;
   for (int k = 0; k < kSensorCount; ++k) {
     ProfileSeries& series = profiles.series[k];
@@ -43,7 +90,13 @@ SensorProfiles BuildSensorProfiles(const MapReadings& readings, std::size_t poin
     if (k >= kSensorCount) continue;
     Run& run = runs[k];
     double along;
-    if (profiles.alongDistance) {
+    if (cartDistance) {
+      if (readings.row[i] != sampleRow) {
+        if (sampleRow >= 0) ++sample;
+        sampleRow = readings.row[i];
+      }
+      along = cartTravelled[std::min(sample, cartTravelled.size() - 1)];
+    } else if (profiles.alongDistance) {
       if (run.taken > 0) {
         const double dx = static_cast<double>(readings.x[i]) - run.lastX;
         const double dy = static_cast<double>(readings.y[i]) - run.lastY;

@@ -1,9 +1,9 @@
 #pragma once
 // The readings of each sensor along its profile, for finding a dead or drifting sensor: value
-// against Y in the encoder frame, or against the distance the sensor has travelled along its
-// own track for GPS positions. A long series is cut into runs of consecutive readings, each
-// drawn as its mean with its lowest and highest value, so 10^6 readings per sensor cost no more
-// to draw than a few thousand.
+// against Y in the encoder frame, or against the distance the cart has travelled for arranged
+// GPS tables (one axis for all sensors; for point files, each sensor's own track). A long series is
+// cut into runs of consecutive readings, each drawn as its mean with its lowest and highest value,
+// so 10^6 readings per sensor cost no more to draw than a few thousand.
 
 #include <array>
 #include <cstddef>
@@ -30,7 +30,8 @@ struct ProfileSeries {
 };
 
 struct SensorProfiles {
-  bool alongDistance = false;  // true: abscissa is the distance along the track (GPS)
+  bool alongDistance = false;  // true: abscissa is the distance travelled (GPS)
+  QString valueLabel;          // the ordinate: quantity and units, "Hz, nT"
   std::array<ProfileSeries, kSensorCount> series;
   bool Empty() const;
 };

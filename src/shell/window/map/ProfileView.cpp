@@ -64,9 +64,10 @@ class ProfilePlot : public QWidget {
       valueHigh += 1;
     }
     const QFontMetrics metrics(font());
-    const QRectF area(metrics.horizontalAdvance(QStringLiteral("-000000.0")) + 12, 10,
+    const QRectF area(metrics.horizontalAdvance(QStringLiteral("-000000.0")) + 12,
+                      metrics.height() + 10,
                       width() - metrics.horizontalAdvance(QStringLiteral("-000000.0")) - 24,
-                      height() - 3 * metrics.height() - 16);
+                      height() - 4 * metrics.height() - 16);
     if (area.width() < 10 || area.height() < 10) return;
     const auto toPixel = [&](double along, double value) {
       return QPointF(area.left() + (along - alongLow) / (alongHigh - alongLow) * area.width(),
@@ -75,6 +76,9 @@ class ProfilePlot : public QWidget {
 
     painter.setPen(QColor(0x22, 0x22, 0x22));
     painter.drawRect(area);
+    // The values' quantity and units above their axis.
+    painter.drawText(QRectF(0, 4, area.right(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     profiles->valueLabel);
     const double valueStep = TickStep(valueHigh - valueLow, 6);
     for (double tick : TickValues(valueLow, valueHigh, valueStep)) {
       const QPointF at = toPixel(alongLow, tick);
@@ -93,7 +97,7 @@ class ProfilePlot : public QWidget {
     painter.drawText(
         QRectF(area.left(), area.bottom() + 6 + metrics.height(), area.width(), metrics.height()),
         Qt::AlignCenter,
-        profiles->alongDistance ? QStringLiteral("distance along the track, m")
+        profiles->alongDistance ? QStringLiteral("distance travelled, m")
                                 : QStringLiteral("Y along the profile, m"));
 
     painter.setClipRect(area);
