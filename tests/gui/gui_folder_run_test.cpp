@@ -316,29 +316,46 @@ void FolderRunTest::yieldRefusesFileCommandsAndReadsOptions() {
 }
 
 void FolderRunTest::closingTheWindowEndsTheRun() {
+  // Closing during a folder run asks: Yes stops it after the log in hand, No lets it finish;
+  // either way the window closes once the run has ended.
   const ConverterVariant variant = ConverterVariant::ThreeComponent;
-  QTemporaryDir sourceDir, outDir;
-  const QDir source(sourceDir.path()), out(outDir.path());
-  const QString first = CopyFixture(RunFixture(variant), source, "a.csv");
-  CopyFixture(SecondFixture(variant), source, "b.csv");
-  CopyFixture(RunFixture(variant), source, "c.csv");
+  for (const bool stopNow : {true, false}) {
+    QTemporaryDir sourceDir, outDir;
+    const QDir source(sourceDir.path()), out(outDir.path());
+    const QString first = CopyFixture(RunFixture(variant), source, "a.csv");
+    CopyFixture(SecondFixture(variant), source, "b.csv");
+    CopyFixture(RunFixture(variant), source, "c.csv");
 
-  FakeDialogs* fake = nullptr;
-  auto form = MakeForm(variant, &fake);
-  form->show();
-  OpenThroughDialog(*form, *fake, first);
-  fake->saveAnswers << out.filePath("closed.txt");
-  QTimer::singleShot(0, form.get(), [&] { form->close(); });
-  form->Button6Click();
+    FakeDialogs* fake = nullptr;
+    auto form = MakeForm(variant, &fake);
+    form->show();
+    OpenThroughDialog(*form, *fake, first);
+    fake->saveAnswers << out.filePath("closed.txt");
+    fake->questionAnswers.push_back(stopNow);
+    QTimer::singleShot(0, form.get(), [&] { form->close(); });
+    form->Button6Click();
 
-  // The run gave up after the first log; its combined files hold that log complete.
-  CompareCombinedFiles(variant, out, "closed.txt", {{RunFixture(variant), {}}});
-  if (QTest::currentTestFailed()) return;
-  QVERIFY(!form->isVisible());
-  QVERIFY(!form->FolderRunActive());
-  QCOMPARE(fake->messages, QStringList());
-  QCOMPARE(fake->errors, QStringList());
-  QVERIFY(QApplication::overrideCursor() == nullptr);
+    QCOMPARE(fake->questions.size(), 1);
+    QVERIFY(fake->questions[0].contains("only the logs converted so far"));
+    if (stopNow) {
+      // The run gave up after the first log; its combined files hold that log complete, and
+      // the status line says the run was cut.
+      CompareCombinedFiles(variant, out, "closed.txt", {{RunFixture(variant), {}}});
+      QVERIFY2(form->StatusText().startsWith(
+                   "folder run stopped when the window was closed: 1 log is complete"),
+               qPrintable(form->StatusText()));
+    } else {
+      CompareCombinedFiles(
+          variant, out, "closed.txt",
+          {{RunFixture(variant), {}}, {SecondFixture(variant), {}}, {RunFixture(variant), {}}});
+    }
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(!form->isVisible());
+    QVERIFY(!form->FolderRunActive());
+    QCOMPARE(fake->messages, QStringList());
+    QCOMPARE(fake->errors, QStringList());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+  }
 }
 
 QTEST_MAIN(FolderRunTest)

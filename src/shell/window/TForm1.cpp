@@ -11,6 +11,7 @@
 
 #include <clocale>
 #include <exception>
+#include <iostream>
 #include <optional>
 
 #include "output/PointFiles.h"
@@ -94,7 +95,10 @@ class TForm1::FolderRunEffects : public FolderRunObserver {
   void ArrangeStarting(ArrangeMode mode) override { form_.ArrangeStarting(mode); }
   void ArrangeFinished(ArrangeMode mode) override { form_.ArrangeFinished(mode); }
 
+  std::size_t Appended() const { return appended_; }
+
   void LogAppended() override {
+    ++appended_;
     form_.yielding_ = true;
     QCoreApplication::processEvents();
     form_.yielding_ = false;
@@ -124,6 +128,7 @@ class TForm1::FolderRunEffects : public FolderRunObserver {
  private:
   TForm1& form_;
   bool messageShown_ = false;
+  std::size_t appended_ = 0;
   QString logLine_;
   std::optional<PlacementTee> tee_;
   std::optional<PlacementProgress> progress_;
@@ -326,10 +331,18 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  // A running command ends first (a folder run gives up at its next pass through the event
-  // loop, with the logs before complete); the window closes after it.
+  // A running command ends first; the window closes after it. A folder run asks: stopped now
+  // (at its next pass through the event loop, the logs before complete), or finished.
   if (commandDepth_ > 0) {
-    closeRequested_ = true;
+    if (folderRunActive_ && !closeRequested_ && !closeAfterRun_) {
+      const bool stopNow = dialogs_->askQuestion(
+          QStringLiteral("ARRANGE ALL IN FOLDER is still running. Stop it now and close? The "
+                         "combined files then hold only the logs converted so far. No: the run "
+                         "finishes, then the window closes."));
+      (stopNow ? closeRequested_ : closeAfterRun_) = true;
+    } else {
+      closeRequested_ = true;
+    }
     event->ignore();
     return;
   }
@@ -590,6 +603,7 @@ void TForm1::Button6Click() {
 
   folderRunActive_ = true;
   closeRequested_ = false;
+  closeAfterRun_ = false;
   FolderRunEffects effects(*this);
   FolderRunResult result;
   std::string error;
@@ -624,7 +638,16 @@ void TForm1::Button6Click() {
   EndChange(kAllModels);
   SetBusy(false);
   ShowStatus(QString());
-  if (abandoned) return;
+  if (abandoned) {
+    // Said where the window closes, and where it was started from: the run was cut.
+    const std::string stopped =
+        "folder run stopped when the window was closed: " + std::to_string(effects.Appended()) +
+        (effects.Appended() == 1 ? " log is" : " logs are") +
+        " complete in the combined files in " + NativePath(outputFolder_);
+    ShowStatus(DisplayText(stopped));
+    std::cerr << "zelvane: " << stopped << "\n";
+    return;
+  }
 
   if (!error.empty()) {
     ShowStatus(DisplayText(error));

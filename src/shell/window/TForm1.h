@@ -280,6 +280,8 @@ class TForm1 : public QWidget {
   bool busy_ = false;
   bool folderRunActive_ = false;
   bool closeRequested_ = false;
+  // Asked at a close during a folder run: the run finishes, then the window closes.
+  bool closeAfterRun_ = false;
   int commandDepth_ = 0;
   bool yielding_ = false;  // a folder run lets the window handle its waiting events
   std::chrono::milliseconds progressInterval_{200};

@@ -12,8 +12,9 @@ class TForm1::CommandScope {
  public:
   explicit CommandScope(TForm1& form) : form_(form) { ++form_.commandDepth_; }
   ~CommandScope() {
-    if (--form_.commandDepth_ == 0 && form_.closeRequested_) {
+    if (--form_.commandDepth_ == 0 && (form_.closeRequested_ || form_.closeAfterRun_)) {
       form_.closeRequested_ = false;
+      form_.closeAfterRun_ = false;
       form_.close();
     }
   }
