@@ -6,6 +6,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ConverterExitStatus.h"
@@ -21,6 +22,7 @@
 #include "export/ExportError.h"
 #endif
 #include "platform/Platform.h"
+#include "shell/FolderRun.h"
 #include "survey/LoadSurveyLog.h"
 #include "survey/NumberParsing.h"
 #include "survey/PathNames.h"
@@ -126,8 +128,8 @@ struct OptionValues {
   bool skipUnrepaired = false;
   std::string report;
   std::string previewDir;
-  double cellM = 0;
-  double blankM = 0;
+  std::string cell;  // read as text: decimal numbers only (ParseGridCell)
+  std::string blank;
   std::string crs = "utm";
   std::string gridDir;
   std::string gpkgPath;
@@ -164,6 +166,9 @@ struct ConverterParser {
     app.config_formatter(std::make_shared<SettingsFileFormat>(
         std::vector<std::string>(std::begin(kNegatedFlags), std::end(kNegatedFlags))));
     app.footer(kFooter);
+    // A word that begins with '/' is a path on every system (CLI11 would read /data/run.csv
+    // as an option on Windows).
+    app.allow_windows_style_options(false);
     // As the converter always did: a repeated option takes its last value, and an unknown
     // option is reported in our own words.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -249,12 +254,12 @@ struct ConverterParser {
                              "a PNG map per table (and per combined table) into DIR")
                   ->option_text("DIR")
                   ->group(kMaps);
-    cell = app.add_option("--cell", values.cellM,
+    cell = app.add_option("--cell", values.cell,
                           "grid cell in metres (default: a quarter of the sensor spacing)")
                ->option_text("M")
                ->group(kMaps);
     blank =
-        app.add_option("--blank", values.blankM, "blanking distance in metres (default: two cells)")
+        app.add_option("--blank", values.blank, "blanking distance in metres (default: two cells)")
             ->option_text("M")
             ->group(kMaps);
     crs = app.add_option("--crs", values.crs,
@@ -334,6 +339,26 @@ std::string SettingsFileMessage(const std::string& what, const std::string& file
   return file + ": " + what;
 }
 
+// A second settings file: CLI11 would read only the last one given, the others unread.
+std::optional<std::string> SecondSettingsFile(int argc, const char* const* argv) {
+  const std::string option = "--config";
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--") break;
+    if (word == option) {
+      const bool valueFollows = i + 1 < argc && argv[i + 1][0] != '-';
+      files.push_back(valueFollows ? argv[++i] : "");
+    } else if (word.rfind(option + "=", 0) == 0) {
+      files.push_back(word.substr(option.size() + 1));
+    }
+    if (files.size() == 2)
+      return option + " given twice ('" + files[0] + "', then '" + files[1] +
+             "'): one settings file per run";
+  }
+  return std::nullopt;
+}
+
 // "--no-avg-heading=V" with a V that CLI11 cannot negate.
 std::optional<std::string> NegatedFlagOverflow(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
@@ -357,7 +382,8 @@ std::optional<ConverterVariant> VariantNamed(const std::string& name) {
 }
 
 // The map options: available in this build, and values the grid and the CRS layer accept.
-std::optional<std::string> CheckMapOptions(const ConverterArguments& args,
+// Takes the cell and the blanking distance into `args`.
+std::optional<std::string> CheckMapOptions(ConverterArguments& args,
                                            const ConverterParser& parser) {
 #if !(ZELVANE_HAVE_GEO && ZELVANE_HAVE_RENDER)
   if (args.havePreview) return std::string("--preview is not available in this build");
@@ -367,12 +393,12 @@ std::optional<std::string> CheckMapOptions(const ConverterArguments& args,
 #endif
   if (args.havePreview && args.previewDir.empty()) return std::string("--preview is empty");
   try {
-    CheckGridOptions(GridOptions{args.cellM, std::nullopt});
+    if (parser.cell->count() > 0) args.cellM = ParseGridCell(parser.values.cell);
   } catch (const GridOptionError& e) {
     return "--cell: " + std::string(e.what());
   }
   try {
-    CheckGridOptions(GridOptions{std::nullopt, args.blankM});
+    if (parser.blank->count() > 0) args.blankM = ParseBlankingDistance(parser.values.blank);
   } catch (const GridOptionError& e) {
     return "--blank: " + std::string(e.what());
   }
@@ -413,6 +439,23 @@ std::optional<std::string> CheckGisOptions(const ConverterArguments& args) {
   return std::nullopt;
 }
 
+// An output file that is an input log, by another name or a link included, would replace
+// the log it is made from: refused before any log is read. A folder run's logs are those
+// the run would read.
+std::optional<std::string> CheckOutputsAreNotLogs(const ConverterArguments& args) {
+  std::vector<std::pair<const char*, std::string>> outputs;
+  if (!args.processing.reportPath.empty())
+    outputs.emplace_back("--report", args.processing.reportPath);
+  if (args.haveGpkg) outputs.emplace_back("--gpkg", args.gpkgPath);
+  if (outputs.empty()) return std::nullopt;
+  const std::vector<std::string> logs = args.haveFolder ? ListSurveyLogs(args.folder) : args.logs;
+  for (const auto& [option, path] : outputs)
+    for (const std::string& log : logs)
+      if (platform::SameFile(path, log))
+        return std::string(option) + ": '" + path + "' would overwrite the log '" + log + "'";
+  return std::nullopt;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
@@ -420,6 +463,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
   ConverterParser parser;
   CLI::App& app = parser.app;
   if (auto overflow = NegatedFlagOverflow(argc, argv)) return UsageError(app, err, *overflow);
+  if (auto second = SecondSettingsFile(argc, argv)) return UsageError(app, err, *second);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -506,8 +550,6 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
 
   args.havePreview = parser.preview->count() > 0;
   args.previewDir = values.previewDir;
-  if (parser.cell->count() > 0) args.cellM = values.cellM;
-  if (parser.blank->count() > 0) args.blankM = values.blankM;
   args.crs = values.crs;
   args.haveGrid = parser.grid->count() > 0;
   args.gridDir = values.gridDir;
@@ -531,6 +573,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
     return UsageError(app, err, "'" + args.folder + "' is not a folder");
   if (auto mapsProblem = CheckMapOptions(args, parser)) return UsageError(app, err, *mapsProblem);
   if (auto gisProblem = CheckGisOptions(args)) return UsageError(app, err, *gisProblem);
+  if (auto overwrite = CheckOutputsAreNotLogs(args)) return UsageError(app, err, *overwrite);
   return CommandLine{std::move(args), kExitOk};
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -56,6 +57,70 @@ void CheckSectionDepth(const std::string& text) {
   }
 }
 
+// A name as CLI11 takes it: one pair of matching quotes around it removed.
+std::string_view Unquoted(std::string_view name) {
+  if (name.size() > 1 && (name.front() == '"' || name.front() == '\'') &&
+      name.front() == name.back())
+    return name.substr(1, name.size() - 2);
+  return name;
+}
+
+std::string Lowercase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lower;
+}
+
+// A setting given twice in one file, whose last value CLI11 would take in silence. The lines
+// are split as CLI11 splits them: trimmed, at least three characters, sections within
+// brackets ([default] the same as none), comments from '#' or ';', the name before the first
+// '=' (a line without one names a flag), a list opened by '[' running over the lines up to
+// the one that closes it.
+void CheckRepeatedSettings(const std::string& text) {
+  std::map<std::string, std::size_t> firstLine;  // section.name (name alone in [default])
+  std::string section;
+  std::istringstream lines(text);
+  std::string raw;
+  for (std::size_t lineNumber = 1; std::getline(lines, raw); ++lineNumber) {
+    const std::size_t settingLine = lineNumber;
+    const std::string_view line = Trimmed(raw);
+    if (line.size() < 3) continue;
+    if (line.front() == '[' && line.back() == ']') {
+      std::string_view name = line.substr(1, line.size() - 2);
+      if (name.size() > 1 && name.front() == '[' && name.back() == ']')
+        name = name.substr(1, name.size() - 2);
+      section = Lowercase(name) == "default" ? std::string() : std::string(name);
+      continue;
+    }
+    if (line.front() == '#' || line.front() == ';') continue;
+    const std::size_t equals = line.find('=');
+    std::string_view name =
+        equals != std::string_view::npos ? line.substr(0, equals) : line.substr(0, line.find('#'));
+    name = Trimmed(name);
+    if (name.find('.') == std::string_view::npos) name = Unquoted(name);
+    const std::string key =
+        section.empty() || name.empty() ? std::string(name) : section + "." + std::string(name);
+    if (equals != std::string_view::npos) {
+      std::string_view value = Trimmed(line.substr(equals + 1));
+      value = Trimmed(value.substr(0, value.find('#')));
+      if (value.size() > 1 && value.front() == '[') {
+        char lastCharacter = value.back();
+        while (lastCharacter != ']' && std::getline(lines, raw)) {
+          ++lineNumber;
+          const std::string_view more = Trimmed(raw);
+          if (!more.empty()) lastCharacter = more.back();
+        }
+      }
+    }
+    if (key.empty()) continue;
+    const auto [first, isNew] = firstLine.emplace(key, settingLine);
+    if (!isNew)
+      throw CLI::ConfigError("line " + std::to_string(settingLine) + ": '" + key +
+                             "' given twice (first on line " + std::to_string(first->second) + ")");
+  }
+}
+
 }  // namespace
 
 bool NegatedFlagValueOverflows(const std::string& value) {
@@ -89,6 +154,7 @@ std::vector<CLI::ConfigItem> SettingsFileFormat::from_config(std::istream& input
       throw CLI::ConfigError(item.fullname() + ": '" + item.inputs.front() +
                              "' is not true or false");
   }
+  CheckRepeatedSettings(text);
   return items;
 }
 

@@ -2,8 +2,8 @@
 // How zelvane-convert reads a settings file: CLI11's TOML/INI reader behind two bounds, so that
 // a stray or hostile file (a device that never ends, a section name of thousands of levels,
 // whose every level CLI11 copies once per level) is refused before it can take the memory, and
-// with a setting of no value (an empty list) or a negated flag's number CLI11 cannot negate
-// refused before CLI11 converts it.
+// with a setting of no value (an empty list), a negated flag's number CLI11 cannot negate or a
+// setting given twice (CLI11 would take the last in silence) refused before CLI11 converts it.
 
 #include <CLI/CLI.hpp>
 
@@ -31,8 +31,9 @@ class SettingsFileFormat : public CLI::ConfigBase {
   explicit SettingsFileFormat(std::vector<std::string> negatedFlags);
 
   // CLI::ConfigError for a file over kSettingsFileBytes, a section deeper than
-  // kDeepestSettingsSection, a setting given an empty list or a negated flag given a number
-  // that overflows; otherwise what CLI11's TOML/INI reader makes of it.
+  // kDeepestSettingsSection, a setting given an empty list, a negated flag given a number
+  // that overflows or a setting given twice (with its line); otherwise what CLI11's TOML/INI
+  // reader makes of it.
   std::vector<CLI::ConfigItem> from_config(std::istream& input) const override;
 
  private:

@@ -66,9 +66,18 @@ class ConverterCli : public ::testing::Test {
 };
 
 TEST_F(ConverterCli, UsageErrorsExitWithOne) {
+  // The log by other names; settings files that would each be taken.
+  const std::string log = log_.string(), hardLink = (dir_ / "linked.json").string(),
+                    symlink = (dir_ / "pointer.json").string(), folder = dir_.string(),
+                    first = (dir_ / "a.toml").string(), second = (dir_ / "b.toml").string();
+  fs::create_hard_link(log_, hardLink);
+  fs::create_symlink(log_, symlink);
+  std::ofstream(first) << "variant = \"3c\"\n";
+  std::ofstream(second) << "variant = \"gradiometer\"\n";
+  const std::string logBytes = ReadFile(log_);
   const struct Case {
     std::vector<std::string> args;
-    const char* message;
+    std::string message;
   } cases[] = {
       {{}, "--variant is required"},
       {{"--variant", "3c"}, "no LOG given"},
@@ -102,6 +111,38 @@ TEST_F(ConverterCli, UsageErrorsExitWithOne) {
        "--heading-window: '1e9' is not a distance from 0 to 1000 metres"},
       {{"--variant", "3c", "--heading-window", "nan", "x.csv"},
        "--heading-window: 'nan' is not a distance from 0 to 1000 metres"},
+      {{"--variant", "3c", "--report", log, log},
+       "--report: '" + log + "' would overwrite the log '" + log + "'"},
+      {{"--variant", "3c", "--report", folder + "/./run01.csv", "x.csv", log},
+       "--report: '" + folder + "/./run01.csv' would overwrite the log '" + log + "'"},
+      {{"--variant", "3c", "--report", hardLink, log},
+       "--report: '" + hardLink + "' would overwrite the log '" + log + "'"},
+      {{"--variant", "3c", "--report", symlink, log},
+       "--report: '" + symlink + "' would overwrite the log '" + log + "'"},
+      {{"--variant", "3c", "--report", log, symlink},
+       "--report: '" + log + "' would overwrite the log '" + symlink + "'"},
+      {{"--variant", "3c", "--folder", folder, "--combined", "day", "--report", hardLink},
+       "--report: '" + hardLink + "' would overwrite the log '" + folder + "/run01.csv'"},
+      {{"--variant", "3c", "--config", first, "--config", second, "x.csv"},
+       "--config given twice ('" + first + "', then '" + second + "'): one settings file per run"},
+      {{"--config=" + first, "x.csv", "--config=" + second},
+       "--config given twice ('" + first + "', then '" + second + "'): one settings file per run"},
+      {{"--variant", "3c", "--cell", "0x10", "x.csv"},
+       "--cell: grid cell must be a positive number of metres, not 0x10"},
+      {{"--variant", "3c", "--cell", "inf", "x.csv"},
+       "--cell: grid cell must be a positive number of metres, not inf"},
+      {{"--variant", "3c", "--cell", "nan", "x.csv"},
+       "--cell: grid cell must be a positive number of metres, not nan"},
+      {{"--variant", "3c", "--cell", "1,5", "x.csv"},
+       "--cell: grid cell must be a positive number of metres, not 1,5"},
+      {{"--variant", "3c", "--cell", "1e-300", "x.csv"},
+       "--cell: grid cell must be at least 0.001 metres (1 mm), not 1e-300"},
+      {{"--variant", "3c", "--cell", "0.0005", "x.csv"},
+       "--cell: grid cell must be at least 0.001 metres (1 mm), not 0.0005"},
+      {{"--variant", "3c", "--blank", "0x1p3", "x.csv"},
+       "--blank: blanking distance must be zero or a positive number of metres, not 0x1p3"},
+      {{"--variant", "3c", "--blank", "nan", "x.csv"},
+       "--blank: blanking distance must be zero or a positive number of metres, not nan"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Joined(c.args));
@@ -112,6 +153,10 @@ TEST_F(ConverterCli, UsageErrorsExitWithOne) {
     EXPECT_TRUE(r.out.empty());
   }
   EXPECT_TRUE(Files(dir_ / "out").empty());
+  // Nothing was written beside the log, and the log is as it was.
+  EXPECT_EQ(Files(dir_), (std::vector<std::string>{"a.toml", "b.toml", "linked.json", "out",
+                                                   "pointer.json", "run01.csv"}));
+  EXPECT_EQ(ReadFile(log_), logBytes);
 }
 
 TEST_F(ConverterCli, HelpAndVersion) {
@@ -439,6 +484,19 @@ TEST_F(ConverterCli, BadSettingsFilesAreUsageErrors) {
       {"a negated flag given the number it cannot negate",
        "variant = \"3c\"\nno-level-signals = -9223372036854775808\n",
        "team.toml: no-level-signals: '-9223372036854775808' is not true or false"},
+      {"a setting given twice", "variant = \"3c\"\ncell = 0.5\nvariant = \"gradiometer\"\n",
+       "team.toml: line 3: 'variant' given twice (first on line 1)"},
+      {"a setting given twice on neighbouring lines", "variant = \"3c\"\nvariant = \"3c\"\n",
+       "team.toml: line 2: 'variant' given twice (first on line 1)"},
+      {"INI style, the name quoted once", "variant=3c\n\"output-dir\"=a\n\noutput-dir=b\n",
+       "team.toml: line 4: 'output-dir' given twice (first on line 2)"},
+      {"a flag named twice", "# team\nquiet\nvariant = \"3c\"\nquiet = false\n",
+       "team.toml: line 4: 'quiet' given twice (first on line 2)"},
+      {"[default] is the same as no section",
+       "variant = \"3c\"\n[default]\nvariant = \"gradiometer\"\n",
+       "team.toml: line 3: 'variant' given twice (first on line 1)"},
+      {"after a list over several lines", "variant = \"3c\"\nblank = [1,\n  2,\n  3]\nblank = 2\n",
+       "team.toml: line 5: 'blank' given twice (first on line 2)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

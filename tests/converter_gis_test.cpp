@@ -29,6 +29,9 @@ const fs::path kGolden = fs::path(ZELVANE_TEST_DATA) / "golden";
 const fs::path kRun101 = kGolden / "3c-plain" / "input" / "run101.csv";
 // run101.csv lies near 156 E, 58 S: UTM zone 57 south.
 constexpr int kRun101Epsg = 32757;
+// A log whose grids at a cell of 1 mm pass the budget (run101.csv's fit).
+const fs::path kWideRun =
+    fs::path(ZELVANE_TEST_DATA) / ".." / ".." / "examples" / "3c" / "3c_run03.csv";
 
 // Runs the converter; its standard error is kept in `scratch`/stderr.txt. The exit status.
 int Convert(const std::vector<std::string>& args, const TempDir& scratch) {
@@ -401,17 +404,26 @@ TEST(ConverterGis, BadInputExitStatuses) {
     const char* what;
     std::vector<std::string> options;  // {dir} is the scratch folder
     int status;
+    fs::path log = kRun101;
   } cases[] = {
       {"origin of two numbers", {"--gpkg", "{dir}/a.gpkg", "--enc-origin", "1,2"}, 1},
       {"origin not a number", {"--grid", "{dir}/g", "--enc-origin", "1,2,east"}, 1},
       {"origin alone", {"--enc-origin", "1,2,3"}, 1},
+      {"origin beyond any projected CRS",
+       {"--gpkg", "{dir}/a.gpkg", "--enc-origin", "0,1e308,0"},
+       1},
+      {"origin easting beyond any projected CRS",
+       {"--grid", "{dir}/g", "--enc-origin", "-2e8,0,0"},
+       1},
+      {"azimuth of many turns", {"--gpkg", "{dir}/a.gpkg", "--enc-origin", "0,0,1e300"}, 1},
       {"empty grid folder", {"--grid", ""}, 1},
       {"empty GeoPackage name", {"--gpkg", ""}, 1},
       {"geographic CRS", {"--grid", "{dir}/g", "--crs", "EPSG:4326"}, 1},
       {"unknown CRS", {"--gpkg", "{dir}/a.gpkg", "--crs", "EPSG:999999"}, 1},
       {"GeoPackage in a missing folder", {"--gpkg", "{dir}/missing/a.gpkg"}, 3},
       {"grid folder is a file", {"--grid", "{dir}/file"}, 3},
-      {"grid too large for the user's cell", {"--grid", "{dir}/g", "--cell", "0.0001"}, 3},
+      {"grid too large for the user's cell", {"--grid", "{dir}/g", "--cell", "0.001"}, 3, kWideRun},
+      {"cell finer than a millimetre", {"--grid", "{dir}/g", "--cell", "1e-300"}, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -423,11 +435,58 @@ TEST(ConverterGis, BadInputExitStatuses) {
         option.replace(p, 5, dir.Path().string());
       args.push_back(option);
     }
-    args.push_back(kRun101.string());
+    args.push_back(c.log.string());
     EXPECT_EQ(Convert(args, dir), c.status) << ReadFile(dir / "stderr.txt");
     EXPECT_FALSE(fs::exists(dir.Path() / "a.gpkg"));
     for (const auto& entry : fs::recursive_directory_iterator(dir.Path()))
       EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+  }
+}
+
+// A GeoPackage path that is an input log, however reached, would replace the log: refused
+// before anything is read, and the log left as it was.
+TEST(ConverterGis, GeoPackageOverAnInputLogIsRefused) {
+  TempDir dir;
+  fs::create_directories(dir.Path() / "day");
+  const fs::path log = dir.Path() / "day" / "run101.csv";
+  fs::copy_file(kRun101, log);
+  fs::create_hard_link(log, dir.Path() / "linked.gpkg");
+  fs::create_symlink(log, dir.Path() / "pointer.gpkg");
+  const std::string logText = log.string(), day = (dir.Path() / "day").string();
+  const struct {
+    const char* what;
+    std::string gpkg;
+    std::vector<std::string> logs;  // the LOGs, or --folder and --combined
+    std::string message;
+  } cases[] = {
+      {"the log itself",
+       logText,
+       {logText},
+       "--gpkg: '" + logText + "' would overwrite the log '" + logText + "'"},
+      {"a hard link to the log",
+       dir / "linked.gpkg",
+       {logText},
+       "--gpkg: '" + dir / "linked.gpkg" + "' would overwrite the log '" + logText + "'"},
+      {"a symbolic link to the log",
+       dir / "pointer.gpkg",
+       {logText},
+       "--gpkg: '" + dir / "pointer.gpkg" + "' would overwrite the log '" + logText + "'"},
+      {"a log of the folder run",
+       dir / "linked.gpkg",
+       {"--folder", day, "--combined", "survey"},
+       "--gpkg: '" + dir / "linked.gpkg" + "' would overwrite the log '" + day + "/run101.csv'"},
+  };
+  const std::string logBytes = ReadFile(log);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"--variant", "3c",     "--output-dir",
+                                     dir / "out", "--gpkg", c.gpkg};
+    args.insert(args.end(), c.logs.begin(), c.logs.end());
+    EXPECT_EQ(Convert(args, dir), 1);
+    const std::string err = ReadFile(dir / "stderr.txt");
+    EXPECT_EQ(err.rfind("zelvane-convert: " + c.message + "\n\nUsage:\n", 0), 0u) << err;
+    EXPECT_EQ(ReadFile(log), logBytes);
+    EXPECT_FALSE(fs::exists(dir.Path() / "out"));
   }
 }
 

@@ -126,12 +126,16 @@ TEST(ConverterPreview, ThinLogsStillGiveAPictureAndANote) {
 }
 
 TEST(ConverterPreview, RefusedMapOptions) {
-  const std::string log = (kGolden / "3c-plain" / "input" / "run101.csv").string();
+  const fs::path run101 = kGolden / "3c-plain" / "input" / "run101.csv";
+  // A log whose grids at a cell of 1 mm all pass the budget.
+  const fs::path wide =
+      fs::path(ZELVANE_TEST_DATA) / ".." / ".." / "examples" / "3c" / "3c_run03.csv";
   const struct {
     std::vector<std::string> options;
     int status;
     const char* message;
     bool pointFilesWritten;
+    fs::path log = {};  // run101.csv unless given
   } cases[] = {
       {{"--cell", "0"}, 1, "--cell: grid cell must be a positive number of metres, not 0", false},
       {{"--cell", "-0.5"},
@@ -139,6 +143,14 @@ TEST(ConverterPreview, RefusedMapOptions) {
        "--cell: grid cell must be a positive number of metres, not -0.5",
        false},
       {{"--blank", "-1"}, 1, "--blank: blanking distance must be zero or a positive number", false},
+      {{"--cell", "1e-300"},
+       1,
+       "--cell: grid cell must be at least 0.001 metres (1 mm), not 1e-300",
+       false},
+      {{"--cell", "0x1p-2"},
+       1,
+       "--cell: grid cell must be a positive number of metres, not 0x1p-2",
+       false},
       {{"--crs", "EPSG:4326"}, 1, "--crs: EPSG:4326 is not a projected CRS", false},
       {{"--crs", "EPSG:99999"},
        1,
@@ -146,7 +158,7 @@ TEST(ConverterPreview, RefusedMapOptions) {
        false},
       {{"--crs", "mercator"}, 1, "--crs: 'mercator' is not a CRS choice", false},
       // Found only once the readings are gridded: the point files stand, the pictures not.
-      {{"--cell", "0.00001"}, 3, "ENC_HX_run101.png not drawn: grid of", true},
+      {{"--cell", "0.001"}, 3, "ENC_HX_3c_run03.png not drawn: grid of", true, wide},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options.front() + " " + c.options.back());
@@ -154,11 +166,13 @@ TEST(ConverterPreview, RefusedMapOptions) {
     std::vector<std::string> args{"--variant", "3c",        "--output-dir",
                                   dir / "out", "--preview", dir / "maps"};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    args.push_back(log);
+    const fs::path log = c.log.empty() ? run101 : c.log;
+    args.push_back(log.string());
     const RunResult r = Convert(args, dir);
     EXPECT_EQ(r.status, c.status);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    EXPECT_EQ(fs::exists(dir.Path() / "out" / "ENC_HX_run101.txt"), c.pointFilesWritten);
+    EXPECT_EQ(fs::exists(dir.Path() / "out" / ("ENC_HX_" + log.stem().string() + ".txt")),
+              c.pointFilesWritten);
     if (c.status == 3) {
       EXPECT_NE(r.err.find("passes the budget of 32000000 cells; a cell of"), std::string::npos)
           << r.err;

@@ -23,6 +23,8 @@ TEST(EncoderOrigin, ReadsThreeNumbers) {
       {"412345.25,5712345.5,-37.5", 412345.25, 5712345.5, -37.5},
       {" 1e3 , 2E3 , +90 ", 1000, 2000, 90},
       {".5,-0.25,360", 0.5, -0.25, 360},
+      {"100000000,-100000000,-360", 1e8, -1e8, -360},
+      {"-1e8,1e8,0", -1e8, 1e8, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -38,6 +40,38 @@ TEST(EncoderOrigin, RefusesOtherTexts) {
                            "1,2,3,", "1e999,2,3", "1,5 000,3", "1,2,3deg"}) {
     SCOPED_TRACE(text);
     EXPECT_THROW(ParseEncoderOrigin(text), ExportError);
+  }
+}
+
+// Beyond what a projected CRS holds, or more than a turn: refused with the value.
+TEST(EncoderOrigin, RefusesValuesOutOfBounds) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"0,1e308,0",
+       "--enc-origin \"0,1e308,0\": \"1e308\" is not within -100000000 to 100000000 "
+       "metres"},
+      {"-1e308,0,0",
+       "--enc-origin \"-1e308,0,0\": \"-1e308\" is not within -100000000 to "
+       "100000000 metres"},
+      {"100000000.5,0,0",
+       "--enc-origin \"100000000.5,0,0\": \"100000000.5\" is not within "
+       "-100000000 to 100000000 metres"},
+      {"0,-2e8,0",
+       "--enc-origin \"0,-2e8,0\": \"-2e8\" is not within -100000000 to 100000000 "
+       "metres"},
+      {"0,0,360.5", "--enc-origin \"0,0,360.5\": \"360.5\" is not within -360 to 360 degrees"},
+      {"0,0,-1e300", "--enc-origin \"0,0,-1e300\": \"-1e300\" is not within -360 to 360 degrees"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      ParseEncoderOrigin(c.text);
+      ADD_FAILURE() << "accepted";
+    } catch (const ExportError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
   }
 }
 

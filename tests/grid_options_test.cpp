@@ -11,6 +11,7 @@
 
 #include "mapping/GridError.h"
 #include "mapping/GridOptions.h"
+#include "mapping/SurveyGrid.h"
 
 namespace zelvane {
 namespace {
@@ -59,7 +60,10 @@ TEST(CheckGridOptions, RefusesCellsAndDistancesThatCannotBeUsed) {
   } cases[] = {
       {std::nullopt, std::nullopt, nullptr},
       {0.25, 1.0, nullptr},
-      {1e-300, 0.0, nullptr},
+      {0.001, 0.0, nullptr},
+      {1e-300, 0.0, "grid cell must be at least 0.001 metres (1 mm), not 1e-300"},
+      {0.00099, std::nullopt, "grid cell must be at least 0.001 metres (1 mm), not 0.00099"},
+      {5e-324, std::nullopt, "grid cell must be at least 0.001 metres (1 mm), not 4.94066e-324"},
       {std::nullopt, 0.0, nullptr},
       {0.0, std::nullopt, "grid cell must be a positive number of metres, not 0"},
       {-0.0, std::nullopt, "grid cell must be a positive number of metres, not -0"},
@@ -89,6 +93,86 @@ TEST(CheckGridOptions, RefusesCellsAndDistancesThatCannotBeUsed) {
       EXPECT_STREQ(e.what(), c.message);
     }
   }
+}
+
+// The option texts: decimal numbers only, then the checks above.
+TEST(ParseGridOptionTexts, DecimalNumbersTheChecksAccept) {
+  const struct {
+    bool cell;  // --cell, else --blank
+    const char* text;
+    double metres;        // when accepted
+    const char* message;  // nullptr: accepted
+  } cases[] = {
+      {true, "0.25", 0.25, nullptr},
+      {true, " 2 ", 2, nullptr},
+      {true, "1e-3", 0.001, nullptr},
+      {true, ".5", 0.5, nullptr},
+      {true, "+4.", 4, nullptr},
+      {false, "0", 0, nullptr},
+      {false, "1.5", 1.5, nullptr},
+      {true, "0x10", 0, "grid cell must be a positive number of metres, not 0x10"},
+      {true, "0x1p-2", 0, "grid cell must be a positive number of metres, not 0x1p-2"},
+      {true, "inf", 0, "grid cell must be a positive number of metres, not inf"},
+      {true, "nan", 0, "grid cell must be a positive number of metres, not nan"},
+      {true, "1e999", 0, "grid cell must be a positive number of metres, not 1e999"},
+      {true, "0.5m", 0, "grid cell must be a positive number of metres, not 0.5m"},
+      {true, "0,5", 0, "grid cell must be a positive number of metres, not 0,5"},
+      {true, "", 0, "grid cell must be a positive number of metres, not "},
+      {true, "-0.5", 0, "grid cell must be a positive number of metres, not -0.5"},
+      {true, "1e-300", 0, "grid cell must be at least 0.001 metres (1 mm), not 1e-300"},
+      {true, "1e-400", 0, "grid cell must be a positive number of metres, not 0"},
+      {false, "0x10", 0, "blanking distance must be zero or a positive number of metres, not 0x10"},
+      {false, "-inf", 0, "blanking distance must be zero or a positive number of metres, not -inf"},
+      {false, "nan", 0, "blanking distance must be zero or a positive number of metres, not nan"},
+      {false, "-1", 0, "blanking distance must be zero or a positive number of metres, not -1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.cell ? "cell " : "blank ") + c.text);
+    const auto parse = [&] {
+      return c.cell ? ParseGridCell(c.text) : ParseBlankingDistance(c.text);
+    };
+    if (c.message == nullptr) {
+      EXPECT_EQ(parse(), c.metres);
+      continue;
+    }
+    try {
+      parse();
+      ADD_FAILURE() << "accepted";
+    } catch (const GridOptionError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
+// What a grid is built with: a cell drawn from sensors set a millimetre apart is finer than
+// a user may choose, and still a cell.
+TEST(CheckGridSettings, RefusesOnlyWhatNoGridCanUse) {
+  const struct {
+    double cellM;
+    std::optional<double> blankM;
+    bool accepted;
+  } cases[] = {
+      {0.25, std::nullopt, true},  {0.00025, std::nullopt, true}, {1e-9, 0.0, true},
+      {0.0, std::nullopt, false},  {-0.25, std::nullopt, false},  {kNaN, std::nullopt, false},
+      {kInf, std::nullopt, false}, {0.25, -1.0, false},           {0.25, kNaN, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cell " << c.cellM << " blank " << c.blankM.value_or(-99));
+    GridSettings settings;
+    settings.cellM = c.cellM;
+    settings.blankM = c.blankM;
+    if (c.accepted) {
+      EXPECT_NO_THROW(CheckGridSettings(settings));
+    } else {
+      EXPECT_THROW(CheckGridSettings(settings), GridOptionError);
+    }
+  }
+  const std::vector<double> millimetreApart = {0,     0.001, 0.002, 0.003, 0.004, 0.005,
+                                               0.006, 0.007, 0.008, 0.009, 0.01,  0.011};
+  const GridSettings fromSpacing = ResolveGridSettings({}, millimetreApart);
+  EXPECT_LT(fromSpacing.cellM, kSmallestCellM);
+  EXPECT_NO_THROW(CheckGridSettings(fromSpacing));
+  EXPECT_NO_THROW(SurveyGrid{fromSpacing});
 }
 
 TEST(ResolveGridSettings, UserValuesWinOverTheDefaults) {

@@ -215,6 +215,42 @@ TEST(PlatformFiles, LinkSeenOnlyWhenNotFollowed) {
   EXPECT_EQ(platform::ResolveLinks(dir / "missing.txt"), dir / "missing.txt");
 }
 
+TEST(PlatformFiles, SameFileHoweverThePathReachesIt) {
+  TempDir dir;
+  WriteFile(dir.Path() / "log.csv", "123");
+  WriteFile(dir.Path() / "copy.csv", "123");
+  fs::create_directories(dir.Path() / "sub");
+  fs::create_hard_link(dir.Path() / "log.csv", dir.Path() / "hard.json");
+  fs::create_symlink("log.csv", dir.Path() / "soft.json");
+  fs::create_symlink("soft.json", dir.Path() / "softer.json");
+  fs::create_symlink("gone.csv", dir.Path() / "dangling.json");
+  const struct Case {
+    std::string a, b;
+    bool same;
+  } cases[] = {
+      {dir / "log.csv", dir / "log.csv", true},
+      {dir / "log.csv", dir / "sub/../log.csv", true},
+      {dir / "log.csv", dir / "./log.csv", true},
+      {dir / "log.csv", dir / "hard.json", true},
+      {dir / "soft.json", dir / "log.csv", true},
+      {dir / "log.csv", dir / "softer.json", true},
+      {dir / "hard.json", dir / "soft.json", true},
+      {dir / "sub", dir / "sub/", true},
+      {dir / "log.csv", dir / "copy.csv", false},
+      {dir / "log.csv", dir / "sub", false},
+      {dir / "log.csv", dir / "missing.json", false},
+      {dir / "missing.json", dir / "log.csv", false},
+      {dir / "missing.json", dir / "missing.json", false},
+      {dir / "dangling.json", dir / "dangling.json", false},
+      {dir / "log.csv", dir / "log.csv/x", false},
+      {dir / "log.csv", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a + " | " + c.b);
+    EXPECT_EQ(platform::SameFile(c.a, c.b), c.same);
+  }
+}
+
 TEST(PlatformFiles, UniqueFilesBesideTheTargetThenRenamedOverIt) {
   TempDir dir;
   const std::string prefix = dir / ".zelvane-";

@@ -25,6 +25,13 @@ EncoderOrigin ParseEncoderOrigin(std::string_view text) {
       throw ExportError("--enc-origin \"" + std::string(text) + "\": \"" + std::string(part) +
                         "\" is not a number");
     }
+    const double bound = last ? kLargestAzimuthDeg : kFarthestOriginM;
+    if (std::fabs(*value) > bound) {
+      const std::string limit = std::to_string(static_cast<long long>(bound));
+      throw ExportError("--enc-origin \"" + std::string(text) + "\": \"" + std::string(part) +
+                        "\" is not within -" + limit + " to " + limit +
+                        (last ? " degrees" : " metres"));
+    }
     parts[i] = *value;
     if (!last) rest = rest.substr(comma + 1);
   }

@@ -18,8 +18,16 @@ struct EncoderOrigin {
   double azimuthDeg = 0;
 };
 
+// The largest easting or northing of an origin either way, metres: far beyond the false
+// eastings and northings of projected CRSs (10^7 m and less), and still a coordinate a double
+// holds to well below the millimetre.
+inline constexpr double kFarthestOriginM = 1e8;
+// The largest azimuth of +Y either way, degrees: a whole turn.
+inline constexpr double kLargestAzimuthDeg = 360;
+
 // Reads "E,N,AZ" (three numbers, '.' decimals, no blanks needed). Throws ExportError with a
-// message for the user when the text is not of that form or a value is not finite.
+// message for the user when the text is not of that form or a value is not finite, E or N
+// lies beyond kFarthestOriginM either way or AZ beyond kLargestAzimuthDeg.
 EncoderOrigin ParseEncoderOrigin(std::string_view text);
 
 // The rigid motion from the encoder frame into the projected CRS:

@@ -2,20 +2,52 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "mapping/GridError.h"
 #include "mapping/MetresText.h"
+#include "survey/NumberParsing.h"
 
 namespace zelvane {
 
-void CheckGridOptions(const GridOptions& options) {
+namespace {
+
+const char kCellMustBe[] = "grid cell must be a positive number of metres, not ";
+const char kBlankMustBe[] = "blanking distance must be zero or a positive number of metres, not ";
+
+void CheckCellAndBlank(const GridOptions& options) {
   if (options.cellM && !(std::isfinite(*options.cellM) && *options.cellM > 0))
-    throw GridOptionError("grid cell must be a positive number of metres, not " +
-                          MetresText(*options.cellM));
+    throw GridOptionError(kCellMustBe + MetresText(*options.cellM));
   if (options.blankM && !(std::isfinite(*options.blankM) && *options.blankM >= 0))
-    throw GridOptionError("blanking distance must be zero or a positive number of metres, not " +
-                          MetresText(*options.blankM));
+    throw GridOptionError(kBlankMustBe + MetresText(*options.blankM));
+}
+
+}  // namespace
+
+void CheckGridOptions(const GridOptions& options) {
+  CheckCellAndBlank(options);
+  if (options.cellM && *options.cellM < kSmallestCellM)
+    throw GridOptionError("grid cell must be at least " + MetresText(kSmallestCellM) +
+                          " metres (1 mm), not " + MetresText(*options.cellM));
+}
+
+double ParseGridCell(std::string_view text) {
+  const std::optional<double> cellM = TryParseNumber(text);
+  if (!cellM) throw GridOptionError(kCellMustBe + std::string(text));
+  CheckGridOptions(GridOptions{cellM, std::nullopt});
+  return *cellM;
+}
+
+double ParseBlankingDistance(std::string_view text) {
+  const std::optional<double> blankM = TryParseNumber(text);
+  if (!blankM) throw GridOptionError(kBlankMustBe + std::string(text));
+  CheckGridOptions(GridOptions{std::nullopt, blankM});
+  return *blankM;
+}
+
+void CheckGridSettings(const GridSettings& settings) {
+  CheckCellAndBlank(GridOptions{settings.cellM, settings.blankM});
 }
 
 double DefaultCellSize(std::span<const double> lateralOffsetsM) {

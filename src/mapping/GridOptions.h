@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <span>
+#include <string_view>
 
 namespace zelvane {
 
@@ -11,6 +12,9 @@ namespace zelvane {
 constexpr double kFallbackCellM = 0.25;
 // Blanking distance in cells when the user sets none; also the reach of the gap fill.
 constexpr double kDefaultBlankCells = 2.0;
+// The finest cell the user may set, metres: finer than any cart resolves, and coarse enough
+// that a projected coordinate (up to 10^8 m) still has a cell index.
+constexpr double kSmallestCellM = 0.001;
 
 // What the user asked for (--cell M, --blank M); unset values take the defaults.
 struct GridOptions {
@@ -28,10 +32,21 @@ struct GridSettings {
   std::optional<double> blankM;
 };
 
-// Refuses a cell that is zero, negative or not finite and a blanking distance that is
-// negative or not finite, with a message that names the option and the value
-// (GridOptionError).
+// Refuses a cell that is zero, negative, not finite or finer than kSmallestCellM and a
+// blanking distance that is negative or not finite, with a message that names the option and
+// the value (GridOptionError).
 void CheckGridOptions(const GridOptions& options);
+
+// The texts of --cell and --blank: a decimal number (as survey/NumberParsing reads one: no
+// hexadecimal, no inf or nan) that CheckGridOptions accepts; GridOptionError otherwise, with
+// the text as given when it is no such number.
+double ParseGridCell(std::string_view text);
+double ParseBlankingDistance(std::string_view text);
+
+// Refuses settings no grid can be built with: a cell that is zero, negative or not finite, a
+// blanking distance that is negative or not finite (GridOptionError). A cell drawn from the
+// sensor spacing may be finer than kSmallestCellM.
+void CheckGridSettings(const GridSettings& settings);
 
 // A quarter of the median gap between neighbouring distinct lateral offsets (metres, in any
 // order); kFallbackCellM when fewer than two distinct offsets exist. Offsets shared by

@@ -10,7 +10,7 @@
 namespace zelvane {
 
 SurveyGrid::SurveyGrid(const GridSettings& settings) : settings_(settings) {
-  CheckGridOptions(GridOptions{settings.cellM, settings.blankM});
+  CheckGridSettings(settings);
 }
 
 SurveyGrid::SurveyGrid(SurveyGrid&& other) noexcept

@@ -88,6 +88,11 @@ void SetPermissions(File& file, unsigned permissions);
 // The path with every link resolved; `path` itself when it cannot be resolved.
 std::string ResolveLinks(const std::string& path);
 
+// True when `a` and `b` name one existing file or folder, however reached: the same path
+// spelled otherwise, a hard link, a symbolic link (links followed). False when either is
+// missing or cannot be looked at.
+bool SameFile(const std::string& a, const std::string& b);
+
 // Creates a new file named `prefix` + a unique suffix, open for writing: 0 with its path in
 // `createdPath`, or the error.
 int CreateUniqueFile(const std::string& prefix, File& file, std::string& createdPath);

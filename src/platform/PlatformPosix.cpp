@@ -215,6 +215,13 @@ std::string ResolveLinks(const std::string& path) {
   return resolved;
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 int CreateUniqueFile(const std::string& prefix, File& file, std::string& createdPath) {
   std::string name = prefix + "XXXXXX";
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);

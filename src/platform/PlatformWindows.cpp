@@ -262,6 +262,26 @@ std::string ResolveLinks(const std::string& path) {
   return Narrow(buffer);
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  // The volume and the file index name a file on NTFS and ReFS whatever path reaches it;
+  // opening without access rights follows links and takes folders too.
+  const auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+    const HANDLE handle = ::CreateFileW(
+        Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+    ::CloseHandle(handle);
+    return known;
+  };
+  BY_HANDLE_FILE_INFORMATION first{};
+  BY_HANDLE_FILE_INFORMATION second{};
+  return identity(a, first) && identity(b, second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
+
 int CreateUniqueFile(const std::string& prefix, File& file, std::string& createdPath) {
   static std::atomic<unsigned long long> counter{0};
   static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
