@@ -19,8 +19,8 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev gdal-bin clang-format 
                openbox xdotool locales hyperfine time bc)
 # clang and its runtime: the fuzzers; MinGW-w64, Wine and unzip: the Windows converter and its
 # zip; debootstrap, dpkg-dev, fakeroot: the Debian package installed into a clean root.
-ci_packages=(clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix wine64 unzip debootstrap dpkg-dev
-             fakeroot)
+ci_packages=(clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix wine wine64 unzip debootstrap
+             dpkg-dev fakeroot debian-archive-keyring)
 
 case "$purpose" in
   run) packages=("${run_packages[@]}") ;;
@@ -45,8 +45,12 @@ if ((${#missing[@]})); then
     ci) echo "This takes about 5 to 10 minutes on a fresh machine (Wine and MinGW-w64 are large)." ;;
   esac
   start=$SECONDS
+  # Running and testing need no recommended extras; CI's tools (Wine, clang, debootstrap) are
+  # installed with theirs, as they are used there.
+  recommends=(--no-install-recommends)
+  [ "$purpose" = ci ] && recommends=()
   $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${recommends[@]}" \
     "${missing[@]}" >/dev/null
   echo "Installed in $((SECONDS - start)) s."
 fi

@@ -122,7 +122,7 @@ class ProcessingTest : public QObject {
  private slots:
   void init() { QVERIFY(QApplication::overrideCursor() == nullptr); }
   void settingsReachTheArrangements();
-  void refusedValuesGetTheConvertersMessages();
+  void refusedValuesNameTheWindowsFields();
   void changedSettingsArrangeTheTablesAgain();
   void statusTellsWhatTheProcessingDid();
   void estimateFillsTheLagAndTheMapRedraws();
@@ -193,7 +193,7 @@ void ProcessingTest::settingsReachTheArrangements() {
   }
 }
 
-void ProcessingTest::refusedValuesGetTheConvertersMessages() {
+void ProcessingTest::refusedValuesNameTheWindowsFields() {
   const struct Case {
     const char* name;
     const char* window;
@@ -203,15 +203,15 @@ void ProcessingTest::refusedValuesGetTheConvertersMessages() {
     QString message;
   } cases[] = {
       {"even window", "8", "4", 0, "10",
-       "--despike: the window must be an odd number of samples, 3 or more (got '8')"},
+       "Replace spikes: the window must be an odd number of samples, 3 or more (got '8')"},
       {"window of one", "1", "4", 0, "10",
-       "--despike: the window must be an odd number of samples, 3 or more (got '1')"},
+       "Replace spikes: the window must be an odd number of samples, 3 or more (got '1')"},
       {"negative threshold", "7", "-1", 0, "10",
-       "--despike: the threshold must be a positive number of MADs (got '-1')"},
+       "Replace spikes: the threshold must be a positive number of MADs (got '-1')"},
       {"trimmed beyond half", "7", "4", 2, "60",
-       "--level trimmed:P: P is the percentage cut from each end, from 0 to 50 (got '60')"},
+       "Cut from each end (%): from 0 to 50 (got '60')"},
       {"trimmed not a number", "7", "4", 2, "ten",
-       "--level trimmed:P: P is the percentage cut from each end, from 0 to 50 (got 'ten')"},
+       "Cut from each end (%): from 0 to 50 (got 'ten')"},
   };
   for (const Case& c : cases) {
     FakeDialogs* fake = nullptr;
@@ -227,7 +227,7 @@ void ProcessingTest::refusedValuesGetTheConvertersMessages() {
     QVERIFY2(!form->ProcessingSettings().despike, c.name);  // nothing applied
   }
 
-  // The LAG field: the converter's message, and the lag in force back in the field.
+  // The LAG field: its own name in the message, and the lag in force back in the field.
   FakeDialogs* fake = nullptr;
   auto form = MakeForm(k3C, &fake);
   form->LagEdit->setText(QStringLiteral("2.5"));
@@ -237,7 +237,7 @@ void ProcessingTest::refusedValuesGetTheConvertersMessages() {
     form->LagEdit->setText(QString::fromLatin1(text));
     QVERIFY(!form->ApplyLagField());
     QCOMPARE(fake->messages.takeLast(),
-             QStringLiteral("--lag takes a number of samples or 'auto' (got '%1')").arg(text));
+             QStringLiteral("LAG takes a number of samples or 'auto' (got '%1')").arg(text));
     QCOMPARE(form->LagEdit->text(), QStringLiteral("2.5"));
     QCOMPARE(form->ProcessingSettings().lag, std::optional<double>(2.5));
   }

@@ -29,6 +29,21 @@ std::string Trimmed(const QLineEdit* edit) { return edit->text().trimmed().toStd
 
 }  // namespace
 
+QString FieldWording(const std::string& converterMessage) {
+  static const std::pair<const char*, const char*> kFields[] = {
+      {"--despike: ", "Replace spikes: "},
+      {"--level trimmed:P: P is the percentage cut from each end, ", "Cut from each end (%): "},
+      {"--lag ", "LAG "},
+  };
+  for (const auto& [option, field] : kFields) {
+    const std::string prefix = option;
+    if (converterMessage.rfind(prefix, 0) == 0)
+      return QString::fromUtf8(field) +
+             QString::fromStdString(converterMessage.substr(prefix.size()));
+  }
+  return QString::fromStdString(converterMessage);
+}
+
 ProcessingDialog::ProcessingDialog(QWidget* parent,
                                    std::function<void(const ProcessingOptions&, bool)> apply,
                                    std::function<void(const QString&)> refuse)
@@ -169,7 +184,7 @@ bool ProcessingDialog::Apply() {
   std::string error;
   const std::optional<ProcessingOptions> options = Read(error);
   if (!options) {
-    refuse_(QString::fromStdString(error));
+    refuse_(FieldWording(error));
     return false;
   }
   apply_(*options, KeepReportBox->isChecked());

@@ -20,6 +20,10 @@ class QPushButton;
 
 namespace zelvane {
 
+// A refusal of the converter's option parsers in the words of the window's own fields
+// ("--lag takes ..." becomes "LAG takes ...").
+QString FieldWording(const std::string& converterMessage);
+
 class ProcessingDialog : public QDialog {
   Q_OBJECT
 

@@ -170,7 +170,7 @@ bool TForm1::TakeLagField(bool rearrange) {
     if (!ParseLag(text.toStdString(), options, error)) {
       // Back to the lag in force before the message takes the focus.
       LagEdit->setText(appliedLagText_);
-      dialogs_->showMessage(QString::fromStdString(error));
+      dialogs_->showMessage(FieldWording(error));
       return false;
     }
     if (options.lag && *options.lag == 0) options.lag.reset();  // no shift
