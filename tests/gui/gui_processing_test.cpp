@@ -208,8 +208,7 @@ void ProcessingTest::refusedValuesNameTheWindowsFields() {
        "Replace spikes: the window must be an odd number of samples, 3 or more (got '1')"},
       {"negative threshold", "7", "-1", 0, "10",
        "Replace spikes: the threshold must be a positive number of MADs (got '-1')"},
-      {"trimmed beyond half", "7", "4", 2, "60",
-       "Cut from each end (%): from 0 to 50 (got '60')"},
+      {"trimmed beyond half", "7", "4", 2, "60", "Cut from each end (%): from 0 to 50 (got '60')"},
       {"trimmed not a number", "7", "4", 2, "ten",
        "Cut from each end (%): from 0 to 50 (got 'ten')"},
   };
