@@ -32,12 +32,7 @@ ArrangeOutcome ArrangeToGps(SurveyTable& table, const LogHeader& header, Convert
     gps.Begin(start);
     DensifyGpsTrack(table);
     GpsPositions positions(header, options.geolocation);
-    double headingAll = 0;
-    if (positions.NeedsSpecified()) {
-      const double firstLat = NumberCell(table, 0, 3), firstLon = NumberCell(table, 1, 3);
-      const double lastLat = NumberCell(table, 0, last), lastLon = NumberCell(table, 1, last);
-      headingAll = HeadingOfTravel(header.LatitudeSign, firstLat, firstLon, lastLat, lastLon, last);
-    }
+    const double headingAll = positions.SpecifiedHeadingOfLog(table);
     // Metre-true headings are smoothed along the track: it is read ahead, up to its first
     // coordinate that does not parse (the placement stops there when it reaches it).
     std::vector<double> trueHeading;

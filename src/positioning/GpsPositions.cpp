@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "survey/CellNumbers.h"
 #include "survey/ConversionFailure.h"
 
 namespace zelvane {
@@ -13,6 +14,14 @@ GpsPositions::GpsPositions(const LogHeader& header, const GeolocationOptions& op
       longitudeSign_(header.LongitudeSign),
       specified_(header),
       true_(header) {}
+
+double GpsPositions::SpecifiedHeadingOfLog(const SurveyTable& table) const {
+  if (!NeedsSpecified()) return 0;
+  const int last = table.RowCount() - 1;
+  const double firstLat = NumberCell(table, 0, 3), firstLon = NumberCell(table, 1, 3);
+  const double lastLat = NumberCell(table, 0, last), lastLon = NumberCell(table, 1, last);
+  return HeadingOfTravel(latitudeSign_, firstLat, firstLon, lastLat, lastLon, last);
+}
 
 std::vector<double> GpsPositions::TrueHeadings(const std::vector<double>& lat,
                                                const std::vector<double>& lon, int count,

@@ -9,6 +9,7 @@
 #include "positioning/SensorGeolocation.h"
 #include "positioning/TrueGeolocation.h"
 #include "survey/LogHeader.h"
+#include "survey/SurveyTable.h"
 
 namespace zelvane {
 
@@ -18,6 +19,11 @@ class GpsPositions {
 
   bool NeedsSpecified() const { return choice_ != GeolocationChoice::True; }
   bool NeedsTrue() const { return choice_ != GeolocationChoice::Legacy; }
+
+  // The specified heading from the first data row to the last (AVERAGE THE HEADING, and the
+  // heading a log's last row keeps); 0 when the specified placement is not needed. Reads both
+  // rows' coordinates, and so stops the placement where one does not parse, as specified.
+  double SpecifiedHeadingOfLog(const SurveyTable& table) const;
 
   // Metre-true headings of a track read from the table (unsigned degrees, the header's signs
   // applied here): every sample of `lat` and `lon` up to `count`. Empty when not needed.

@@ -266,12 +266,7 @@ ArrangeOutcome FieldProcessing::ArrangeToGps(SurveyTable& table, const LogHeader
       }
     DensifyGpsTrack(table);
     GpsPositions positions(header, options.geolocation);
-    double headingAll = 0;
-    if (positions.NeedsSpecified()) {
-      const double firstLat = NumberCell(table, 0, 3), firstLon = NumberCell(table, 1, 3);
-      const double lastLat = NumberCell(table, 0, last), lastLon = NumberCell(table, 1, last);
-      headingAll = HeadingOfTravel(header.LatitudeSign, firstLat, firstLon, lastLat, lastLon, last);
-    }
+    const double headingAll = positions.SpecifiedHeadingOfLog(table);
     const std::vector<SignalLevels> levels = Levels(table, variant, options, LevelForm::Rounded);
     for (std::size_t p = 0; p < levels.size(); ++p)
       for (int k = 0; k < kSensorCount; ++k)
