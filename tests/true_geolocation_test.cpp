@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "LogText.h"
@@ -99,6 +100,25 @@ TEST(TrueSensorPlacement, EachSensorWhereTheGeodesicPutsIt) {
         if (o.x != 0 || o.y != 0) wgs.Direct(lat, lon, bearing, std::hypot(o.x, o.y), lat1, lon1);
         EXPECT_LT(wgs.Distance(placed.latitude, placed.longitude, lat1, lon1), 0.0005);
       }
+}
+
+TEST(TrueSensorPlacement, AcrossTheAntimeridianTheLongitudeStaysInRange) {
+  const Wgs84 wgs;
+  for (const auto& [lon, headingDeg, right] :
+       {std::tuple{179.99999, 0.0, 2.0}, std::tuple{-179.99999, 0.0, -2.0},
+        std::tuple{179.999995, 90.0, 0.0}}) {
+    SCOPED_TRACE(std::to_string(lon) + " heading " + std::to_string(headingDeg));
+    TrueSensorPlacement placement(HeaderWithOffset(right, headingDeg == 90.0 ? -3.0 : 0.0));
+    placement.SetSample(10, lon, headingDeg * kDeg);
+    const GeoPosition placed = placement.Place(0);
+    EXPECT_GE(placed.longitude, -180);
+    EXPECT_LE(placed.longitude, 180);
+    EXPECT_LT(std::fabs(placed.longitude), 180);
+    const double bearing = headingDeg + std::atan2(right, headingDeg == 90.0 ? 3.0 : 0.0) / kDeg;
+    double lat1, lon1;
+    wgs.Direct(10, lon, bearing, std::hypot(right, headingDeg == 90.0 ? 3.0 : 0.0), lat1, lon1);
+    EXPECT_LT(wgs.Distance(placed.latitude, placed.longitude, lat1, lon1), 0.0005);
+  }
 }
 
 TEST(TrueSensorPlacement, RightOfTravelAndBehindOnTheEquator) {

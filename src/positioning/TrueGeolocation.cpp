@@ -158,7 +158,10 @@ GeoPosition TrueSensorPlacement::Place(int sensor) const {
   const double dLat = north / northScale_;
   // The parallel radius at the mean latitude of the antenna and the sensor.
   const double eastScale = eastScale_ + eastScaleSlope_ * dLat / 2;
-  return GeoPosition{longitude_ + east / eastScale / kRadPerDeg, latitude_ + dLat / kRadPerDeg};
+  // Back into -180..180 where the offset crosses the antimeridian (exact for every other
+  // longitude: the IEEE remainder of a smaller magnitude is the value itself).
+  return GeoPosition{std::remainder(longitude_ + east / eastScale / kRadPerDeg, 360.0),
+                     latitude_ + dLat / kRadPerDeg};
 }
 
 }  // namespace zelvane

@@ -28,6 +28,7 @@
 #include "shell/window/map/MapView.h"
 #include "shell/window/map/MapWindow.h"
 #include "shell/window/map/PointFileReadings.h"
+#include "shell/window/map/ProfileSeries.h"
 #include "shell/window/map/ProfileView.h"
 #include "survey/NumberParsing.h"
 
@@ -111,6 +112,7 @@ class MapTest : public QObject {
   void openFileClosesTheMapOfTheTables();
   void openFileStartsANewLogAtItsTop();
   void gpsProfilesShareTheCartsDistance();
+  void cartDistanceAcrossSamplesWithoutACommonSensor();
 };
 
 void MapTest::coloursAtKnownPixels() {
@@ -589,6 +591,30 @@ void MapTest::gpsProfilesShareTheCartsDistance() {
                             .arg(points.back().along)
                             .arg(track)));
   }
+}
+
+// Samples that share no sensor still step the cart on: by the move of their mean positions.
+void MapTest::cartDistanceAcrossSamplesWithoutACommonSensor() {
+  MapReadings readings;
+  readings.frame = MapFrame::GpsProjected;
+  // Rows 3, 4, 5 with the cart 1 m further east each time; row 3 reads sensors 1 and 2 (0.5 m
+  // apart), row 4 sensor 1 alone, row 5 sensor 2 alone.
+  const struct {
+    int row, sensor;
+    float x;
+  } placed[] = {{3, 0, 0.0f}, {3, 1, 0.5f}, {4, 0, 1.0f}, {5, 1, 2.5f}};
+  for (const auto& p : placed) {
+    readings.x.push_back(p.x);
+    readings.y.push_back(0);
+    readings.value.push_back(48000);
+    readings.sensor.push_back(static_cast<std::uint8_t>(p.sensor));
+    readings.row.push_back(p.row);
+  }
+  const SensorProfiles profiles = BuildSensorProfiles(readings);
+  QVERIFY(profiles.alongDistance);
+  QCOMPARE(profiles.series[0].points.back().along, 1.0);
+  // Row 4's mean lies at 1 m, row 5's at 2.5 m: 1.5 m on.
+  QCOMPARE(profiles.series[1].points.back().along, 2.5);
 }
 
 #include "gui_map_test.moc"

@@ -121,7 +121,8 @@ void PlacementDetails::Replay(const PointTableSet& tables, PlacementConsumer& co
 
 void PlacementDetails::MapPositions(std::vector<double>& longitudes,
                                     std::vector<double>& latitudes) const {
-  if (mode_ != ArrangeMode::Gps) return;
+  // Only for the tables these details were kept beside.
+  if (mode_ != ArrangeMode::Gps || !arranged_ || sensors_.size() != longitudes.size()) return;
   const std::size_t n = std::min({mapPositions_.size(), longitudes.size(), latitudes.size()});
   for (std::size_t i = 0; i < n; ++i)
     if (!std::isnan(mapPositions_[i][0])) {

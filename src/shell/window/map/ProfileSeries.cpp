@@ -47,11 +47,22 @@ SensorProfiles BuildSensorProfiles(const MapReadings& readings, std::size_t poin
     std::int32_t previousRow = -1;
     double travelled = 0, sumDx = 0, sumDy = 0;
     int moved = 0;
+    // Each sample's mean position: the step when two samples share no sensor.
+    double sumX = 0, sumY = 0, lastMeanX = 0, lastMeanY = 0;
+    int inSample = 0;
+    bool haveLastMean = false;
     const auto closeSample = [&] {
-      if (moved > 0) travelled += std::sqrt(sumDx * sumDx + sumDy * sumDy) / moved;
+      const double meanX = sumX / inSample, meanY = sumY / inSample;
+      if (moved > 0)
+        travelled += std::sqrt(sumDx * sumDx + sumDy * sumDy) / moved;
+      else if (haveLastMean)
+        travelled += std::hypot(meanX - lastMeanX, meanY - lastMeanY);
       cartTravelled.push_back(travelled);
-      sumDx = sumDy = 0;
-      moved = 0;
+      lastMeanX = meanX;
+      lastMeanY = meanY;
+      haveLastMean = true;
+      sumDx = sumDy = sumX = sumY = 0;
+      moved = inSample = 0;
     };
     std::int32_t currentRow = -1;
     for (std::size_t i = 0; i < readings.Size(); ++i) {
@@ -63,6 +74,9 @@ SensorProfiles BuildSensorProfiles(const MapReadings& readings, std::size_t poin
         currentRow = readings.row[i];
       }
       const double x = readings.x[i], y = readings.y[i];
+      sumX += x;
+      sumY += y;
+      ++inSample;
       if (lastRow[k] >= 0 && lastRow[k] == previousRow) {
         sumDx += x - lastX[k];
         sumDy += y - lastY[k];
