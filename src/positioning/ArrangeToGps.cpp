@@ -8,7 +8,6 @@
 #include "positioning/SignalLevels.h"
 #include "survey/CellNumbers.h"
 #include "survey/CheckedArithmetic.h"
-#include "survey/NumberParsing.h"
 
 namespace zelvane {
 
@@ -33,21 +32,9 @@ ArrangeOutcome ArrangeToGps(SurveyTable& table, const LogHeader& header, Convert
     DensifyGpsTrack(table);
     GpsPositions positions(header, options.geolocation);
     const double headingAll = positions.SpecifiedHeadingOfLog(table);
-    // Metre-true headings are smoothed along the track: it is read ahead, up to its first
-    // coordinate that does not parse (the placement stops there when it reaches it).
-    std::vector<double> trueHeading;
-    if (positions.NeedsTrue()) {
-      std::vector<double> trackLat, trackLon;
-      for (int p = 3; p <= last; ++p) {
-        const auto lat = TryParseNumber(table.Cell(0, p));
-        const auto lon = TryParseNumber(table.Cell(1, p));
-        if (!lat || !lon) break;
-        trackLat.push_back(*lat);
-        trackLon.push_back(*lon);
-      }
-      trueHeading = positions.TrueHeadings(trackLat, trackLon, static_cast<int>(trackLat.size()),
-                                           options.averageHeading);
-    }
+    // Metre-true headings are smoothed along the track: it is read ahead.
+    const std::vector<double> trueHeading =
+        positions.TrueHeadingsOfTable(table, options.averageHeading);
     LevelledReadings readings(table, variant, options.readings, options.reader);
     const SignalLevels levels = readings.Levels(options.levelSignals, LevelForm::Rounded);
 

@@ -4,6 +4,7 @@
 
 #include "survey/CellNumbers.h"
 #include "survey/ConversionFailure.h"
+#include "survey/NumberParsing.h"
 
 namespace zelvane {
 
@@ -36,6 +37,22 @@ std::vector<double> GpsPositions::TrueHeadings(const std::vector<double>& lat,
   return zelvane::TrueHeadings(signedLat, signedLon, headingWindow_, averageHeading);
 }
 
+std::vector<double> GpsPositions::TrueHeadingsOfTable(const SurveyTable& table,
+                                                      bool averageHeading) const {
+  if (!NeedsTrue()) return {};
+  // Up to the first coordinate that does not parse: the placement stops there when it gets
+  // there, and the heading is smoothed over the track before it.
+  std::vector<double> lat, lon;
+  for (int row = 3; row < table.RowCount(); ++row) {
+    const auto rowLat = TryParseNumber(table.Cell(0, row));
+    const auto rowLon = TryParseNumber(table.Cell(1, row));
+    if (!rowLat || !rowLon) break;
+    lat.push_back(*rowLat);
+    lon.push_back(*rowLon);
+  }
+  return TrueHeadings(lat, lon, static_cast<int>(lat.size()), averageHeading);
+}
+
 void GpsPositions::SetSample(int row, double latitude, double longitude, double specifiedHeading,
                              double trueHeading) {
   row_ = row;
@@ -45,22 +62,19 @@ void GpsPositions::SetSample(int row, double latitude, double longitude, double 
 }
 
 void GpsPositions::Place(int sensor, PlacedReading& reading) const {
-  GeoPosition specified, ground;
-  if (NeedsSpecified()) specified = specified_.Place(sensor);
+  const GeoPosition specified = NeedsSpecified() ? specified_.Place(sensor) : GeoPosition{};
+  GeoPosition ground = specified;  // where no metre-true position is wanted or found
   if (NeedsTrue()) {
-    ground = true_.Place(sensor);
-    const bool onEarth = std::isfinite(ground.longitude) && std::isfinite(ground.latitude) &&
-                         std::fabs(ground.latitude) <= 90;
-    if (!onEarth) {
-      if (choice_ == GeolocationChoice::True) throw InvalidOperation(row_);
-      ground = specified;  // the maps keep the tables' position rather than none
-    }
-  } else {
-    ground = specified;
+    const GeoPosition metreTrue = true_.Place(sensor);
+    if (std::isfinite(metreTrue.longitude) && std::isfinite(metreTrue.latitude) &&
+        std::fabs(metreTrue.latitude) <= 90)
+      ground = metreTrue;
+    else if (choice_ == GeolocationChoice::True)
+      throw InvalidOperation(row_);
   }
-  if (!NeedsSpecified()) specified = ground;
-  reading.longitude = specified.longitude;
-  reading.latitude = specified.latitude;
+  const GeoPosition& table = NeedsSpecified() ? specified : ground;
+  reading.longitude = table.longitude;
+  reading.latitude = table.latitude;
   reading.mapLongitude = ground.longitude;
   reading.mapLatitude = ground.latitude;
 }

@@ -30,6 +30,10 @@ class GpsPositions {
   std::vector<double> TrueHeadings(const std::vector<double>& lat, const std::vector<double>& lon,
                                    int count, bool averageHeading) const;
 
+  // The same for the track of a table's data rows, read up to its first coordinate that does
+  // not parse.
+  std::vector<double> TrueHeadingsOfTable(const SurveyTable& table, bool averageHeading) const;
+
   // The sample placed next: its table row, the antenna's latitude and longitude (unsigned
   // degrees), the specified heading and the metre-true one (each read only when needed).
   void SetSample(int row, double latitude, double longitude, double specifiedHeading,
