@@ -50,8 +50,9 @@ const char kSynopsis[] =
     "      Converts every *.csv log of SRC_DIR into the combined files named from NAME,\n"
     "      written into DIR (default: the current directory).\n"
     "  Both forms also take [--config FILE] [--quiet] [--verbose] [--sync], the processing\n"
-    "  options, the map options [--preview DIR] [--cell M] [--blank M] [--crs utm|EPSG:N]\n"
-    "  and the GIS options [--grid DIR] [--gpkg FILE.gpkg] [--utm] [--enc-origin E,N,AZ].\n";
+    "  options, the map options [--preview DIR] [--gridder surface|mean] [--cell M]\n"
+    "  [--blank M] [--crs utm|EPSG:N] and the GIS options [--grid DIR] [--gpkg FILE.gpkg] [--utm] "
+    "[--enc-origin E,N,AZ].\n";
 
 const char kFooter[] =
     "Settings file: --config FILE reads the same options, one per line without the leading\n"
@@ -130,6 +131,7 @@ struct OptionValues {
   std::string previewDir;
   std::string cell;  // read as text: decimal numbers only (ParseGridCell)
   std::string blank;
+  std::string gridder;
   std::string crs = "utm";
   std::string gridDir;
   std::string gpkgPath;
@@ -155,6 +157,7 @@ struct ConverterParser {
   CLI::Option* preview = nullptr;
   CLI::Option* cell = nullptr;
   CLI::Option* blank = nullptr;
+  CLI::Option* gridder = nullptr;
   CLI::Option* crs = nullptr;
   CLI::Option* grid = nullptr;
   CLI::Option* gpkg = nullptr;
@@ -254,14 +257,21 @@ struct ConverterParser {
                              "a PNG map per table (and per combined table) into DIR")
                   ->option_text("DIR")
                   ->group(kMaps);
+    gridder = app.add_option("--gridder", values.gridder,
+                             "surface: interpolated through the readings (default); mean: the "
+                             "mean of each cell")
+                  ->option_text("surface|mean")
+                  ->group(kMaps);
     cell = app.add_option("--cell", values.cell,
-                          "grid cell in metres (default: a quarter of the sensor spacing)")
+                          "grid cell in metres (default: from the along-track and the sensor "
+                          "spacing; mean: a quarter of the sensor spacing)")
                ->option_text("M")
                ->group(kMaps);
-    blank =
-        app.add_option("--blank", values.blank, "blanking distance in metres (default: two cells)")
-            ->option_text("M")
-            ->group(kMaps);
+    blank = app.add_option("--blank", values.blank,
+                           "blanking distance in metres (default: the sensor spacing; mean: "
+                           "two cells)")
+                ->option_text("M")
+                ->group(kMaps);
     crs = app.add_option("--crs", values.crs,
                          "projected CRS of the maps (default utm: the first log's zone)")
               ->option_text("utm|EPSG:N")
@@ -402,6 +412,15 @@ std::optional<std::string> CheckMapOptions(ConverterArguments& args,
   } catch (const GridOptionError& e) {
     return "--blank: " + std::string(e.what());
   }
+  try {
+    if (parser.gridder->count() > 0) args.gridder = ParseGridder(parser.values.gridder);
+  } catch (const GridOptionError& e) {
+    return "--gridder: " + std::string(e.what());
+  }
+#if !ZELVANE_HAVE_SURFACE
+  if (args.gridder == Gridder::Surface)
+    return std::string("--gridder surface is not available in this build");
+#endif
 #if ZELVANE_HAVE_GEO
   if (parser.crs->count() > 0) {
     try {

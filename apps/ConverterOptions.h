@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "mapping/GridOptions.h"
 #include "positioning/Arrange.h"
 #include "processing/ProcessingOptions.h"
 #include "survey/ConverterVariant.h"
@@ -39,6 +40,7 @@ struct ConverterArguments {
   bool havePreview = false;
   std::optional<double> cellM;
   std::optional<double> blankM;
+  std::optional<Gridder> gridder;  // unset: surface where this build has it, else mean
   std::string crs = "utm";
 
   // GIS files: GeoTIFF grids into gridDir, the GeoPackage gpkgPath, the GPS tables projected

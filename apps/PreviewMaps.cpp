@@ -71,6 +71,7 @@ int PreviewMaps::WritePictures(std::string_view currentLogName, const std::strin
   // read the same on any number of cores.
   struct ModeGrids {
     const std::vector<SurveyGrid>* tables = nullptr;
+    const CellCentroids* centroids = nullptr;
     std::vector<Grid> finished;
     std::string refusal;  // why none of the mode's pictures is drawn
     std::exception_ptr failure;
@@ -111,6 +112,7 @@ int PreviewMaps::WritePictures(std::string_view currentLogName, const std::strin
     }
     ModeGrids& grids = modes.emplace_back();
     grids.tables = &consumer.Grids();
+    grids.centroids = consumer.Centroids();
     for (int t = 0; t < static_cast<int>(grids.tables->size()); ++t) {
       Picture& picture = pictures.emplace_back();
       picture.preface = std::exchange(preface, std::string());
@@ -132,7 +134,7 @@ int PreviewMaps::WritePictures(std::string_view currentLogName, const std::strin
     if (job < modes.size()) {
       ModeGrids& grids = modes[job];
       try {
-        grids.finished = FinishGrids(*grids.tables);
+        grids.finished = FinishGrids(*grids.tables, kGridCellBudget, grids.centroids);
         // The pictures draw the means; the counts would only hold memory meanwhile.
         std::vector<std::uint32_t>().swap(grids.finished[0].count);
       } catch (const GridTooLarge& e) {

@@ -27,6 +27,9 @@
 #include "export/ExportError.h"
 #include "geo/CrsError.h"
 #endif
+#if ZELVANE_HAVE_SURFACE
+#include "interpolation/GmtSurface.h"
+#endif
 #if ZELVANE_HAVE_GEO
 #include "geo/SurveyGridRun.h"
 #endif
@@ -48,7 +51,7 @@ std::unique_ptr<PreviewMaps> MakePreviews(const Arguments& args) {
   if (!args.havePreview) return nullptr;
   PreviewSettings settings;
   settings.folder = args.previewDir;
-  settings.grid.grid = GridOptions{args.cellM, args.blankM};
+  settings.grid.grid = GridOptions{args.cellM, args.blankM, args.gridder};
   settings.grid.crs = ParseCrsChoice(args.crs);
   settings.diverging = args.options.levelSignals;
   settings.quiet = args.quiet;
@@ -71,7 +74,7 @@ std::unique_ptr<GisOutputs> MakeGis(const Arguments& args, Previews* previews) {
   if (args.haveGpkg) settings.geoPackage = args.gpkgPath;
   settings.projectedFiles = args.utm;
   if (args.haveEncoderOrigin) settings.encoderOrigin = ParseEncoderOrigin(args.encoderOrigin);
-  settings.grid.grid = GridOptions{args.cellM, args.blankM};
+  settings.grid.grid = GridOptions{args.cellM, args.blankM, args.gridder};
   settings.grid.crs = ParseCrsChoice(args.crs);
   settings.quiet = args.quiet;
   settings.metadata = RunMetadata(args.variant, args.given, settings, args.options.geolocation);
@@ -384,6 +387,9 @@ int main(int argc, char** argv) {
   // Anything that escapes the run is a fault of the program, not of its use.
   try {
     RemoveTemporaryFilesOnInterrupt();
+#if ZELVANE_HAVE_SURFACE
+    RegisterGmtSurface();
+#endif
     const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
     std::vector<const char*> argumentTexts;
     for (const std::string& argument : arguments) argumentTexts.push_back(argument.c_str());

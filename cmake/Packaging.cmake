@@ -45,9 +45,15 @@ else()
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://example.org/zelvane")
   # The library dependencies are read off the programs by dpkg-shlibdeps.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # What the programs load or read at run time, which dpkg-shlibdeps cannot see: Qt's
+  # platform plugin, GMT's shared settings (a GMT session does not start without them).
+  set(zelvane_runtime_depends)
   if(ZELVANE_GUI)
-    # Qt loads its platform plugin at run time, which dpkg-shlibdeps cannot see.
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+    list(APPEND zelvane_runtime_depends qt6-qpa-plugins)
   endif()
+  if(ZELVANE_SURFACE)
+    list(APPEND zelvane_runtime_depends gmt-common)
+  endif()
+  list(JOIN zelvane_runtime_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 endif()
 include(CPack)

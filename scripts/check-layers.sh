@@ -3,7 +3,7 @@
 #
 #   5  apps/
 #   4  src/shell/window/                                  the window, above the rest of shell/
-#   3  src/shell/  src/export/  src/render/  src/geo/
+#   3  src/shell/  src/export/  src/render/  src/geo/  src/interpolation/
 #   2  src/processing/  src/mapping/  src/positioning/  src/output/
 #   1  src/survey/
 #   0  src/platform/
@@ -11,7 +11,7 @@
 # Fails on any #include "dir/..." of a source in src/ or apps/ that names a higher layer than
 # the source's own, and on a library's headers outside the layer that owns it: Qt outside
 # src/render/ and src/shell/window/ (apps/, tests/ and bench/ may use it), GDAL, OGR and SQLite
-# outside src/export/, PROJ outside src/geo/. The tests and benchmarks are not checked for the
+# outside src/export/, PROJ outside src/geo/, GMT outside src/interpolation/. The tests and benchmarks are not checked for the
 # libraries: they read the GIS files back through GDAL and SQLite. Prints each offending line.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -27,7 +27,7 @@ sources() {  # the C++ sources under the given folders, one path a line
 rank_of() {
   case "$1" in
     shell/window/*) echo 4 ;;
-    shell/* | export/* | render/* | geo/*) echo 3 ;;
+    shell/* | export/* | render/* | geo/* | interpolation/*) echo 3 ;;
     processing/* | mapping/* | positioning/* | output/*) echo 2 ;;
     survey/*) echo 1 ;;
     platform/*) echo 0 ;;
@@ -81,6 +81,8 @@ report "GDAL, OGR or SQLite outside src/export/" \
        'src/export/' src apps fuzz examples)"
 report "PROJ outside src/geo/" \
   "$(outside 'proj\.h|proj_[A-Za-z0-9_]*\.h|geodesic\.h|proj/[^>"]*' 'src/geo/' src apps fuzz examples)"
+report "GMT outside src/interpolation/" \
+  "$(outside 'gmt[A-Za-z0-9_]*\.h|gmt/[^>"]*' 'src/interpolation/' src apps fuzz examples)"
 
 if ((failures)); then
   echo "layers: $failures offending include(s); see ARCHITECTURE.md, \"Layers\"" >&2

@@ -143,6 +143,10 @@ TEST_F(ConverterCli, UsageErrorsExitWithOne) {
        "--blank: blanking distance must be zero or a positive number of metres, not 0x1p3"},
       {{"--variant", "3c", "--blank", "nan", "x.csv"},
        "--blank: blanking distance must be zero or a positive number of metres, not nan"},
+      {{"--variant", "3c", "--gridder", "kriging", "x.csv"},
+       "--gridder: gridder must be surface or mean, not kriging"},
+      {{"--variant", "3c", "--gridder", "Surface", "x.csv"},
+       "--gridder: gridder must be surface or mean, not Surface"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Joined(c.args));
@@ -199,6 +203,7 @@ TEST_F(ConverterCli, HelpListsEveryOptionInItsGroup) {
         {"  --quiet ", output, maps},
         {"  --sync ", output, maps},
         {"  --preview DIR ", maps, information},
+        {"  --gridder surface|mean ", maps, information},
         {"  --cell M ", maps, information},
         {"  --blank M ", maps, information},
         {"  --crs utm|EPSG:N ", maps, information},

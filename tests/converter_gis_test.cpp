@@ -376,6 +376,41 @@ TEST(ConverterGis, FilesRecordTheirPlacement) {
   }
 }
 
+// Each GeoTIFF names the gridder that drew it, and draws at the cell the user set or the
+// default one (the log's sensors 0.25 m apart, its samples farther apart than a quarter of
+// that: a quarter for both gridders).
+TEST(ConverterGis, GeoTiffsRecordTheirGridder) {
+  const struct {
+    std::vector<std::string> options;
+    const char* gridder;
+    double cellM;
+  } cases[] = {
+      {{}, "surface", 0.0625},
+      {{"--gridder", "surface", "--cell", "0.2"}, "surface", 0.2},
+      {{"--gridder", "mean"}, "mean", 0.0625},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gridder);
+    TempDir dir;
+    std::vector<std::string> args{"--variant", "3c",     "--output-dir",
+                                  dir / "out", "--grid", dir / "grids"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(kRun101.string());
+    ASSERT_EQ(Convert(args, dir), 0) << ReadFile(dir / "stderr.txt");
+    for (const char* name : {"GPS_HZ_run101.tif", "ENC_HX_run101.tif"}) {
+      SCOPED_TRACE(name);
+      const Dataset tiff = Open(dir.Path() / "grids" / name, GDAL_OF_RASTER);
+      ASSERT_TRUE(tiff);
+      const char* gridder = tiff->GetMetadataItem("ZELVANE_GRIDDER");
+      ASSERT_NE(gridder, nullptr);
+      EXPECT_STREQ(gridder, c.gridder);
+      double transform[6] = {};
+      ASSERT_EQ(tiff->GetGeoTransform(transform), CE_None);
+      EXPECT_NEAR(transform[1], c.cellM, 1e-9);
+    }
+  }
+}
+
 // A folder run puts every log into the one layer per mode, and projects the combined tables.
 TEST(ConverterGis, FolderRunHasAllLogsInOneLayer) {
   TempDir dir;

@@ -81,7 +81,7 @@ TEST(CheckGridOptions, RefusesCellsAndDistancesThatCannotBeUsed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message()
                  << "cell " << c.cellM.value_or(-99) << " blank " << c.blankM.value_or(-99));
-    const GridOptions options{c.cellM, c.blankM};
+    const GridOptions options{c.cellM, c.blankM, std::nullopt};
     if (c.message == nullptr) {
       EXPECT_NO_THROW(CheckGridOptions(options));
       continue;
@@ -185,9 +185,9 @@ TEST(ResolveGridSettings, UserValuesWinOverTheDefaults) {
     std::optional<double> blankM;
   } cases[] = {
       {"nothing set", {}, 0.125, false, std::nullopt},
-      {"cell set", {0.3, std::nullopt}, 0.3, true, std::nullopt},
-      {"blank set", {std::nullopt, 1.5}, 0.125, false, 1.5},
-      {"both set", {2.0, 0.0}, 2.0, true, 0.0},
+      {"cell set", {0.3, std::nullopt, std::nullopt}, 0.3, true, std::nullopt},
+      {"blank set", {std::nullopt, 1.5, std::nullopt}, 0.125, false, 1.5},
+      {"both set", {2.0, 0.0, std::nullopt}, 2.0, true, 0.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -196,8 +196,8 @@ TEST(ResolveGridSettings, UserValuesWinOverTheDefaults) {
     EXPECT_EQ(s.cellFromUser, c.cellFromUser);
     EXPECT_EQ(s.blankM, c.blankM);
   }
-  EXPECT_THROW(ResolveGridSettings({-1.0, std::nullopt}, offsets), GridOptionError);
-  EXPECT_THROW(ResolveGridSettings({std::nullopt, -1.0}, offsets), GridOptionError);
+  EXPECT_THROW(ResolveGridSettings({-1.0, std::nullopt, std::nullopt}, offsets), GridOptionError);
+  EXPECT_THROW(ResolveGridSettings({std::nullopt, -1.0, std::nullopt}, offsets), GridOptionError);
 }
 
 }  // namespace

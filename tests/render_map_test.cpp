@@ -504,13 +504,16 @@ TEST(SurveyMap, SubtitleNamesQuantityFrameCellAndReadings) {
   grid.readings = 12345;
   MapStyle style = Style(MapFrame::Encoder);
   EXPECT_EQ(MapRenderer(grid, style).Subtitle(),
-            QString::fromUtf8("Hz, nT  ·  encoder frame  ·  cell 2 m  ·  12\u2009345 readings"));
+            QString::fromUtf8(
+                "Hz, nT  ·  encoder frame  ·  cell 2 m  ·  mean gridder  ·  12\u2009345 readings"));
   style.frame = MapFrame::GpsProjected;
   style.frameName = "WGS 84 / UTM zone 37N";
   style.quantity.clear();
   grid.readings = 1;
+  grid.gridder = Gridder::Surface;
   EXPECT_EQ(MapRenderer(grid, style).Subtitle(),
-            QString::fromUtf8("nT  ·  WGS 84 / UTM zone 37N  ·  cell 2 m  ·  1 reading"));
+            QString::fromUtf8(
+                "nT  ·  WGS 84 / UTM zone 37N  ·  cell 2 m  ·  surface gridder  ·  1 reading"));
   EXPECT_EQ(MapRenderer(Grid{}, Style(MapFrame::GpsProjected)).Subtitle(),
             QString::fromUtf8("Hz, nT  ·  projected GPS positions"));
 }

@@ -150,11 +150,12 @@ void GisRunFiles::WriteGridsOfMode(ArrangeMode mode, std::string_view currentLog
   } else {
     tiff.crsWkt = EncoderFrameCrsWkt(currentLogName);
   }
-  const std::vector<SurveyGrid>& tables = grids_->Grids(mode).Grids();
+  const SurveyGridConsumer& consumer = grids_->Grids(mode);
+  const std::vector<SurveyGrid>& tables = consumer.Grids();
   std::vector<Grid> finished;
   std::string refusal;
   try {
-    finished = FinishGrids(tables);
+    finished = FinishGrids(tables, kGridCellBudget, consumer.Centroids());
   } catch (const GridTooLarge& e) {
     refusal = e.what();
   }
@@ -171,7 +172,9 @@ void GisRunFiles::WriteGridsOfMode(ArrangeMode mode, std::string_view currentLog
     }
     for (const std::string& note : grid.notes) messages.push_back({name + ": " + note, false});
     tiff.quantity = std::string(QuantityCaption(variant_, t));
-    WriteGeoTiff(JoinPath(*settings_.gridFolder, name), grid, tiff);
+    GeoTiffSettings tableTiff = tiff;
+    tableTiff.metadata.emplace_back("ZELVANE_GRIDDER", GridderName(grid.gridder));
+    WriteGeoTiff(JoinPath(*settings_.gridFolder, name), grid, tableTiff);
     grid = Grid();  // written: its memory goes back before the next one is
   }
 }

@@ -5,6 +5,8 @@
 
 #include "geo/CrsError.h"
 #include "geo/TrackExtent.h"
+#include "mapping/SurfaceGridder.h"
+#include "positioning/SampleSpacing.h"
 
 namespace zelvane {
 
@@ -38,7 +40,8 @@ void SurveyGridRun::LogLoaded(const SurveyTable& table, const LogHeader& header)
 void SurveyGridRun::Start(const SurveyTable& table, const LogHeader& header) {
   double lateral[kSensorCount];
   for (int s = 0; s < kSensorCount; ++s) lateral[s] = header.Offsets[s].x;
-  settings_ = ResolveGridSettings(options_.grid, lateral);
+  settings_ = ResolveGridSettings(options_.grid, lateral, AlongTrackSpacing(table, header),
+                                  RegisteredSurfaceInterpolator() != nullptr);
 
   try {
     int epsg = options_.crs.epsg;

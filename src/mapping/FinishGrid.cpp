@@ -4,9 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "mapping/BlankByDistance.h"
 #include "mapping/GapFill.h"
 #include "mapping/GridError.h"
 #include "mapping/MetresText.h"
+#include "mapping/SurfaceGridder.h"
 
 namespace zelvane {
 namespace {
@@ -53,13 +55,62 @@ void PlaceCells(std::span<const SurveyGrid> sources, const CellExtent& extent,
   });
 }
 
+// The block means of the cells with readings, at their readings' mean places, and their
+// cells in the dense grid.
+BlockMeans BlockMeansOf(std::span<const SurveyGrid> sources, const CellCentroids* centroids,
+                        const CellExtent& extent, std::vector<PlacedBlock>& placed) {
+  BlockMeans blocks;
+  blocks.values.resize(sources.size());
+  const double cellM = sources[0].Settings().cellM;
+  SurveyGrid::ForEachOccupiedCellOfAll(sources, [&](std::int64_t column, std::int64_t row,
+                                                    std::uint32_t readings, const double* sums) {
+    const MetricPoint at = centroids != nullptr
+                               ? centroids->Centroid(column, row, readings)
+                               : MetricPoint{(static_cast<double>(column) + 0.5) * cellM,
+                                             (static_cast<double>(row) + 0.5) * cellM};
+    blocks.xM.push_back(at.xM);
+    blocks.yM.push_back(at.yM);
+    for (std::size_t g = 0; g < sources.size(); ++g) blocks.values[g].push_back(sums[g] / readings);
+    placed.push_back({static_cast<std::size_t>(column - extent.minColumn),
+                      static_cast<std::size_t>(extent.maxRow - row), at.xM, at.yM});
+  });
+  return blocks;
+}
+
+// The surface gridder's values for every cell of `grids` (the means and counts already
+// placed); false, with a note, when it cannot draw them and the mean gridder must.
+bool InterpolateSurface(std::span<const SurveyGrid> sources, const CellCentroids* centroids,
+                        const CellExtent& extent, std::span<Grid> grids) {
+  const SurfaceInterpolator interpolate = RegisteredSurfaceInterpolator();
+  std::string why;
+  if (interpolate == nullptr)
+    why = "the surface gridder is not available in this build";
+  else if (grids[0].columns < 2 || grids[0].rows < 2)
+    why = "the readings cover less than two cells each way";
+  if (!why.empty()) {
+    for (Grid& grid : grids) grid.notes.push_back(why + ": cell means drawn");
+    return false;
+  }
+  std::vector<PlacedBlock> placed;
+  const BlockMeans blocks = BlockMeansOf(sources, centroids, extent, placed);
+  const std::optional<double>& blankM = sources[0].Settings().blankM;
+  const double blank = blankM ? *blankM : kDefaultBlankCells * grids[0].cellM;
+  std::vector<std::string> notes;
+  interpolate(blocks, grids, notes);
+  for (Grid& grid : grids) grid.gridder = Gridder::Surface;
+  BlankByDistance(grids, placed, blank);
+  for (Grid& grid : grids) grid.notes.insert(grid.notes.end(), notes.begin(), notes.end());
+  return true;
+}
+
 }  // namespace
 
 Grid FinishGrid(const SurveyGrid& accumulated, std::uint64_t cellBudget) {
   return std::move(FinishGrids(std::span<const SurveyGrid>(&accumulated, 1), cellBudget)[0]);
 }
 
-std::vector<Grid> FinishGrids(std::span<const SurveyGrid> tables, std::uint64_t cellBudget) {
+std::vector<Grid> FinishGrids(std::span<const SurveyGrid> tables, std::uint64_t cellBudget,
+                              const CellCentroids* centroids) {
   std::vector<Grid> grids(tables.size());
   if (tables.empty()) return grids;
   const SurveyGrid& first = tables[0];
@@ -79,6 +130,7 @@ std::vector<Grid> FinishGrids(std::span<const SurveyGrid> tables, std::uint64_t 
 
   const std::int64_t factor = GrowthFactor(*extent, cellBudget);
   std::vector<SurveyGrid> coarse;
+  std::optional<CellCentroids> coarseCentroids;
   if (factor > 1) {
     const double grownCellM = finished.cellM * static_cast<double>(factor);
     const std::string passes = "grid of " + CountText(extent->Cells()) + " cells at " +
@@ -87,6 +139,10 @@ std::vector<Grid> FinishGrids(std::span<const SurveyGrid> tables, std::uint64_t 
       throw GridTooLarge(passes + " of " + CountText(cellBudget) + " cells; a cell of " +
                          MetresText(grownCellM) + " m fits");
     for (const SurveyGrid& table : tables) coarse.push_back(table.Coarsened(factor));
+    if (centroids != nullptr) {
+      coarseCentroids = centroids->Coarsened(factor);
+      centroids = &*coarseCentroids;
+    }
     extent = extent->Coarsened(factor);
     finished.cellM = coarse[0].Settings().cellM;
     finished.notes.push_back(passes + "; cell grown to " + MetresText(finished.cellM) + " m");
@@ -101,6 +157,11 @@ std::vector<Grid> FinishGrids(std::span<const SurveyGrid> tables, std::uint64_t 
   for (Grid& grid : grids) grid = finished;
   PlaceCells(sources, *extent, grids);
 
+  if (first.Settings().gridder == Gridder::Surface &&
+      InterpolateSurface(sources, centroids, *extent, grids)) {
+    for (Grid& grid : grids) NoteIgnoredReadings(grid);
+    return grids;
+  }
   const std::optional<double>& blankM = sources[0].Settings().blankM;
   const double blankCells = blankM ? *blankM / finished.cellM : kDefaultBlankCells;
   if (blankCells > kMaxBlankCells)

@@ -1,11 +1,15 @@
 #pragma once
-// Turns the sums of a SurveyGrid into a dense Grid: the means of the cells with readings, the
-// gaps filled and the far cells blanked (GapFill.h), row 0 north.
+// Turns the sums of a SurveyGrid into a dense Grid, row 0 north. The mean gridder: the means of
+// the cells with readings, the gaps filled and the far cells blanked (GapFill.h). The surface
+// gridder: every cell interpolated through the block means of the readings (their mean values
+// at their mean places, CellCentroids), blanked beyond the blanking distance from every block
+// mean (SurfaceGridder.h); the counts are those of the readings either way.
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "mapping/CellCentroids.h"
 #include "mapping/CellExtent.h"
 #include "mapping/Grid.h"
 #include "mapping/SurveyGrid.h"
@@ -26,7 +30,12 @@ Grid FinishGrid(const SurveyGrid& accumulated, std::uint64_t cellBudget = kGridC
 // the growth and which gaps are filled from where are worked out once for all of them. The
 // counts, the same in every grid, are kept in the first grid only (the others' are empty).
 // At most SurveyGrid::kMaxJointGrids grids.
+// The surface gridder (the tables' settings) interpolates through the block means at
+// `centroids` (the cells' centres where null), when a surface interpolator is registered and
+// the extent has at least two cells each way; otherwise the mean gridder draws the grids, and a
+// note says why.
 std::vector<Grid> FinishGrids(std::span<const SurveyGrid> tables,
-                              std::uint64_t cellBudget = kGridCellBudget);
+                              std::uint64_t cellBudget = kGridCellBudget,
+                              const CellCentroids* centroids = nullptr);
 
 }  // namespace zelvane

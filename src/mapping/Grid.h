@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "mapping/GridOptions.h"
+
 namespace zelvane {
 
 struct Grid {
@@ -23,6 +25,8 @@ struct Grid {
   std::vector<float> mean;
   // Readings in the cell; 0 for filled and blank cells.
   std::vector<std::uint32_t> count;
+  // Which gridder drew the values (the surface gridder may fall back to the mean).
+  Gridder gridder = Gridder::Mean;
 
   std::uint64_t readings = 0;           // readings binned into the cells
   std::uint64_t ignoredNonFinite = 0;   // readings with a NaN or infinite coordinate

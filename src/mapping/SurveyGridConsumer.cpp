@@ -19,6 +19,13 @@ void SurveyGridConsumer::Clear() {
   estimated_ = false;
   grownForRun_ = false;
   for (int t = 0; t < ComponentCount(variant_); ++t) grids_.emplace_back(settings_);
+  centroids_.reset();
+  if (settings_.gridder == Gridder::Surface) centroids_.emplace(settings_.cellM);
+}
+
+void SurveyGridConsumer::Coarsen() {
+  for (SurveyGrid& grid : grids_) grid = grid.Coarsened(kGrowthFactor);
+  if (centroids_) centroids_ = centroids_->Coarsened(kGrowthFactor);
 }
 
 void SurveyGridConsumer::Begin(const PlacementStart& start) {
@@ -57,6 +64,7 @@ void SurveyGridConsumer::GrowForRun() {
     if (runCells <= static_cast<double>(kGridCellBudget)) return;
     grids_[0] = std::move(coarse);
     for (std::size_t c = 1; c < grids_.size(); ++c) grids_[c] = grids_[c].Coarsened(kGrowthFactor);
+    if (centroids_) centroids_ = centroids_->Coarsened(kGrowthFactor);
     grownForRun_ = true;
   }
 }
@@ -102,6 +110,7 @@ void SurveyGridConsumer::Place(const PlacedReading& reading) {
   // Every grid of the consumer has the same cells: the first finds the cell for all.
   if (const std::optional<SurveyGrid::CellIndex> cell = grids_[0].CellOf(at.xM, at.yM)) {
     SurveyGrid::AddToCellOfEach(grids_, *cell, reading.values.data());
+    if (centroids_) centroids_->Add(*cell, at.xM, at.yM);
   } else {
     for (SurveyGrid& grid : grids_) grid.Ignore(at.xM, at.yM);
   }
@@ -110,7 +119,7 @@ void SurveyGridConsumer::Place(const PlacedReading& reading) {
     full_ = true;
     return;
   }
-  for (SurveyGrid& grid : grids_) grid = grid.Coarsened(kGrowthFactor);
+  Coarsen();
 }
 
 }  // namespace zelvane

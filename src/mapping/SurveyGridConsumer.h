@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "mapping/CellCentroids.h"
 #include "mapping/CoordinateTransform.h"
 #include "mapping/SurveyGrid.h"
 #include "mapping/ZeroReadings.h"
@@ -72,12 +73,17 @@ class SurveyGridConsumer : public PlacementConsumer {
   double CellM() const { return grids_.empty() ? settings_.cellM : grids_[0].Settings().cellM; }
   // One grid per point table, in table order.
   const std::vector<SurveyGrid>& Grids() const { return grids_; }
+  // Where the readings of each cell lie on average, for the surface gridder (null with the
+  // mean gridder, which does not need them).
+  const CellCentroids* Centroids() const { return centroids_ ? &*centroids_ : nullptr; }
   // Empties the grids and the unrepaired places (the next log's own maps), keeping the
   // settings and the run's expected logs.
   void Clear();
 
  private:
   void GrowForRun();
+  // Every grid and the centroids into cells kGrowthFactor times as wide.
+  void Coarsen();
 
   // Inlined: it runs for every reading, and its call cost 7 % of the binning's instructions.
   [[gnu::always_inline]] inline MetricPoint PositionOf(const PlacedReading& reading);
@@ -89,6 +95,7 @@ class SurveyGridConsumer : public PlacementConsumer {
   GridSettings settings_;
   CoordinateTransform* transform_;
   std::vector<SurveyGrid> grids_;
+  std::optional<CellCentroids> centroids_;  // coarsened with the grids
   // X of each sensor and the Y formula of the log being placed, encoder readings only.
   std::optional<EncoderFrame> frame_;
   // The along-track term of the last whole count placed (see PositionOf).

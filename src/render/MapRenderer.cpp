@@ -59,6 +59,7 @@ QString MapRenderer::Subtitle() const {
   if (!grid_.Empty()) {
     parts << QStringLiteral("cell ") + QString::fromStdString(MetresText(grid_.cellM)) +
                  QStringLiteral(" m");
+    parts << QString::fromLatin1(GridderName(grid_.gridder)) + QStringLiteral(" gridder");
     parts << GroupedCount(grid_.readings) +
                  (grid_.readings == 1 ? QStringLiteral(" reading") : QStringLiteral(" readings"));
   }
