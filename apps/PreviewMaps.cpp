@@ -29,6 +29,9 @@ constexpr int kMaxPictureHeightPx = 1600;
 // the picture's height; the renderer centres the grid in what it gets).
 constexpr int kDecorationWidthPx = 260;
 constexpr int kDecorationHeightPx = 200;
+// The longest side of an interpolated grid drawn only as a picture, cells: the frame's pixels
+// at most (kMaxPictureHeightPx less the decoration).
+constexpr std::int64_t kPictureGridSideCells = kMaxPictureHeightPx - kDecorationHeightPx;
 
 // A picture shaped after the grid, so that a long survey is not drawn as a thin strip.
 QSize PictureSize(const Grid& grid) {
@@ -134,7 +137,8 @@ int PreviewMaps::WritePictures(std::string_view currentLogName, const std::strin
     if (job < modes.size()) {
       ModeGrids& grids = modes[job];
       try {
-        grids.finished = FinishGrids(*grids.tables, kGridCellBudget, grids.centroids);
+        grids.finished =
+            FinishGrids(*grids.tables, kGridCellBudget, grids.centroids, kPictureGridSideCells);
         // The pictures draw the means; the counts would only hold memory meanwhile.
         std::vector<std::uint32_t>().swap(grids.finished[0].count);
       } catch (const GridTooLarge& e) {

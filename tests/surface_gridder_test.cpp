@@ -30,9 +30,9 @@ namespace fs = std::filesystem;
 using testing::TempDir;
 
 constexpr int kSensors = 12;
-constexpr double kLateralM = 0.3;                  // between neighbouring sensors' tracks
-constexpr double kSwathM = kSensors * kLateralM;   // one pass covers this much across
-constexpr double kAlongM = 0.1;                    // between samples along a pass
+constexpr double kLateralM = 0.3;                 // between neighbouring sensors' tracks
+constexpr double kSwathM = kSensors * kLateralM;  // one pass covers this much across
+constexpr double kAlongM = 0.1;                   // between samples along a pass
 constexpr double kPassLengthM = 24.0;
 
 struct Dipole {
@@ -80,10 +80,8 @@ const std::vector<Dipole> kShallowObjects = {{4.1, 7.3, 0.6, 400},
                                              {2.2, 19.8, 1.4, -2500},
                                              {16.5, 18.1, 0.8, 700}};
 // Objects from 1 to 2 m below the sensors, anomalies of 40 to 300 nT.
-const std::vector<Dipole> kDeeperObjects = {{4.1, 7.3, 1.2, 150},
-                                            {9.7, 15.2, 2.0, 1200},
-                                            {13.3, 5.5, 1.0, 20},
-                                            {16.5, 18.1, 1.5, 400}};
+const std::vector<Dipole> kDeeperObjects = {
+    {4.1, 7.3, 1.2, 150}, {9.7, 15.2, 2.0, 1200}, {13.3, 5.5, 1.0, 20}, {16.5, 18.1, 1.5, 400}};
 
 Survey MakeSurvey(int skipPass = -1, const std::vector<Dipole>& dipoles = kShallowObjects) {
   Survey survey;
@@ -123,9 +121,8 @@ Grid GridOf(const Survey& survey, Gridder gridder, double cellM, std::optional<d
     grid.AddToCell(*cell, r.value);
     centroids.Add(*cell, r.x, r.y);
   }
-  std::vector<Grid> grids =
-      FinishGrids(std::span<const SurveyGrid>(&grid, 1), kGridCellBudget,
-                  atCentroids ? &centroids : nullptr);
+  std::vector<Grid> grids = FinishGrids(std::span<const SurveyGrid>(&grid, 1), kGridCellBudget,
+                                        atCentroids ? &centroids : nullptr);
   return std::move(grids[0]);
 }
 
@@ -177,8 +174,8 @@ Grid GdalGrid(const Survey& survey, const Grid& like, const std::string& algorit
   }
   char extent[256];
   std::snprintf(extent, sizeof extent, "-txe %.17g %.17g -tye %.17g %.17g -outsize %zu %zu",
-                like.westM, like.westM + static_cast<double>(like.columns) * like.cellM, like.NorthM(), like.southM,
-                like.columns, like.rows);
+                like.westM, like.westM + static_cast<double>(like.columns) * like.cellM,
+                like.NorthM(), like.southM, like.columns, like.rows);
   const std::string command = "gdal_grid -q -ot Float32 -a " + algorithm + " " + extent +
                               " -l points " + vrt.string() + " " + tif.string();
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
@@ -193,11 +190,11 @@ Grid GdalGrid(const Survey& survey, const Grid& like, const std::string& algorit
   GDALRasterBand* band = data->GetRasterBand(1);
   int hasNoData = 0;
   const double noData = band->GetNoDataValue(&hasNoData);
-  EXPECT_EQ(band->RasterIO(GF_Read, 0, 0, static_cast<int>(like.columns),
-                           static_cast<int>(like.rows), grid.mean.data(),
-                           static_cast<int>(like.columns), static_cast<int>(like.rows),
-                           GDT_Float32, 0, 0),
-            CE_None);
+  EXPECT_EQ(
+      band->RasterIO(GF_Read, 0, 0, static_cast<int>(like.columns), static_cast<int>(like.rows),
+                     grid.mean.data(), static_cast<int>(like.columns), static_cast<int>(like.rows),
+                     GDT_Float32, 0, 0),
+      CE_None);
   GDALClose(data);
   if (hasNoData)
     for (float& value : grid.mean)
@@ -219,35 +216,36 @@ TEST_F(SurfaceGridder, FollowsTheTrueFieldBetweenTheTracksBetterThanTheUsualGrid
   const double cellM = SurfaceCellSize(lateral, kAlongM);
   ASSERT_DOUBLE_EQ(cellM, 0.075);
   for (const auto& c : cases) {
-  SCOPED_TRACE(c.what);
-  const Survey survey = MakeSurvey(-1, c.objects);
-  const Grid surface = GridOf(survey, Gridder::Surface, cellM, kLateralM);
-  const Grid mean = GridOf(survey, Gridder::Mean, surface.cellM, std::nullopt);
-  EXPECT_EQ(surface.gridder, Gridder::Surface);
-  EXPECT_EQ(mean.gridder, Gridder::Mean);
-  TempDir dir;
-  const std::string radius = std::to_string(kLateralM);
-  const Accuracy got = AccuracyOf(survey, surface);
-  const Accuracy bins = AccuracyOf(survey, mean);
-  const Accuracy atCentres =
-      AccuracyOf(survey, GridOf(survey, Gridder::Surface, cellM, kLateralM, false));
-  const Accuracy inverse = AccuracyOf(
-      survey, GdalGrid(survey, surface,
-                       "invdist:power=2:radius1=" + radius + ":radius2=" + radius, dir));
-  const Accuracy linear = AccuracyOf(survey, GdalGrid(survey, surface, "linear", dir));
-  const std::string figures =
-      std::string(c.what) + ": RMS error, nT: surface " + std::to_string(got.rms) + ", cell means " +
-      std::to_string(bins.rms) + ", block means at cell centres " + std::to_string(atCentres.rms) + ", inverse distance " + std::to_string(inverse.rms) +
-      ", linear " + std::to_string(linear.rms) + "; blank " + std::to_string(got.blank) +
-      " of " + std::to_string(got.covered) + " covered cells";
-  std::cout << figures << "\n";
-  ASSERT_GT(got.covered, 10000u);
-  EXPECT_LE(got.rms, 0.8 * inverse.rms) << figures;
-  EXPECT_LE(got.rms, 0.8 * linear.rms) << figures;
-  EXPECT_LT(got.rms, bins.rms) << figures;
-  // A reading moved to its cell's centre misplaces the steep flanks of shallow sources.
-  EXPECT_LT(got.rms, atCentres.rms) << figures;
-  EXPECT_LE(static_cast<double>(got.blank), 0.001 * static_cast<double>(got.covered)) << figures;
+    SCOPED_TRACE(c.what);
+    const Survey survey = MakeSurvey(-1, c.objects);
+    const Grid surface = GridOf(survey, Gridder::Surface, cellM, kLateralM);
+    const Grid mean = GridOf(survey, Gridder::Mean, surface.cellM, std::nullopt);
+    EXPECT_EQ(surface.gridder, Gridder::Surface);
+    EXPECT_EQ(mean.gridder, Gridder::Mean);
+    TempDir dir;
+    const std::string radius = std::to_string(kLateralM);
+    const Accuracy got = AccuracyOf(survey, surface);
+    const Accuracy bins = AccuracyOf(survey, mean);
+    const Accuracy atCentres =
+        AccuracyOf(survey, GridOf(survey, Gridder::Surface, cellM, kLateralM, false));
+    const Accuracy inverse = AccuracyOf(
+        survey,
+        GdalGrid(survey, surface, "invdist:power=2:radius1=" + radius + ":radius2=" + radius, dir));
+    const Accuracy linear = AccuracyOf(survey, GdalGrid(survey, surface, "linear", dir));
+    const std::string figures =
+        std::string(c.what) + ": RMS error, nT: surface " + std::to_string(got.rms) +
+        ", cell means " + std::to_string(bins.rms) + ", block means at cell centres " +
+        std::to_string(atCentres.rms) + ", inverse distance " + std::to_string(inverse.rms) +
+        ", linear " + std::to_string(linear.rms) + "; blank " + std::to_string(got.blank) + " of " +
+        std::to_string(got.covered) + " covered cells";
+    std::cout << figures << "\n";
+    ASSERT_GT(got.covered, 10000u);
+    EXPECT_LE(got.rms, 0.8 * inverse.rms) << figures;
+    EXPECT_LE(got.rms, 0.8 * linear.rms) << figures;
+    EXPECT_LT(got.rms, bins.rms) << figures;
+    // A reading moved to its cell's centre misplaces the steep flanks of shallow sources.
+    EXPECT_LT(got.rms, atCentres.rms) << figures;
+    EXPECT_LE(static_cast<double>(got.blank), 0.001 * static_cast<double>(got.covered)) << figures;
   }
 }
 
@@ -268,8 +266,8 @@ TEST_F(SurfaceGridder, FillsTheSeamsBetweenPassesAndLeavesAMissingPassBlank) {
       {"seam between passes 0 and 1", kSwathM, 12.05, false},
       {"between two sensors' tracks", 0.5 * kSwathM + 0.02, 9.95, false},
       {"middle of the missing pass", 2.5 * kSwathM, 12.05, true},
-      {"a sensor spacing into the missing pass, 0.45 m from the tracks", 2 * kSwathM + 0.3,
-       12.05, true},
+      {"a sensor spacing into the missing pass, 0.45 m from the tracks", 2 * kSwathM + 0.3, 12.05,
+       true},
       {"within the blanking distance of pass 1's last track", 2 * kSwathM + 0.05, 12.05, false},
   };
   for (const auto& c : cases) {
@@ -316,9 +314,17 @@ TEST(GridSettings, TheSurfaceGriddersBlankingDefaultsToTheLateralSpacing) {
   } cases[] = {
       {"default where built", {}, true, Gridder::Surface, 0.075, 0.3},
       {"default where not built", {}, false, Gridder::Mean, 0.075, std::nullopt},
-      {"mean asked for", {std::nullopt, std::nullopt, Gridder::Mean}, true, Gridder::Mean, 0.075,
+      {"mean asked for",
+       {std::nullopt, std::nullopt, Gridder::Mean},
+       true,
+       Gridder::Mean,
+       0.075,
        std::nullopt},
-      {"user's cell and blanking kept", {0.2, 0.5, Gridder::Surface}, true, Gridder::Surface, 0.2,
+      {"user's cell and blanking kept",
+       {0.2, 0.5, Gridder::Surface},
+       true,
+       Gridder::Surface,
+       0.2,
        0.5},
   };
   for (const auto& c : cases) {

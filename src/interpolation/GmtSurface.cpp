@@ -32,10 +32,10 @@ std::string Trimmed(std::string text) {
 class GmtSession {
  public:
   GmtSession() {
-    api_ = GMT_Create_Session("zelvane", GMT_PAD_DEFAULT,
-                              GMT_SESSION_EXTERNAL | GMT_SESSION_NOEXIT | GMT_SESSION_NOHISTORY |
-                                  GMT_SESSION_NOGDALCLOSE,
-                              KeepMessage);
+    api_ = GMT_Create_Session(
+        "zelvane", GMT_PAD_DEFAULT,
+        GMT_SESSION_EXTERNAL | GMT_SESSION_NOEXIT | GMT_SESSION_NOHISTORY | GMT_SESSION_NOGDALCLOSE,
+        KeepMessage);
     if (api_ == nullptr) throw GridError("the surface gridder could not start GMT");
   }
   ~GmtSession() { GMT_Destroy_Session(api_); }
@@ -85,16 +85,16 @@ void Interpolate(void* api, const std::vector<double>& xM, const std::vector<dou
   // GMT's flags are enumerators of different types, combined as the C interface takes them.
   const unsigned datasetViaVector = static_cast<unsigned>(GMT_IS_DATASET) | GMT_VIA_VECTOR;
   const unsigned inputByReference = static_cast<unsigned>(GMT_IN) | GMT_IS_REFERENCE;
-  if (GMT_Open_VirtualFile(api, datasetViaVector, GMT_IS_POINT, inputByReference, vector,
-                           input) != 0 ||
+  if (GMT_Open_VirtualFile(api, datasetViaVector, GMT_IS_POINT, inputByReference, vector, input) !=
+          0 ||
       GMT_Open_VirtualFile(api, GMT_IS_GRID, GMT_IS_SURFACE, GMT_OUT, nullptr, output) != 0)
     Fail("no virtual file");
   // Nodes on the cells' centres (gridline registration: GMT 6.4 hands a pixel-registered
   // result of surface back through a virtual file with its rows misaligned).
   const double east = static_cast<double>(grid.columns - 1) * grid.cellM;
   const double north = static_cast<double>(grid.rows - 1) * grid.cellM;
-  std::string args = std::string(input) + " -R0/" + Number(east) + "/0/" + Number(north) +
-                     " -I" + Number(grid.cellM) + " -T" + Number(kSurfaceTension) + " -C" +
+  std::string args = std::string(input) + " -R0/" + Number(east) + "/0/" + Number(north) + " -I" +
+                     Number(grid.cellM) + " -T" + Number(kSurfaceTension) + " -C" +
                      Number(kSurfaceConvergence) + " -N" + std::to_string(kSurfaceIterations) +
                      " -Ve -G" + std::string(output);
   if (GMT_Call_Module(api, "surface", GMT_MODULE_CMD, args.data()) != 0) Fail("surface");
@@ -102,9 +102,9 @@ void Interpolate(void* api, const std::vector<double>& xM, const std::vector<dou
   if (result == nullptr) Fail("no grid came back");
   const GMT_GRID_HEADER& header = *result->header;
   if (header.n_columns != grid.columns || header.n_rows != grid.rows)
-    Fail("a grid of " + std::to_string(header.n_columns) + " x " +
-         std::to_string(header.n_rows) + " nodes came back for " + std::to_string(grid.columns) +
-         " x " + std::to_string(grid.rows));
+    Fail("a grid of " + std::to_string(header.n_columns) + " x " + std::to_string(header.n_rows) +
+         " nodes came back for " + std::to_string(grid.columns) + " x " +
+         std::to_string(grid.rows));
   grid.mean.resize(grid.columns * grid.rows);
   bool finite = true;
   for (std::size_t row = 0; row < grid.rows; ++row) {

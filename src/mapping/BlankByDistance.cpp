@@ -25,8 +25,8 @@ void NearestSites(const std::vector<double>& f, std::vector<std::int32_t>& neare
       const std::int32_t p = sites.back();
       const double fp = f[static_cast<std::size_t>(p)];
       // Where the parabola of q comes below that of p.
-      const double s = ((fq + static_cast<double>(q) * q) - (fp + static_cast<double>(p) * p)) /
-                       (2.0 * (q - p));
+      const double s =
+          ((fq + static_cast<double>(q) * q) - (fp + static_cast<double>(p) * p)) / (2.0 * (q - p));
       if (!bounds.empty() && s <= bounds.back()) {
         sites.pop_back();
         bounds.pop_back();
@@ -98,14 +98,15 @@ void BlankByDistance(std::span<Grid> grids, std::span<const PlacedBlock> blocks,
       bool far = true;
       if (const std::int32_t c = nearestColumn[column]; c != kNone) {
         const auto seedRow = static_cast<std::size_t>(nearestRow[row * columns + c]);
-        const PlacedBlock& block =
-            blocks[static_cast<std::size_t>(blockOf[seedRow * columns + static_cast<std::size_t>(c)])];
+        const PlacedBlock& block = blocks[static_cast<std::size_t>(
+            blockOf[seedRow * columns + static_cast<std::size_t>(c)])];
         const double dx = block.xM - geometry.CentreX(column);
         const double dy = block.yM - y;
         far = dx * dx + dy * dy > blank2;
       }
       if (!far) continue;
-      for (Grid& grid : grids) grid.mean[row * columns + column] = std::numeric_limits<float>::quiet_NaN();
+      for (Grid& grid : grids)
+        grid.mean[row * columns + column] = std::numeric_limits<float>::quiet_NaN();
     }
   }
 }

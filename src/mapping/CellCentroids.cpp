@@ -37,7 +37,8 @@ MetricPoint CellCentroids::Centroid(std::int64_t column, std::int64_t row,
                                     std::uint32_t count) const {
   const auto found = tiles_.find(Key{column >> kTileShift, row >> kTileShift});
   if (found == tiles_.end() || count == 0 || !origin_)
-    return {(static_cast<double>(column) + 0.5) * cellM_, (static_cast<double>(row) + 0.5) * cellM_};
+    return {(static_cast<double>(column) + 0.5) * cellM_,
+            (static_cast<double>(row) + 0.5) * cellM_};
   const auto cell = static_cast<std::size_t>(((row & (kTileSide - 1)) << kTileShift) |
                                              (column & (kTileSide - 1)));
   const Tile& tile = *found->second;

@@ -1,5 +1,7 @@
 #include "mapping/FinishGrid.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
@@ -94,7 +96,10 @@ bool InterpolateSurface(std::span<const SurveyGrid> sources, const CellCentroids
   std::vector<PlacedBlock> placed;
   const BlockMeans blocks = BlockMeansOf(sources, centroids, extent, placed);
   const std::optional<double>& blankM = sources[0].Settings().blankM;
-  const double blank = blankM ? *blankM : kDefaultBlankCells * grids[0].cellM;
+  // A cell grown coarser than the blanking distance holds readings up to half its diagonal
+  // from its centre: it is never blanked for that.
+  const double blank = std::max(blankM ? *blankM : kDefaultBlankCells * grids[0].cellM,
+                                grids[0].cellM * std::sqrt(0.5));
   std::vector<std::string> notes;
   interpolate(blocks, grids, notes);
   for (Grid& grid : grids) grid.gridder = Gridder::Surface;
@@ -110,7 +115,7 @@ Grid FinishGrid(const SurveyGrid& accumulated, std::uint64_t cellBudget) {
 }
 
 std::vector<Grid> FinishGrids(std::span<const SurveyGrid> tables, std::uint64_t cellBudget,
-                              const CellCentroids* centroids) {
+                              const CellCentroids* centroids, std::int64_t maxSideCells) {
   std::vector<Grid> grids(tables.size());
   if (tables.empty()) return grids;
   const SurveyGrid& first = tables[0];
@@ -128,16 +133,27 @@ std::vector<Grid> FinishGrids(std::span<const SurveyGrid> tables, std::uint64_t 
     return grids;
   }
 
-  const std::int64_t factor = GrowthFactor(*extent, cellBudget);
-  std::vector<SurveyGrid> coarse;
-  std::optional<CellCentroids> coarseCentroids;
-  if (factor > 1) {
-    const double grownCellM = finished.cellM * static_cast<double>(factor);
+  const std::int64_t budgetFactor = GrowthFactor(*extent, cellBudget);
+  std::string grown;
+  if (budgetFactor > 1) {
+    const double grownCellM = finished.cellM * static_cast<double>(budgetFactor);
     const std::string passes = "grid of " + CountText(extent->Cells()) + " cells at " +
                                MetresText(finished.cellM) + " m passes the budget";
     if (first.Settings().cellFromUser)
       throw GridTooLarge(passes + " of " + CountText(cellBudget) + " cells; a cell of " +
                          MetresText(grownCellM) + " m fits");
+    grown = passes + "; cell grown to " + MetresText(grownCellM) + " m";
+  }
+  // A picture shows no finer than its pixels: the surface, whose time grows with its cells, is
+  // drawn no finer either.
+  std::int64_t factor = budgetFactor;
+  if (first.Settings().gridder == Gridder::Surface && maxSideCells > 0) {
+    const std::int64_t longest = std::max(extent->Columns(), extent->Rows());
+    factor = std::max(factor, (longest + maxSideCells - 1) / maxSideCells);
+  }
+  std::vector<SurveyGrid> coarse;
+  std::optional<CellCentroids> coarseCentroids;
+  if (factor > 1) {
     for (const SurveyGrid& table : tables) coarse.push_back(table.Coarsened(factor));
     if (centroids != nullptr) {
       coarseCentroids = centroids->Coarsened(factor);
@@ -145,7 +161,7 @@ std::vector<Grid> FinishGrids(std::span<const SurveyGrid> tables, std::uint64_t 
     }
     extent = extent->Coarsened(factor);
     finished.cellM = coarse[0].Settings().cellM;
-    finished.notes.push_back(passes + "; cell grown to " + MetresText(finished.cellM) + " m");
+    if (factor == budgetFactor) finished.notes.push_back(grown);
   }
   const std::span<const SurveyGrid> sources =
       coarse.empty() ? tables : std::span<const SurveyGrid>(coarse);

@@ -33,9 +33,12 @@ Grid FinishGrid(const SurveyGrid& accumulated, std::uint64_t cellBudget = kGridC
 // The surface gridder (the tables' settings) interpolates through the block means at
 // `centroids` (the cells' centres where null), when a surface interpolator is registered and
 // the extent has at least two cells each way; otherwise the mean gridder draws the grids, and a
-// note says why.
+// note says why. A grid drawn only as a picture (maxSideCells > 0) is interpolated no finer
+// than maxSideCells cells along its longer side: the cell grows by the smallest integer factor
+// that does it, the user's cell included, without a note (the picture names its cell).
 std::vector<Grid> FinishGrids(std::span<const SurveyGrid> tables,
                               std::uint64_t cellBudget = kGridCellBudget,
-                              const CellCentroids* centroids = nullptr);
+                              const CellCentroids* centroids = nullptr,
+                              std::int64_t maxSideCells = 0);
 
 }  // namespace zelvane
