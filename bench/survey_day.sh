@@ -5,7 +5,8 @@
 #
 #   bench/survey_day.sh [BUILD_DIR] [WORK_DIR] [RUNS] [VARIANT] [LOGS]
 #
-# A shorter day (LOGS 30) serves a quick loop. Besides the wall time it prints the CPU time
+# A shorter day (LOGS 30) serves a quick loop; MAP_OPTIONS (e.g. "--gridder mean") go to the
+# run with maps. Besides the wall time it prints the CPU time
 # (user + system), which a busy machine disturbs less.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -37,7 +38,8 @@ for ((i = 0; i < runs; i++)); do
     out="$work/out_$mode"
     rm -rf "$out"; mkdir -p "$out"; sync
     extra=()
-    [ "$mode" = preview ] && extra=(--preview "$out/maps")
+    # shellcheck disable=SC2206 # the map options are words
+    [ "$mode" = preview ] && extra=(--preview "$out/maps" ${MAP_OPTIONS:-})
     /usr/bin/time -f "%e %M %U %S" -o "$work/time.txt" "$convert" --variant "$variant" --quiet \
       --folder "$logs" --combined day --output-dir "$out" "${extra[@]}"
     read -r t m u k < "$work/time.txt"
