@@ -4,6 +4,7 @@
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
 #include <ogrsf_frmts.h>
+#include <sys/stat.h>
 
 #include <charconv>
 #include <cmath>
@@ -441,6 +442,62 @@ TEST(ConverterGis, BadInputExitStatuses) {
     for (const auto& entry : fs::recursive_directory_iterator(dir.Path()))
       EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
   }
+}
+
+// GIS targets follow the rule of every output: a link is written through to its final target
+// (the link stays a link), and a target that is not a regular file is refused before anything
+// is written.
+TEST(ConverterGis, GisTargetsFollowLinksAndRefuseWhatIsNotARegularFile) {
+  TempDir dir;
+  fs::create_directories(dir.Path() / "store");
+  fs::create_directories(dir.Path() / "grids");
+  WriteFile(dir.Path() / "store" / "day.gpkg", "earlier");
+  WriteFile(dir.Path() / "store" / "grid.tif", "earlier");
+  fs::create_symlink(dir.Path() / "store" / "day.gpkg", dir.Path() / "day.gpkg");
+  fs::create_symlink("../store/grid.tif", dir.Path() / "grids" / "GPS_HZ_run101.tif");
+  ASSERT_EQ(Convert({"--variant", "3c", "--output-dir", dir / "out", "--gpkg", dir / "day.gpkg",
+                     "--grid", dir / "grids", kRun101.string()},
+                    dir),
+            0)
+      << ReadFile(dir / "stderr.txt");
+  EXPECT_TRUE(fs::is_symlink(dir.Path() / "day.gpkg"));
+  EXPECT_TRUE(fs::is_symlink(dir.Path() / "grids" / "GPS_HZ_run101.tif"));
+  EXPECT_EQ(ReadFile(dir.Path() / "store" / "day.gpkg").rfind("SQLite format 3", 0), 0u);
+  const std::string tiff = ReadFile(dir.Path() / "store" / "grid.tif");
+  EXPECT_TRUE(tiff.rfind(std::string("II*\0", 4), 0) == 0 || tiff.rfind("II+", 0) == 0);
+  for (const char* folder : {"", "store", "grids"})
+    for (const std::string& name : ListNames(dir.Path() / folder))
+      EXPECT_EQ(name.find(".zelvane-"), std::string::npos) << name;
+
+  const fs::path fifo = dir.Path() / "pipe.gpkg";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  EXPECT_EQ(Convert({"--variant", "3c", "--output-dir", dir / "out2", "--gpkg", fifo.string(),
+                     kRun101.string()},
+                    dir),
+            3);
+  EXPECT_NE(ReadFile(dir / "stderr.txt")
+                .find("zelvane-convert: cannot replace " + fifo.string() + ": not a regular file"),
+            std::string::npos)
+      << ReadFile(dir / "stderr.txt");
+  EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+  EXPECT_FALSE(fs::exists(dir.Path() / "out2" / "GPS_HZ_run101.txt"));
+}
+
+// The --grid folder is made when the grids are written: a run that fails before leaves none.
+TEST(ConverterGis, TheGridFolderIsMadeOnlyWhenGridsAreWritten) {
+  TempDir dir;
+  WriteFile(dir.Path() / "bad.csv", "1\n2\n3\n4\n5\n");
+  EXPECT_EQ(Convert({"--variant", "3c", "--output-dir", dir / "out", "--grid", dir / "g",
+                     dir / "bad.csv"},
+                    dir),
+            2);
+  EXPECT_FALSE(fs::exists(dir.Path() / "g"));
+  EXPECT_EQ(Convert({"--variant", "3c", "--output-dir", dir / "out", "--grid", dir / "g/h",
+                     kRun101.string()},
+                    dir),
+            0)
+      << ReadFile(dir / "stderr.txt");
+  EXPECT_TRUE(fs::exists(dir.Path() / "g" / "h" / "GPS_HZ_run101.tif"));
 }
 
 // A GeoPackage path that is an input log, however reached, would replace the log: refused
