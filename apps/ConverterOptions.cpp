@@ -49,10 +49,14 @@ const char kSynopsis[] =
     "                  --folder SRC_DIR --combined NAME [--output-dir DIR]\n"
     "      Converts every *.csv log of SRC_DIR into the combined files named from NAME,\n"
     "      written into DIR (default: the current directory).\n"
-    "  Both forms also take [--config FILE] [--quiet] [--verbose] [--sync], the processing\n"
-    "  options, the map options [--preview DIR] [--gridder surface|mean] [--cell M]\n"
-    "  [--blank M] [--crs utm|EPSG:N] and the GIS options [--grid DIR] [--gpkg FILE.gpkg] [--utm] "
-    "[--enc-origin E,N,AZ].\n";
+    "  Both forms also take [--config FILE] [--quiet] [--verbose] [--sync] [--in-place],
+"
+    "  the processing options, the map options [--preview DIR] [--gridder surface|mean]
+"
+    "  [--cell M] [--blank M] [--crs utm|EPSG:N] and the GIS options [--grid DIR]
+"
+    "  [--gpkg FILE.gpkg] [--utm] [--enc-origin E,N,AZ].
+";
 
 const char kFooter[] =
     "Settings file: --config FILE reads the same options, one per line without the leading\n"
@@ -121,6 +125,7 @@ struct OptionValues {
   bool quiet = false;
   bool verbose = false;
   bool sync = false;
+  bool inPlace = false;
   std::string despike;
   std::string level = "mean";
   std::string levelPer = "log";
@@ -222,6 +227,10 @@ struct ConverterParser {
     app.add_flag(
            "--sync", values.sync,
            "each file reaches the disk before it replaces the old one (survives a power loss)")
+        ->group(kOutput);
+    app.add_flag("--in-place", values.inPlace,
+                 "where a folder takes no new files, rewrite its existing files in place "
+                 "(a failure midway leaves them cut short)")
         ->group(kOutput);
 
     despike = app.add_option("--despike", values.despike,
@@ -542,6 +551,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
   args.quiet = values.quiet;
   args.verbose = values.verbose && !values.quiet;
   args.sync = values.sync;
+  args.inPlace = values.inPlace;
   for (int i = 1; i < argc; ++i) args.given.emplace_back(argv[i]);
 
   ProcessingOptions& processing = args.processing;

@@ -30,6 +30,7 @@ struct ConverterArguments {
   bool quiet = false;              // no progress, no warnings; errors are still reported
   bool verbose = false;            // a summary line per run: how many files went where
   bool sync = false;               // written files reach the disk before they replace the old ones
+  bool inPlace = false;            // existing files of a folder that takes no new ones: rewritten
   ProcessingOptions processing;    // field processing; all off by default
   std::vector<std::string> given;  // the command line as given, for the report
 

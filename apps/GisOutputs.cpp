@@ -4,6 +4,8 @@
 
 #include "ConverterExitStatus.h"
 #include "export/ExportError.h"
+#include "geo/SurveyGridRun.h"
+#include "platform/Platform.h"
 #include "positioning/PlacementTee.h"
 
 namespace zelvane {
@@ -12,6 +14,7 @@ GisOutputs::GisOutputs(ConverterVariant variant, GisSettings settings, SurveyGri
     : variant_(variant),
       projectedFiles_(settings.projectedFiles),
       quiet_(settings.quiet),
+      gridFolder_(settings.gridFolder),
       files_(variant, std::move(static_cast<GisFileSettings&>(settings)), sharedGrids) {}
 
 GisOutputs::~GisOutputs() = default;
@@ -24,9 +27,9 @@ void GisOutputs::StartProjectedFiles(const std::string& folder, std::string_view
       std::make_unique<ProjectedPointFiles>(variant_, *files_.Epsg(), folder, currentLogName);
 }
 
-void GisOutputs::CommitProjectedFiles() {
+void GisOutputs::CommitProjectedFiles(PendingFiles* pending) {
   if (!projected_) return;
-  projected_->Commit();
+  projected_->Commit(pending);
   projected_.reset();
 }
 
@@ -39,6 +42,14 @@ PlacementConsumer* GisOutputs::Consumer(ArrangeMode mode) {
 
 int GisOutputs::WriteGrids(std::string_view currentLogName, std::ostream& err) {
   int status = kExitOk;
+  // The folder is made once there are grids to write: a run that fails before leaves no
+  // empty folder behind.
+  if (gridFolder_ && GridsToFeed() != nullptr && GridsToFeed()->Started() &&
+      !platform::IsFolder(*gridFolder_)) {
+    std::string message;
+    if (!platform::CreateFolders(*gridFolder_, message))
+      throw ExportError(*gridFolder_ + ": " + message);
+  }
   for (const GisMessage& message : files_.WriteGrids(currentLogName)) {
     if (message.refusal) status = kExitWriteFailed;
     if (message.text.empty() || (quiet_ && !message.refusal)) continue;

@@ -43,12 +43,14 @@ class GisOutputs {
   // --utm: opens the projected files of `currentLogName` in `folder` (after the first
   // LogLoaded); a run without a projection refuses them (ExportError).
   void StartProjectedFiles(const std::string& folder, std::string_view currentLogName);
-  void CommitProjectedFiles();
+  // Puts them in place, or, with `pending`, hands them over to be put in place with it.
+  void CommitProjectedFiles(PendingFiles* pending = nullptr);
 
   // The GeoPackage and projected files of one mode; null when there are none.
   PlacementConsumer* Consumer(ArrangeMode mode);
 
-  // Writes the GeoTIFFs of what the grids hold, for the point-file name `currentLogName`.
+  // Writes the GeoTIFFs of what the grids hold, for the point-file name `currentLogName`,
+  // making the folder first when missing.
   // Notes and refusals go to `err`; returns kExitOk or kExitWriteFailed (a grid refused).
   // Throws ExportError when a file cannot be written.
   int WriteGrids(std::string_view currentLogName, std::ostream& err);
@@ -60,6 +62,7 @@ class GisOutputs {
   ConverterVariant variant_;
   bool projectedFiles_;
   bool quiet_;
+  std::optional<std::string> gridFolder_;  // made when the first grids are written
   GisRunFiles files_;
   std::unique_ptr<ProjectedPointFiles> projected_;
   std::unique_ptr<PlacementConsumer> gpsTee_;

@@ -19,10 +19,12 @@ void SayLeftoverRemoved(const std::string& path) {
 
 void RemoveTemporaryFilesOnInterrupt() {
   platform::RemoveTemporaryFilesOnInterrupt("zelvane-convert");
+  platform::ReportBrokenPipesAsErrors();
 }
 
 void ApplyFileSafetyOptions(const ConverterArguments& args) {
   SetWriteThrough(args.sync);
+  SetInPlaceAllowed(args.inPlace);
   SetLeftoverNotice(args.quiet ? nullptr : &SayLeftoverRemoved);
 }
 

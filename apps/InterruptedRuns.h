@@ -7,10 +7,12 @@
 
 namespace zelvane {
 
-// Before anything is written: SIGINT, SIGTERM and SIGHUP remove the run's temporary files.
+// Before anything is written: SIGINT, SIGTERM and SIGHUP remove the run's temporary files; a
+// closed pipe on standard error ends nothing (the run ends as it would, its messages lost).
 void RemoveTemporaryFilesOnInterrupt();
 
-// Once the options are read: write-through for --sync; leftovers named on stderr unless quiet.
+// Once the options are read: write-through for --sync, rewriting in place for --in-place;
+// leftovers named on stderr unless quiet.
 void ApplyFileSafetyOptions(const ConverterArguments& args);
 
 }  // namespace zelvane

@@ -13,8 +13,10 @@
 #include "mapping/FinishGrid.h"
 #include "mapping/GridError.h"
 #include "output/PointFileFormat.h"
+#include "platform/Platform.h"
 #include "render/MapRenderer.h"
 #include "render/ParallelJobs.h"
+#include "render/RenderError.h"
 #include "render/SavePng.h"
 #include "survey/PathNames.h"
 
@@ -130,6 +132,13 @@ int PreviewMaps::WritePictures(std::string_view currentLogName, const std::strin
   // picture not yet taken whose mode is finished, so the pictures of the mode finished first
   // are drawn while the other is still being finished, whichever it is. Jobs start in order,
   // so every mode is under way or done when a picture job waits.
+  // The folder is made once the first pictures are about to be drawn: a run that fails
+  // before leaves no empty folder behind.
+  if (!pictures.empty() && !platform::IsFolder(settings_.folder)) {
+    std::string message;
+    if (!platform::CreateFolders(settings_.folder, message))
+      throw RenderError("cannot write " + settings_.folder + ": " + message);
+  }
   std::mutex finishing;
   std::condition_variable finished;
   std::vector<bool> taken(pictures.size(), false);

@@ -54,8 +54,13 @@ void ProjectedPointFiles::Flush(int table) {
   buffer.clear();
 }
 
-void ProjectedPointFiles::Commit() {
+void ProjectedPointFiles::Commit(PendingFiles* pending) {
   for (int t = 0; t < tables_; ++t) Flush(t);
+  if (pending != nullptr) {
+    for (auto& file : files_) pending->Add(std::move(file));
+    files_.clear();
+    return;
+  }
   for (auto& file : files_) file->Commit();
 }
 

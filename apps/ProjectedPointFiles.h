@@ -32,8 +32,9 @@ class ProjectedPointFiles : public PlacementConsumer {
   void Place(const PlacedReading& reading) override;
   void Finish(const ArrangeOutcome&) override {}
 
-  // Writes what is left and renames every file over its target, in table order.
-  void Commit();
+  // Writes what is left and renames every file over its target, in table order; with
+  // `pending`, hands the finished files over to be renamed with it.
+  void Commit(PendingFiles* pending = nullptr);
 
   const std::vector<std::string>& Paths() const { return paths_; }
 

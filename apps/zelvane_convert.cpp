@@ -1,6 +1,7 @@
 // zelvane-convert: the headless converter. Writes the same files as the window's SAVE FILES
 // and ARRANGE ALL IN FOLDER commands, for scripts and servers.
 
+#include <cerrno>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -286,7 +287,9 @@ class ProgressReporter : public FolderRunObserver {
   std::unique_ptr<PlacementTee> extra_[2];  // per mode, for the arrangement under way
 };
 
-int ConvertFolder(const Arguments& args) {
+// The combined files (and the combined projected files) are put in place once every other
+// output of the run is written: `combined` holds them until Run commits it.
+int ConvertFolder(const Arguments& args, PendingFiles& combined) {
   SurveySession session(args.variant);
   const std::string base = CombinedBaseName(args.combined);
   std::vector<std::string> entries;
@@ -307,9 +310,9 @@ int ConvertFolder(const Arguments& args) {
                               previews.get(), gis.get(), base);
     std::optional<PreparingObserver> preparing;
     if (processing) preparing.emplace(*processing, session, progress);
-    result =
-        ArrangeAllInFolder(session, args.folder, args.outputDir, base, options,
-                           preparing ? static_cast<FolderRunObserver*>(&*preparing) : &progress);
+    result = ArrangeAllInFolder(
+        session, args.folder, args.outputDir, base, options,
+        preparing ? static_cast<FolderRunObserver*>(&*preparing) : &progress, &combined);
   }
   FinishProcessing(processing.get(), args);
   int status = kExitOk;
@@ -322,11 +325,12 @@ int ConvertFolder(const Arguments& args) {
 #endif
 #if ZELVANE_HAVE_EXPORT
   if (gis != nullptr) {
-    gis->CommitProjectedFiles();
+    gis->CommitProjectedFiles(&combined);
     if (gis->WriteGrids(base, std::cerr) != kExitOk) status = kExitWriteFailed;
     gis->CommitGeoPackage();
   }
 #endif
+  combined.Commit();
   for (const StoppedPlacement& stopped : result.stoppedPlacements) {
     Warn(args, PlacementStopText(stopped));
     status = FirstExitStatus(status, kExitPlacementStopped);
@@ -356,14 +360,52 @@ bool MakeOutputFolder(const std::string& folder) {
   return false;
 }
 
+// An output named on the command line that exists and is not a file the run may replace
+// (a device, FIFO, socket or folder, also behind a link): refused before anything is read or
+// written.
+bool CheckNamedOutputs(const Arguments& args) {
+  std::vector<std::string> files;
+  if (args.haveGpkg) files.push_back(args.gpkgPath);
+  if (!args.processing.reportPath.empty()) files.push_back(args.processing.reportPath);
+  for (const std::string& file : files) {
+    platform::FileStatus status;
+    if (platform::StatusOfPath(platform::FinalLinkTarget(file), status) != 0 || status.isRegular)
+      continue;
+    std::cerr << "zelvane-convert: "
+              << (status.isFolder ? file + ": " + platform::ErrorText(EISDIR)
+                                  : "cannot replace " + file + ": not a regular file")
+              << "\n";
+    return false;
+  }
+  std::vector<std::string> folders;
+  if (args.haveGrid) folders.push_back(args.gridDir);
+  if (args.havePreview) folders.push_back(args.previewDir);
+  for (const std::string& folder : folders) {
+    platform::FileStatus status;
+    if (platform::StatusOfPath(folder, status) != 0 || status.isFolder) continue;
+    std::cerr << "zelvane-convert: " << folder << ": " << platform::ErrorText(ENOTDIR) << "\n";
+    return false;
+  }
+  return true;
+}
+
+void ReportWriteFailure(const FileWriteError& e) {
+  std::cerr << "zelvane-convert: " << e.what() << "\n";
+  if (e.WhatCause() == FileWriteError::Cause::FolderNotWritable)
+    std::cerr << "zelvane-convert: --in-place rewrites such files where they stand (a run "
+                 "that fails midway then leaves them cut short)\n";
+}
+
 int Run(const Arguments& args) {
+  if (!CheckNamedOutputs(args)) return kExitWriteFailed;
   if (args.haveOutputDir && !MakeOutputFolder(args.outputDir)) return kExitWriteFailed;
-  if (args.havePreview && !MakeOutputFolder(args.previewDir)) return kExitWriteFailed;
-  if (args.haveGrid && !MakeOutputFolder(args.gridDir)) return kExitWriteFailed;
+  // A folder run's combined files, dropped when an output cannot be written: every combined
+  // file then stays as it was.
+  PendingFiles combined;
   try {
-    return args.haveFolder ? ConvertFolder(args) : ConvertLogs(args);
+    return args.haveFolder ? ConvertFolder(args, combined) : ConvertLogs(args);
   } catch (const FileWriteError& e) {
-    std::cerr << "zelvane-convert: " << e.what() << "\n";
+    ReportWriteFailure(e);
     return kExitWriteFailed;
 #if ZELVANE_HAVE_EXPORT
   } catch (const ExportError& e) {
@@ -378,6 +420,15 @@ int Run(const Arguments& args) {
     std::cerr << "zelvane-convert: " << e.what() << "\n";
     return kExitWriteFailed;
 #endif
+  } catch (...) {
+    // An internal failure keeps the logs converted before it, as a log that stops the run
+    // does.
+    try {
+      combined.Commit();
+    } catch (const FileWriteError& e) {
+      ReportWriteFailure(e);
+    }
+    throw;
   }
 }
 

@@ -14,6 +14,8 @@
 #include <system_error>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace zelvane::testing {
@@ -71,6 +73,19 @@ inline std::vector<std::string> ListNames(const fs::path& folder) {
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// A character device reached through the link `link`: for root (whom nothing would stop from
+// replacing the system's /dev/null, should the refusal fail) a private node beside the link,
+// made as /dev/null is; for anyone else /dev/null itself, which they cannot replace.
+inline void LinkToADevice(const fs::path& link) {
+  if (::geteuid() == 0) {
+    const fs::path node = link.parent_path() / "private_null";
+    ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    fs::create_symlink(node, link);
+  } else {
+    fs::create_symlink("/dev/null", link);
+  }
 }
 
 }  // namespace zelvane::testing

@@ -1,15 +1,22 @@
 // zelvane-convert as a program: usage errors, bad logs, and output that cannot be written.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if defined(__has_feature)
@@ -202,6 +209,7 @@ TEST_F(ConverterCli, HelpListsEveryOptionInItsGroup) {
         {"  --output-dir DIR ", output, maps},
         {"  --quiet ", output, maps},
         {"  --sync ", output, maps},
+        {"  --in-place ", output, maps},
         {"  --preview DIR ", maps, information},
         {"  --gridder surface|mean ", maps, information},
         {"  --cell M ", maps, information},
@@ -304,33 +312,206 @@ TEST_F(ConverterCli, FullDiskKeepsEarlierFilesIntactAndLeavesNoTemporaries) {
   EXPECT_EQ(Files(out).size(), 6u);
 }
 
-TEST_F(ConverterCli, FolderRunStoppedByAFullDiskKeepsWhatWasWritten) {
+// A full disk during a folder run (a file size limit makes the second log's bytes fail)
+// leaves every combined file as it was, and no new or temporary file: before, the seven
+// earlier files were replaced by partial ones.
+TEST_F(ConverterCli, FolderRunStoppedByAFullDiskLeavesTheCombinedFilesAsTheyWere) {
   fs::create_directories(dir_ / "logs");
   WriteLog(dir_ / "logs" / "a.csv", 5);
   WriteLog(dir_ / "logs" / "b.csv", 400);
-  const fs::path out = dir_ / "out", alone = dir_ / "alone";
-  fs::create_directories(alone / "logs");
-  fs::copy_file(dir_ / "logs" / "a.csv", alone / "logs" / "a.csv");
-  const RunResult first = RunConverter({"--variant", "3c", "--folder", (alone / "logs").string(),
-                                        "--combined", "day", "--output-dir", alone.string()},
-                                       dir_);
-  ASSERT_EQ(first.status, 0) << first.err;
+  const std::vector<std::string> names = {"ALL_day.txt",    "ENC_HX_day.txt", "ENC_HY_day.txt",
+                                          "ENC_HZ_day.txt", "GPS_HX_day.txt", "GPS_HY_day.txt",
+                                          "GPS_HZ_day.txt"};
+  for (const bool earlier : {true, false}) {
+    SCOPED_TRACE(earlier ? "earlier combined files" : "no earlier files");
+    const fs::path out = dir_ / (earlier ? "earlier" : "none");
+    fs::create_directories(out);
+    if (earlier)
+      for (const std::string& name : names)
+        std::ofstream(out / name, std::ios::binary) << "earlier " << name << "\r\n";
+    const RunResult r = RunConverter({"--variant", "3c", "--folder", (dir_ / "logs").string(),
+                                      "--combined", "day", "--output-dir", out.string()},
+                                     dir_, 8192);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+    if (earlier) {
+      EXPECT_EQ(Files(out), names);
+      for (const std::string& name : names)
+        EXPECT_EQ(ReadFile(out / name), "earlier " + name + "\r\n") << name;
+    } else {
+      EXPECT_EQ(Files(out), std::vector<std::string>{});
+    }
+  }
+  // A log that stops the run keeps the logs before it, as always.
+  WriteLog(dir_ / "logs" / "c.csv", 0);
+  const fs::path out = dir_ / "stopped";
+  const RunResult stopped = RunConverter({"--variant", "3c", "--folder", (dir_ / "logs").string(),
+                                          "--combined", "day", "--output-dir", out.string()},
+                                         dir_);
+  EXPECT_EQ(stopped.status, 2) << stopped.err;
+  EXPECT_EQ(Files(out), names);
+  EXPECT_NE(ReadFile(out / "GPS_HX_day.txt"), "");
+}
 
-  const long limit = 8192;
-  const RunResult r = RunConverter({"--variant", "3c", "--folder", (dir_ / "logs").string(),
-                                    "--combined", "day", "--output-dir", out.string()},
-                                   dir_, limit);
+// Hostile targets and inputs: each ends with its exit status and message, leaves the files it
+// names as they were, and never waits on a FIFO.
+TEST_F(ConverterCli, HostileTargetsAndInputsAreRefusedAndLeftAlone) {
+  const fs::path out = dir_ / "out";
+  const fs::path fifo = dir_ / "pipe.gpkg", fifoLog = dir_ / "pipe.csv",
+                 deviceLink = dir_ / "null.gpkg", folderTarget = dir_ / "folder.json",
+                 sparse = dir_ / "huge.csv";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo(fifoLog.c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo((out / "GPS_HX_run01.txt").c_str(), 0644), 0);
+  LinkToADevice(deviceLink);
+  fs::create_directories(folderTarget);
+  {
+    std::ofstream(sparse, std::ios::binary) << "x";
+    fs::resize_file(sparse, std::uintmax_t{3} << 30);  // sparse: nothing on the disk
+  }
+  const struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"a point-file target that is a FIFO",
+       {"--output-dir", out.string(), log_.string()},
+       3,
+       "cannot replace " + (out / "GPS_HX_run01.txt").string() + ": not a regular file"},
+      {"--report naming a folder",
+       {"--report", folderTarget.string(), log_.string()},
+       3,
+       folderTarget.string() + ": Is a directory"},
+      {"--report naming a device through a link",
+       {"--report", deviceLink.string(), log_.string()},
+       3,
+       "cannot replace " + deviceLink.string() + ": not a regular file"},
+      {"a FIFO as a log",
+       {"--output-dir", (dir_ / "fifo_out").string(), fifoLog.string()},
+       2,
+       fifoLog.string() + ": Неправильный формат файла!"},
+      {"a device as a log",
+       {"--output-dir", (dir_ / "zero_out").string(), "/dev/zero"},
+       2,
+       "/dev/zero: Неправильный формат файла!"},
+      {"a log of 3 GB",
+       {"--output-dir", (dir_ / "huge_out").string(), sparse.string()},
+       2,
+       "bytes, the most a log may hold"},
+  };
+  // A converter that waited on the FIFO would wait for ever, one that read a device or a huge
+  // file whole would take gigabytes: the FIFO gets a writer after a while (which lets a
+  // waiting open go on), and memory is capped.
+  std::atomic<bool> finished{false};
+  std::thread watchdog([&] {
+    for (int tenths = 0; tenths < 300 && !finished; ++tenths)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while (!finished) {
+      const int writer = ::open(fifoLog.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  ChildSetup setup;
+  if (!ZELVANE_HAS_ADDRESS_SANITIZER) setup.addressSpaceLimit = long{1} << 30;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--variant", "3c"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult r = RunConverterWith(args, dir_, setup);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    // Nothing written: the named files are what they were.
+    EXPECT_EQ(Files(out), std::vector<std::string>{"GPS_HX_run01.txt"});
+    EXPECT_EQ(fs::status(out / "GPS_HX_run01.txt").type(), fs::file_type::fifo);
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_symlink(deviceLink));
+    EXPECT_TRUE(fs::is_directory(folderTarget));
+    EXPECT_TRUE(fs::is_empty(folderTarget));
+    for (const char* folder : {"fifo_out", "zero_out", "huge_out"})
+      if (fs::exists(dir_ / folder)) EXPECT_EQ(Files(dir_ / folder), std::vector<std::string>{});
+  }
+  finished = true;
+  watchdog.join();
+}
+
+// In a folder that takes no new files the earlier files are not rewritten in place (a failure
+// midway would cut them short) unless --in-place asks for it. Root passes every permission
+// check: there the folder cannot be shown read-only and the test is skipped (the writer's
+// own test covers it with an injected failure).
+TEST_F(ConverterCli, AFolderThatTakesNoNewFilesIsRefusedWithoutInPlace) {
+  const fs::path out = dir_ / "out";
+  for (const std::string& name : {"ENC_HX_run01.txt", "ENC_HY_run01.txt", "ENC_HZ_run01.txt",
+                                  "GPS_HX_run01.txt", "GPS_HY_run01.txt", "GPS_HZ_run01.txt"})
+    std::ofstream(out / name, std::ios::binary) << "earlier\r\n";
+  fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec);
+  const bool refused = !std::ofstream(out / "probe");
+  if (!refused) {
+    fs::remove(out / "probe");
+    fs::permissions(out, fs::perms::owner_all);
+    GTEST_SKIP() << "the folder takes new files despite its permissions (run as root)";
+  }
+  const RunResult r =
+      RunConverter({"--variant", "3c", "--output-dir", out.string(), log_.string()}, dir_);
   EXPECT_EQ(r.status, 3);
-  EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
-  // Every combined file holds the first log whole, as a run of that log alone writes it, and
-  // then what the second log brought before the disk filled.
-  for (const char* name : {"ALL_day.txt", "ENC_HX_day.txt", "ENC_HY_day.txt", "ENC_HZ_day.txt",
-                           "GPS_HX_day.txt", "GPS_HY_day.txt", "GPS_HZ_day.txt"}) {
-    SCOPED_TRACE(name);
-    const std::string whole = ReadFile(alone / name), text = ReadFile(out / name);
-    ASSERT_FALSE(whole.empty());
-    EXPECT_EQ(text.substr(0, whole.size()), whole);
-    EXPECT_LE(text.size(), static_cast<std::size_t>(limit));
+  EXPECT_NE(r.err.find("zelvane-convert: cannot replace " + (out / "GPS_HX_run01.txt").string() +
+                       ": the folder is not writable\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("--in-place"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(out / "GPS_HX_run01.txt"), "earlier\r\n");
+
+  const RunResult inPlace = RunConverter(
+      {"--variant", "3c", "--in-place", "--output-dir", out.string(), log_.string()}, dir_);
+  EXPECT_EQ(inPlace.status, 0) << inPlace.err;
+  EXPECT_EQ(ReadFile(out / "GPS_HX_run01.txt").rfind("Longitude,E;Latitude,N;Hx,nT;\r\n", 0), 0u);
+  fs::permissions(out, fs::perms::owner_all);
+}
+
+// Standard error piped into a program that has ended: the run goes on and ends with its own
+// status, its files written and no temporary file left (before, SIGPIPE ended it with 141).
+TEST_F(ConverterCli, AClosedStandardErrorEndsNothing) {
+  const fs::path out = dir_ / "out", bad = dir_ / "bad.csv";
+  std::ofstream(bad, std::ios::binary) << "1\n2\n3\n4\n5\n";
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    ::close(pipeEnds[0]);
+    ::dup2(pipeEnds[1], STDERR_FILENO);
+    ::signal(SIGPIPE, SIG_DFL);
+    ExecConverter({"--variant", "3c", "--output-dir", out.string(), bad.string(), log_.string()});
+  }
+  ::close(pipeEnds[0]);  // nobody reads: the first message meets a closed pipe
+  ::close(pipeEnds[1]);
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+  ASSERT_TRUE(WIFEXITED(wstatus)) << "ended by signal " << WTERMSIG(wstatus);
+  EXPECT_EQ(WEXITSTATUS(wstatus), 2);
+  EXPECT_EQ(Files(out),
+            (std::vector<std::string>{"ENC_HX_run01.txt", "ENC_HY_run01.txt", "ENC_HZ_run01.txt",
+                                      "GPS_HX_run01.txt", "GPS_HY_run01.txt", "GPS_HZ_run01.txt"}));
+}
+
+// Combined names up to the 255 bytes a file name may have are written: the temporary name
+// takes its short form where the target's name leaves no room for 16 more bytes.
+TEST_F(ConverterCli, CombinedNamesUpToTheLongestAFileSystemTakesAreWritten) {
+  fs::create_directories(dir_ / "logs");
+  WriteLog(dir_ / "logs" / "a.csv", 20);
+  // "GPS_HX_" + the name + ".txt": 245 to 255 bytes.
+  for (const std::size_t length : {234u, 240u, 244u}) {
+    SCOPED_TRACE(length);
+    const fs::path out = dir_ / ("long" + std::to_string(length));
+    const std::string name(length, 'd');
+    const RunResult r = RunConverter({"--variant", "3c", "--folder", (dir_ / "logs").string(),
+                                      "--combined", name, "--output-dir", out.string()},
+                                     dir_);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Files(out).size(), 7u);
+    EXPECT_TRUE(fs::exists(out / ("GPS_HZ_" + name + ".txt")));
   }
 }
 

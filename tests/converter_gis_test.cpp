@@ -4,6 +4,9 @@
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
 #include <ogrsf_frmts.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cmath>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "ConverterRun.h"
+#include "LogText.h"
 #include "ProjectedPointFiles.h"
 #include "TestFiles.h"
 #include "geo/Projection.h"
@@ -476,6 +480,117 @@ TEST(ConverterGis, BadInputExitStatuses) {
     for (const auto& entry : fs::recursive_directory_iterator(dir.Path()))
       EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
   }
+}
+
+// GIS targets follow the rule of every output: a link is written through to its final target
+// (the link stays a link), and a target that is not a regular file is refused before anything
+// is written.
+TEST(ConverterGis, GisTargetsFollowLinksAndRefuseWhatIsNotARegularFile) {
+  TempDir dir;
+  fs::create_directories(dir.Path() / "store");
+  fs::create_directories(dir.Path() / "grids");
+  WriteFile(dir.Path() / "store" / "day.gpkg", "earlier");
+  WriteFile(dir.Path() / "store" / "grid.tif", "earlier");
+  fs::create_symlink(dir.Path() / "store" / "day.gpkg", dir.Path() / "day.gpkg");
+  fs::create_symlink("../store/grid.tif", dir.Path() / "grids" / "GPS_HZ_run101.tif");
+  ASSERT_EQ(Convert({"--variant", "3c", "--output-dir", dir / "out", "--gpkg", dir / "day.gpkg",
+                     "--grid", dir / "grids", kRun101.string()},
+                    dir),
+            0)
+      << ReadFile(dir / "stderr.txt");
+  EXPECT_TRUE(fs::is_symlink(dir.Path() / "day.gpkg"));
+  EXPECT_TRUE(fs::is_symlink(dir.Path() / "grids" / "GPS_HZ_run101.tif"));
+  EXPECT_EQ(ReadFile(dir.Path() / "store" / "day.gpkg").rfind("SQLite format 3", 0), 0u);
+  const std::string tiff = ReadFile(dir.Path() / "store" / "grid.tif");
+  EXPECT_TRUE(tiff.rfind(std::string("II*\0", 4), 0) == 0 || tiff.rfind("II+", 0) == 0);
+  for (const char* folder : {"", "store", "grids"})
+    for (const std::string& name : ListNames(dir.Path() / folder))
+      EXPECT_EQ(name.find(".zelvane-"), std::string::npos) << name;
+
+  const fs::path fifo = dir.Path() / "pipe.gpkg";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  EXPECT_EQ(Convert({"--variant", "3c", "--output-dir", dir / "out2", "--gpkg", fifo.string(),
+                     kRun101.string()},
+                    dir),
+            3);
+  EXPECT_NE(ReadFile(dir / "stderr.txt")
+                .find("zelvane-convert: cannot replace " + fifo.string() + ": not a regular file"),
+            std::string::npos)
+      << ReadFile(dir / "stderr.txt");
+  EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+  EXPECT_FALSE(fs::exists(dir.Path() / "out2" / "GPS_HZ_run101.txt"));
+}
+
+// The --grid folder is made when the grids are written: a run that fails before leaves none.
+TEST(ConverterGis, TheGridFolderIsMadeOnlyWhenGridsAreWritten) {
+  TempDir dir;
+  WriteFile(dir.Path() / "bad.csv", "1\n2\n3\n4\n5\n");
+  EXPECT_EQ(Convert({"--variant", "3c", "--output-dir", dir / "out", "--grid", dir / "g",
+                     dir / "bad.csv"},
+                    dir),
+            2);
+  EXPECT_FALSE(fs::exists(dir.Path() / "g"));
+  EXPECT_EQ(Convert({"--variant", "3c", "--output-dir", dir / "out", "--grid", dir / "g/h",
+                     kRun101.string()},
+                    dir),
+            0)
+      << ReadFile(dir / "stderr.txt");
+  EXPECT_TRUE(fs::exists(dir.Path() / "g" / "h" / "GPS_HZ_run101.tif"));
+}
+
+// A small file system of its own, filled by the run: mounted where root may (a tmpfs), else
+// the test is skipped (the file size limit and the writer's injected failure stand in).
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const fs::path& where, const char* size) : where_(where) {
+    fs::create_directories(where);
+    const std::string options = std::string("size=") + size;
+    mounted_ =
+        ::geteuid() == 0 && ::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) ::umount(where_.c_str());
+  }
+  bool Mounted() const { return mounted_; }
+
+ private:
+  fs::path where_;
+  bool mounted_ = false;
+};
+
+// A disk that fills: the GeoPackage's failure names the disk (SQLite's first word, not the
+// "malformed database" that follows it, nor GDAL's raw "ERROR 1:" lines), exit 3; a folder
+// run leaves its earlier combined files as they were. Nothing of the run is left on the disk.
+TEST(ConverterGis, AFullDiskIsNamedAndLeavesEarlierFilesAsTheyWere) {
+  TempDir dir;
+  SmallFileSystem disk(dir.Path() / "disk", "3m");
+  if (!disk.Mounted()) GTEST_SKIP() << "no file system of its own can be mounted here";
+  fs::create_directories(dir.Path() / "logs");
+  WriteLargeLog(dir.Path() / "logs" / "big.csv", 60000);
+  const fs::path gpkg = dir.Path() / "disk" / "run.gpkg";
+  EXPECT_EQ(Convert({"--variant", "3c", "--output-dir", dir / "out", "--gpkg", gpkg.string(),
+                     dir / "logs/big.csv"},
+                    dir),
+            3);
+  const std::string err = ReadFile(dir / "stderr.txt");
+  EXPECT_EQ(err, "zelvane-convert: " + gpkg.string() +
+                     ": cannot write a reading: failed to execute insert : database or disk is "
+                     "full\n");
+  EXPECT_TRUE(ListNames(dir.Path() / "disk").empty());
+
+  const std::vector<std::string> combined = {"ALL_day.txt",    "ENC_HX_day.txt", "ENC_HY_day.txt",
+                                             "ENC_HZ_day.txt", "GPS_HX_day.txt", "GPS_HY_day.txt",
+                                             "GPS_HZ_day.txt"};
+  for (const std::string& name : combined) WriteFile(dir.Path() / "disk" / name, "earlier\r\n");
+  EXPECT_EQ(Convert({"--variant", "3c", "--folder", dir / "logs", "--combined", "day",
+                     "--output-dir", dir / "disk"},
+                    dir),
+            3);
+  EXPECT_NE(ReadFile(dir / "stderr.txt").find("No space left on device"), std::string::npos)
+      << ReadFile(dir / "stderr.txt");
+  EXPECT_EQ(ListNames(dir.Path() / "disk"), combined);
+  for (const std::string& name : combined)
+    EXPECT_EQ(ReadFile(dir.Path() / "disk" / name), "earlier\r\n") << name;
 }
 
 // A GeoPackage path that is an input log, however reached, would replace the log: refused

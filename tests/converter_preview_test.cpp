@@ -125,6 +125,24 @@ TEST(ConverterPreview, ThinLogsStillGiveAPictureAndANote) {
   }
 }
 
+// The --preview folder is made when the pictures are drawn: a run that fails before leaves
+// none.
+TEST(ConverterPreview, ThePreviewFolderIsMadeOnlyWhenPicturesAreDrawn) {
+  TempDir dir;
+  WriteFile(dir.Path() / "bad.csv", "1\n2\n3\n4\n5\n");
+  const RunResult failed = Convert(
+      {"--variant", "3c", "--output-dir", dir / "out", "--preview", dir / "maps", dir / "bad.csv"},
+      dir);
+  EXPECT_EQ(failed.status, 2) << failed.err;
+  EXPECT_FALSE(fs::exists(dir.Path() / "maps"));
+  const RunResult drawn =
+      Convert({"--variant", "3c", "--output-dir", dir / "out", "--preview", dir / "maps/day1",
+               (kGolden / "3c-plain" / "input" / "run101.csv").string()},
+              dir);
+  EXPECT_EQ(drawn.status, 0) << drawn.err;
+  EXPECT_TRUE(fs::exists(dir.Path() / "maps" / "day1" / "GPS_HZ_run101.png"));
+}
+
 TEST(ConverterPreview, RefusedMapOptions) {
   const fs::path run101 = kGolden / "3c-plain" / "input" / "run101.csv";
   // A log whose grids at a cell of 1 mm all pass the budget.

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "LogText.h"
 #include "TestFiles.h"
+#include "output/FileWriter.h"
 #include "output/PointFiles.h"
 #include "shell/FolderRun.h"
 
@@ -252,6 +254,65 @@ TEST(ArrangeAllInFolder, LogsAppendedInOrderWhileTheNextLoads) {
       EXPECT_EQ(ReadFile(out.Path() / names[i]), expected[i - 1]);
     }
   }
+}
+
+// A full disk midway (the first bytes of the second log, or of the first) leaves every combined
+// file as it was and no file of the run behind: earlier combined files keep their bytes, and
+// none is made where there was none. Before, the files kept the partial run.
+TEST(ArrangeAllInFolder, AFullDiskLeavesEveryCombinedFileAsItWas) {
+  const struct Case {
+    const char* label;
+    bool earlierFiles;
+    long long roomBytes;  // written before the disk is full
+  } cases[] = {
+      {"earlier files, full during the second log", true, 3000},
+      {"earlier files, full at once", true, 0},
+      {"no earlier files, full during the second log", false, 3000},
+      {"no earlier files, full at the first byte", false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir src, out;
+    WriteFile(src.Path() / "a.csv", GradLog(1, 100));
+    WriteFile(src.Path() / "b.csv", GradLog(2, 200));
+    const std::vector<std::string> names = CombinedFileNames(kGrad, "day.txt");
+    if (c.earlierFiles)
+      for (const std::string& name : names) WriteFile(out.Path() / name, "earlier " + name);
+    SurveySession session(kGrad);
+    SetWriteFaultAfterBytes(c.roomBytes);
+    EXPECT_THROW(ArrangeAllInFolder(session, src.Str(), out.Str(), "day.txt", ArrangeOptions{}),
+                 FileWriteError);
+    SetWriteFaultAfterBytes(-1);
+    if (c.earlierFiles) {
+      std::vector<std::string> sorted = names;
+      std::sort(sorted.begin(), sorted.end());
+      EXPECT_EQ(ListNames(out.Path()), sorted);
+      for (const std::string& name : names)
+        EXPECT_EQ(ReadFile(out.Path() / name), "earlier " + name);
+    } else {
+      EXPECT_EQ(ListNames(out.Path()), std::vector<std::string>{});
+    }
+  }
+}
+
+// Held for the caller (the converter's other outputs come first), the combined files replace
+// the earlier ones only when committed.
+TEST(ArrangeAllInFolder, PendingCombinedFilesWaitForTheCaller) {
+  TempDir src, out;
+  WriteFile(src.Path() / "a.csv", GradLog(1, 100));
+  const std::vector<std::string> names = CombinedFileNames(kGrad, "day.txt");
+  for (const std::string& name : names) WriteFile(out.Path() / name, "earlier " + name);
+  SurveySession session(kGrad);
+  {
+    PendingFiles pending;
+    const FolderRunResult result = ArrangeAllInFolder(session, src.Str(), out.Str(), "day.txt",
+                                                      ArrangeOptions{}, nullptr, &pending);
+    EXPECT_EQ(result.logsAppended, 1u);
+    for (const std::string& name : names) EXPECT_EQ(ReadFile(out.Path() / name), "earlier " + name);
+    pending.Commit();
+  }
+  for (const std::string& name : names) EXPECT_NE(ReadFile(out.Path() / name), "earlier " + name);
+  EXPECT_EQ(ListNames(out.Path()).size(), names.size());
 }
 
 TEST(ArrangeAllInFolder, NoLogsGivesEmptyFilesAndTheCombinedName) {

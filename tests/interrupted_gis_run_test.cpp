@@ -129,5 +129,47 @@ TEST(InterruptedGisRun, SigtermRemovesTheStagedFileAndItsSidecars) {
   }
 }
 
+void SetAge(const fs::path& path, std::chrono::hours age) {
+  fs::last_write_time(path, fs::file_time_type::clock::now() - age);
+}
+
+// What a SIGKILL leaves of a GeoPackage or a GeoTIFF (the staged file and its driver's
+// sidecars) is removed by the next run that writes the same target, once a day old, and
+// named; a fresh one may be a live run's and stays. Before, only point files were cleaned.
+TEST(InterruptedGisRun, LeftoversOfAKilledRunAreRemovedByTheNextRun) {
+  TempDir dir;
+  const fs::path out = dir.Path() / "out", grids = dir.Path() / "grids";
+  const fs::path log = dir.Path() / "run.csv";
+  WriteLargeLog(log, 200);
+  const std::vector<fs::path> old = {
+      out / ".run.gpkg.zelvane-Old123.gpkg",
+      out / ".run.gpkg.zelvane-Old123.gpkg-journal",
+      out / ".run.gpkg.zelvane-Old123.gpkg.tmp_rtree_gps_readings.db",
+      grids / ".GPS_HZ_run.tif.zelvane-Old456.tif",
+      grids / ".GPS_HZ_run.tif.zelvane-Old456.tif.aux.xml",
+  };
+  const fs::path fresh = out / ".run.gpkg.zelvane-New789.gpkg";
+  const fs::path foreign = out / ".other.gpkg.zelvane-Old123.gpkg";
+  for (const fs::path& path : old) WriteFile(path, "killed run");
+  for (const fs::path& path : {fresh, foreign}) WriteFile(path, "live or foreign");
+  for (const fs::path& path : old) SetAge(path, std::chrono::hours(48));
+  SetAge(foreign, std::chrono::hours(48));
+  const RunResult run =
+      RunConverter({"--variant", "3c", "--output-dir", out.string(), "--gpkg",
+                    (out / "run.gpkg").string(), "--grid", grids.string(), log.string()},
+                   dir.Path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const fs::path& path : old) {
+    SCOPED_TRACE(path.string());
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_NE(run.err.find("zelvane-convert: removed " + path.string() +
+                           " (left over from an earlier run that did not finish)\n"),
+              std::string::npos)
+        << run.err;
+  }
+  EXPECT_TRUE(fs::exists(fresh));
+  EXPECT_TRUE(fs::exists(foreign));
+}
+
 }  // namespace
 }  // namespace zelvane

@@ -64,6 +64,12 @@ TEST(LeftoverTemporaries, OnlyTheTargetsOwnOldLeftoversAreRemoved) {
       {".GPS_HY_run01.txt.zelvane-Ab12Cd", 2 * kDay, false},      // another target's
       {"GPS_HX_run01.txt.zelvane-Ab12Cd", 2 * kDay, false},       // not hidden
       {".GPS_HX_run01.txt.zelvane-Ab-2Cd", 2 * kDay, false},
+      {".GPS_HX_run01.txt.zelvane-Ab12Cd.txt-journal", 2 * kDay, true},  // a driver's sidecar
+      {".zelvane-Ab12Cd", 2 * kDay, true},       // the short form, of a name too long
+      {".zelvane-Ab12Cd.txt", 2 * kDay, true},   // ... staged with the extension
+      {".zelvane-Ab12Cd", kDay - 60, false},     // ... maybe a live run's
+      {".zelvane-Ab12Cd.csv", 2 * kDay, false},  // ... of a target of another extension
+      {".zelvane-Ab12", 2 * kDay, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

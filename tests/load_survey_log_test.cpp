@@ -2,7 +2,11 @@
 // fix, the header's run values and the repair of missing readings.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +14,7 @@
 #include "TestFiles.h"
 #include "survey/LoadSurveyLog.h"
 #include "survey/NumberParsing.h"
+#include "survey/PathNames.h"
 
 namespace zelvane {
 namespace {
@@ -485,6 +490,41 @@ TEST(LoadSurveyLog, NameChangesOnceTheFileIsOpen) {
   EXPECT_EQ(empty.outcome, LoadOutcome::Empty);
   EXPECT_TRUE(empty.opened);
   EXPECT_EQ(name, "empty.csv");
+}
+
+// Only a regular file is read as a log, and one too large for a table is refused before it is
+// read: a FIFO without a writer (which would block the open for ever), a device that gives
+// bytes without end, a sparse file of 3 GB (which would be read whole first). Each is Failed,
+// as a malformed log, at once.
+TEST(LoadSurveyLog, WhatIsNotALogOfBoundedSizeIsRefusedUnread) {
+  TempDir dir;
+  const fs::path fifo = dir.Path() / "pipe.csv", sparse = dir.Path() / "huge.csv";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  WriteFile(sparse, "x");
+  fs::resize_file(sparse, std::uintmax_t{3} << 30);
+  const struct Case {
+    std::string path;
+    std::string cause;
+    bool opened;
+  } cases[] = {
+      {fifo.string(), "cannot be opened: not a regular file (a FIFO, device or socket)", false},
+      {"/dev/zero", "cannot be opened: not a regular file (a FIFO, device or socket)", false},
+      {sparse.string(), "larger than 2147483647 bytes, the most a log may hold", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    SurveyTable t(39);
+    LogHeader h;
+    std::string name = "before";
+    const auto start = std::chrono::steady_clock::now();
+    const LoadResult result = LoadSurveyLog(c.path, k3C, t, h, name);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(result.outcome, LoadOutcome::Failed);
+    EXPECT_EQ(result.cause, c.cause);
+    EXPECT_EQ(result.opened, c.opened);
+    EXPECT_EQ(name, c.opened ? BareFileName(c.path) : "before");
+    EXPECT_LT(t.StorageBytes(), std::size_t{1} << 20);
+  }
 }
 
 }  // namespace

@@ -215,6 +215,57 @@ TEST(PlatformFiles, LinkSeenOnlyWhenNotFollowed) {
   EXPECT_EQ(platform::ResolveLinks(dir / "missing.txt"), dir / "missing.txt");
 }
 
+// Where a write through a link ends: the link's final target, existing or not.
+TEST(PlatformFiles, FinalLinkTargetFollowsEveryLinkOfAChain) {
+  TempDir dir;
+  fs::create_directories(dir.Path() / "sub");
+  WriteFile(dir.Path() / "sub" / "real.txt", "x");
+  fs::create_symlink("sub/real.txt", dir.Path() / "one.txt");
+  fs::create_symlink("one.txt", dir.Path() / "two.txt");
+  fs::create_symlink("hop.txt", dir.Path() / "sub" / "inner.txt");
+  fs::create_symlink("real.txt", dir.Path() / "sub" / "hop.txt");
+  fs::create_symlink(dir / "sub/new.txt", dir.Path() / "dangling.txt");
+  fs::create_symlink("loop_b", dir.Path() / "loop_a");
+  fs::create_symlink("loop_a", dir.Path() / "loop_b");
+  const struct Case {
+    std::string path, target;
+  } cases[] = {
+      {dir / "sub/real.txt", dir / "sub/real.txt"},
+      {dir / "missing.txt", dir / "missing.txt"},
+      {dir / "one.txt", dir / "sub/real.txt"},
+      {dir / "two.txt", dir / "sub/real.txt"},
+      {dir / "sub/inner.txt", dir / "sub/real.txt"},
+      {dir / "dangling.txt", dir / "sub/new.txt"},
+      {dir / "loop_a", dir / "loop_a"},  // a loop: the path itself, which then fails to open
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(platform::FinalLinkTarget(c.path), c.target);
+  }
+}
+
+// Temporary files of long paths (up to the 4096 bytes a path may have) are recorded for the
+// signal cleanup; one whose name could not be recorded is not made.
+TEST(PlatformFiles, TemporaryFilesOfLongPathsAreRecorded) {
+  TempDir dir;
+  fs::path deep = dir.Path();
+  while (deep.string().size() < 1500) deep /= std::string(200, 'd');
+  fs::create_directories(deep);
+  platform::File file;
+  std::string path;
+  platform::TemporaryFileRecord record;
+  ASSERT_EQ(platform::CreateTemporaryFile((deep / ".a.txt.zelvane-").string(), file, path, record),
+            0);
+  EXPECT_TRUE(record.IsRecorded());
+  EXPECT_GT(path.size(), 1500u);
+  file = platform::File();
+  platform::RemoveFile(path);
+  record.Forget();
+  const std::string tooLong(platform::LongestRecordedPath(), 'x');
+  EXPECT_EQ(platform::CreateTemporaryFile(tooLong, file, path, record), ENAMETOOLONG);
+  EXPECT_FALSE(record.IsRecorded());
+}
+
 TEST(PlatformFiles, SameFileHoweverThePathReachesIt) {
   TempDir dir;
   WriteFile(dir.Path() / "log.csv", "123");

@@ -212,5 +212,49 @@ TEST(Robustness, SensorsFarFromTheTrackArePlacedWithExactTextsOrStopTheArrangeme
   }
 }
 
+// A cell quoted in a message is cut to a short prefix: a cell of megabytes would otherwise
+// be written whole to the console (and into the report). The cut never splits a character.
+TEST(Robustness, AMessageQuotesAtMostAShortPrefixOfACell) {
+  const std::string cyrillic = "\xD0\x96";  // two bytes
+  const struct Case {
+    const char* name;
+    std::string cell;
+    std::string quoted;
+  } cases[] = {
+      {"short", "x12", "x12"},
+      {"exactly the limit", std::string(60, 'y'), std::string(60, 'y')},
+      {"one byte more", std::string(61, 'y'), std::string(60, 'y') + "..."},
+      {"megabytes", std::string(4 << 20, 'z'), std::string(60, 'z') + "..."},
+      {"a character across the limit",
+       "a" +
+           [&] {
+             std::string s;
+             for (int i = 0; i < 40; ++i) s += cyrillic;
+             return s;
+           }(),
+       "a" +
+           [&] {
+             std::string s;
+             for (int i = 0; i < 29; ++i) s += cyrillic;
+             return s;
+           }() +
+           "..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string cause;
+    const std::string log = GradHeader() + GradRow("5530.1", "3710.2", "1", c.cell) +
+                            GradRow("5530.2", "3710.3", "2") + GradRow("5530.3", "3710.4", "3");
+    SurveyTable table(CellsPerLine(kGrad));
+    LogHeader header;
+    ASSERT_EQ(LoadSurveyBytes(log, kGrad, table, header), LoadOutcome::Loaded);
+    PointTableSet gps(kGrad, ArrangeMode::Gps);
+    const ArrangeOutcome outcome = ArrangeToGps(table, header, kGrad, ArrangeOptions{}, gps);
+    ASSERT_TRUE(outcome.stop.has_value());
+    EXPECT_EQ(outcome.stop->cellText, c.quoted);
+    EXPECT_EQ(outcome.stop->message, "'" + c.quoted + "' is not a valid integer");
+  }
+}
+
 }  // namespace
 }  // namespace zelvane

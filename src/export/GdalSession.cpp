@@ -5,12 +5,44 @@
 #include <gdal.h>
 
 #include <mutex>
+#include <string>
 
 namespace zelvane {
 
+namespace {
+
+// The first failure outside a capture, on any thread: the arrangements write a GeoPackage
+// from two threads in turn, and the one that meets the cause may not be the one that fails.
+std::mutex gUncapturedMutex;
+std::string gUncaptured;
+
+// GDAL's own handler would print "ERROR 1: ..." lines: failures outside a capture are kept
+// instead, for the message of the ExportError that follows them.
+void CPL_STDCALL KeepUncaptured(CPLErr level, CPLErrorNum, const char* message) {
+  if (level < CE_Failure) return;
+  const std::lock_guard lock(gUncapturedMutex);
+  if (gUncaptured.empty())
+    gUncaptured = message != nullptr && *message != '\0' ? message : "unknown GDAL failure";
+}
+
+}  // namespace
+
 void EnsureGdalRegistered() {
   static std::once_flag once;
-  std::call_once(once, [] { GDALAllRegister(); });
+  std::call_once(once, [] {
+    CPLSetErrorHandler(KeepUncaptured);
+    GDALAllRegister();
+  });
+}
+
+std::string FirstUncapturedGdalError() {
+  const std::lock_guard lock(gUncapturedMutex);
+  return gUncaptured;
+}
+
+void ForgetUncapturedGdalErrors() {
+  const std::lock_guard lock(gUncapturedMutex);
+  gUncaptured.clear();
 }
 
 namespace {

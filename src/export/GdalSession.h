@@ -7,8 +7,15 @@
 
 namespace zelvane {
 
-// Registers GDAL's drivers on first use; safe from several threads.
+// Registers GDAL's drivers on first use; safe from several threads. GDAL's failures outside a
+// GdalErrorCapture are never printed as raw "ERROR 1:" lines from then on: the first of them
+// is kept for FirstUncapturedGdalError.
 void EnsureGdalRegistered();
+
+// The first GDAL failure outside a capture since ForgetUncapturedGdalErrors, on any thread
+// ("" if none): the cause, where later failures tell its consequences.
+std::string FirstUncapturedGdalError();
+void ForgetUncapturedGdalErrors();
 
 // While alive, GDAL's errors on this thread are kept here instead of printed. Warnings are
 // dropped: they say nothing the user must act on.

@@ -75,6 +75,7 @@ struct LayerState {
   std::array<int, 3> valueField{-1, -1, -1};
   int componentCount = 0;
   std::uint64_t features = 0;
+  GIntBig lastFid = 0;  // of the last feature written
 };
 
 }  // namespace
@@ -249,6 +250,7 @@ struct GeoPackageWriter::State {
 
 GeoPackageWriter::GeoPackageWriter(std::string path, GeoPackageSettings settings) {
   EnsureGdalRegistered();
+  ForgetUncapturedGdalErrors();  // what came before is not this file's failure
   if (settings.encoderOrigin && !settings.projectedEpsg)
     throw std::logic_error("an encoder origin places the encoder frame in a projected CRS");
   state_ = std::make_unique<State>(std::move(path), std::move(settings));
@@ -355,9 +357,20 @@ void GeoPackageWriter::Place(const PlacedReading& reading) {
     feature.SetField(layer.valueField[c], static_cast<int>(reading.values[c]));
   feature.SetField(layer.qualityField, static_cast<GIntBig>(reading.quality));
   if (layer.layer->CreateFeature(&feature) != OGRERR_NONE) {
-    GdalErrorCapture capture;
-    s.Fail(capture, std::string("cannot write a reading: ") + CPLGetLastErrorMsg());
+    // The first failure names the cause ("database or disk is full"); later ones its
+    // consequences.
+    const std::string first = FirstUncapturedGdalError();
+    throw ExportError(s.staged.Target() + ": cannot write a reading: " +
+                      (first.empty() ? std::string(CPLGetLastErrorMsg()) : first));
   }
+  // SQLite hands out a number again only when rows written before were lost with a failed
+  // write (a full disk): the file cannot be trusted, and the cause is told.
+  if (feature.GetFID() <= layer.lastFid) {
+    const std::string first = FirstUncapturedGdalError();
+    throw ExportError(s.staged.Target() + ": readings written before were lost: " +
+                      (first.empty() ? std::string("a write failed") : first));
+  }
+  layer.lastFid = feature.GetFID();
   s.OnIndex([&] { layer.index->AddPoint(feature.GetFID(), x, y); });
   ++layer.features;
   if (++s.featuresInTransaction >= s.settings.featuresPerTransaction) s.CommitTransaction();

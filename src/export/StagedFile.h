@@ -6,7 +6,13 @@
 // GDAL drivers go by. Whatever a driver leaves beside it while writing (SQLite journals, an
 // .aux.xml or .ovr sidecar, scratch files) is removed with it, also by a signal that ends the
 // process: every such name is recorded before the driver can create it.
+//
+// As for every output: a target that is a link is written through (the link's final target is
+// replaced, the temporary file lies beside it), an existing target that is not a regular file
+// is refused before anything is written, the earlier file's permissions are kept, and
+// leftovers of a killed run are removed.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,8 +23,9 @@ namespace zelvane {
 class StagedFile {
  public:
   // Reserves a temporary name in the target's folder; throws ExportError when the folder
-  // takes no new file or the target is a folder. `driverSidecars`: suffixes of further files
-  // the writer's driver may create beside the temporary file, besides the usual ones.
+  // takes no new file or the target is a folder, a device, a FIFO or a socket.
+  // `driverSidecars`: suffixes of further files the writer's driver may create beside the
+  // temporary file, besides the usual ones.
   explicit StagedFile(std::string target, const std::vector<std::string>& driverSidecars = {});
   ~StagedFile();  // removes the temporary file and its sidecars unless committed
   StagedFile(const StagedFile&) = delete;
@@ -38,7 +45,9 @@ class StagedFile {
  private:
   void RemoveSidecars();  // and forgets every recorded name
 
-  std::string target_;
+  std::string target_;                   // as given
+  std::string final_;                    // target_ with its links followed: the file replaced
+  std::optional<unsigned> permissions_;  // the earlier file's
   std::string temporary_;
   std::vector<std::string> sidecars_;  // full paths beside temporary_
   // temporary_ and every sidecar, removed by a signal that ends the process

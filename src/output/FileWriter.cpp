@@ -13,10 +13,17 @@ namespace zelvane {
 FileWriteError::FileWriteError(const std::string& path, int errnum)
     : std::runtime_error(path + ": " + platform::ErrorText(errnum)) {}
 
+FileWriteError::FileWriteError(Cause cause, const std::string& message)
+    : std::runtime_error(message), cause_(cause) {}
+
 namespace {
 
 std::atomic<long long> gFaultAfter{-1};
+std::atomic<int> gCreationFault{0};
 std::atomic<bool> gWriteThrough{false};
+std::atomic<bool> gInPlaceAllowed{false};
+
+bool FolderRefusesFiles(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
 // Writes everything or throws; the fault seam lets tests fill the "disk" on demand.
 void WriteAll(platform::File& file, std::string_view bytes, const std::string& path) {
@@ -41,62 +48,55 @@ void WriteAll(platform::File& file, std::string_view bytes, const std::string& p
 }  // namespace
 
 void SetWriteFaultAfterBytes(long long bytes) { gFaultAfter.store(bytes); }
+void SetTemporaryCreationFault(int error) { gCreationFault.store(error); }
 
 void SetWriteThrough(bool on) { gWriteThrough.store(on); }
 bool WriteThrough() { return gWriteThrough.load(); }
 
-AppendingFileWriter::AppendingFileWriter(std::string path)
-    : file_(std::make_unique<ReplacingFileWriter>(std::move(path))) {}
-
-AppendingFileWriter::~AppendingFileWriter() {
-  if (!file_) return;
-  try {
-    file_->Commit();  // what was written before a failure stays, as it would in place
-  } catch (const FileWriteError&) {
-  }
-}
-
-void AppendingFileWriter::Write(std::string_view bytes) {
-  if (!file_) throw FileWriteError("", EBADF);
-  file_->Write(bytes);
-}
-
-void AppendingFileWriter::Close() {
-  if (!file_) return;
-  const std::unique_ptr<ReplacingFileWriter> file = std::move(file_);
-  file->Commit();
-}
+void SetInPlaceAllowed(bool allowed) { gInPlaceAllowed.store(allowed); }
+bool InPlaceAllowed() { return gInPlaceAllowed.load(); }
 
 ReplacingFileWriter::ReplacingFileWriter(std::string path) : path_(std::move(path)) {
   platform::ReportOversizeWritesAsErrors();
   if (gFaultAfter.load() == 0) throw FileWriteError(path_, ENOSPC);
-  target_ = path_;
+  // A link is written through, as an open for writing would, also one whose target is yet
+  // to be made.
+  target_ = platform::FinalLinkTarget(path_);
+  // A name the file system cannot take fails before anything is written.
+  if (BareFileName(target_).size() > platform::kLongestFileNameBytes)
+    throw FileWriteError(path_, ENAMETOOLONG);
   unsigned permissions = platform::NewFilePermissions();
   bool existing = false;
   platform::FileStatus status;
-  if (platform::StatusOfPath(path_, status, /*followLinks=*/false) == 0) {
-    // A link is written through, as an open for writing would.
-    if (status.isLink) target_ = platform::ResolveLinks(path_);
-    if (platform::StatusOfPath(target_, status) == 0) {
-      // An existing file must be one that could be opened for writing: a read-only file or
-      // a folder of that name fails here, as the truncating open would.
-      platform::File probe;
-      if (const int error = platform::OpenFile(target_, platform::OpenMode::WriteExisting, probe))
-        throw FileWriteError(path_, error);
-      permissions = status.permissions;
-      existing = true;
-    }
+  if (platform::StatusOfPath(target_, status) == 0) {
+    if (status.isFolder) throw FileWriteError(path_, EISDIR);
+    // A device, FIFO or socket would be replaced by a plain file (or blocked on).
+    if (!status.isRegular)
+      throw FileWriteError(FileWriteError::Cause::NotRegular,
+                           "cannot replace " + path_ + ": not a regular file");
+    // An existing file must be one that could be opened for writing: a read-only file fails
+    // here, as the truncating open would.
+    platform::File probe;
+    if (const int error = platform::OpenFile(target_, platform::OpenMode::WriteExisting, probe))
+      throw FileWriteError(path_, error);
+    permissions = status.permissions;
+    existing = true;
   }
   if (const std::vector<std::string> removed =
           RemoveLeftoverTemporaries(target_, platform::CurrentTime());
       !removed.empty())
     if (const LeftoverNotice notice = CurrentLeftoverNotice())
       for (const std::string& leftover : removed) notice(leftover);
-  const int error =
-      platform::CreateTemporaryFile(TemporaryPrefixFor(target_), file_, tempPath_, tempRecord_);
+  int error = gCreationFault.load();
+  if (error == 0)
+    error =
+        platform::CreateTemporaryFile(TemporaryPrefixFor(target_), file_, tempPath_, tempRecord_);
   if (error != 0) {
-    if (existing && (error == EACCES || error == EPERM || error == EROFS)) {
-      // The folder takes no new files, but the file itself may be rewritten in place.
+    if (existing && FolderRefusesFiles(error)) {
+      if (!gInPlaceAllowed.load())
+        throw FileWriteError(FileWriteError::Cause::FolderNotWritable,
+                             "cannot replace " + path_ + ": the folder is not writable");
+      // Asked for: the file is rewritten where it stands (a failure midway truncates it).
       if (const int openError =
               platform::OpenFile(target_, platform::OpenMode::TruncateExisting, file_))
         throw FileWriteError(path_, openError);
@@ -119,19 +119,42 @@ void ReplacingFileWriter::Write(std::string_view bytes) {
   WriteAll(file_, bytes, path_);
 }
 
+void ReplacingFileWriter::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  int error = gWriteThrough.load() && file_.IsOpen() ? platform::FlushToDisk(file_) : 0;
+  if (const int closeError = file_.Close(); error == 0) error = closeError;
+  if (error != 0) {
+    // What the system could not store is never put in place.
+    if (!tempPath_.empty()) platform::RemoveFile(tempPath_);
+    tempPath_.clear();
+    tempRecord_.Forget();
+    throw FileWriteError(path_, error);
+  }
+}
+
 void ReplacingFileWriter::Commit() {
-  const bool writeThrough = gWriteThrough.load();
-  if (writeThrough && file_.IsOpen())
-    if (const int error = platform::FlushToDisk(file_)) throw FileWriteError(path_, error);
-  if (const int error = file_.Close()) throw FileWriteError(path_, error);
+  Finish();
   if (inPlace_) return;
+  if (tempPath_.empty()) throw FileWriteError(path_, EBADF);  // committed before
   if (const int error = platform::ReplaceFile(tempPath_, target_))
     throw FileWriteError(path_, error);
   tempPath_.clear();
   tempRecord_.Forget();  // after the rename: a signal in between finds nothing to remove
-  if (writeThrough)
+  if (gWriteThrough.load())
     if (const int error = platform::FlushFolder(FolderOfPath(target_)))
       throw FileWriteError(path_, error);
+}
+
+void PendingFiles::Add(std::unique_ptr<ReplacingFileWriter> file) {
+  file->Finish();
+  files_.push_back(std::move(file));
+}
+
+void PendingFiles::Commit() {
+  std::vector<std::unique_ptr<ReplacingFileWriter>> files = std::move(files_);
+  files_.clear();
+  for (auto& file : files) file->Commit();
 }
 
 }  // namespace zelvane

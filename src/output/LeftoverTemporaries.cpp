@@ -17,7 +17,10 @@ std::string ExtensionOf(const std::string& name) {
   return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
 }
 
-// `.name.zelvane-` + six letters or digits + nothing or the target's extension.
+constexpr char kShortPrefix[] = ".zelvane-";
+
+// `prefix` + six letters or digits + nothing, or the target's extension and maybe a driver's
+// sidecar suffix after it.
 bool IsLeftoverName(const std::string& entry, const std::string& prefix,
                     const std::string& extension) {
   if (entry.size() < prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0)
@@ -25,13 +28,16 @@ bool IsLeftoverName(const std::string& entry, const std::string& prefix,
   for (std::size_t i = prefix.size(); i < prefix.size() + 6; ++i)
     if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
   const std::string rest = entry.substr(prefix.size() + 6);
-  return rest.empty() || (!extension.empty() && rest == extension);
+  return rest.empty() || (!extension.empty() && rest.compare(0, extension.size(), extension) == 0);
 }
 
 }  // namespace
 
-std::string TemporaryPrefixFor(const std::string& target) {
-  return FolderOfPath(target) + "." + BareFileName(target) + ".zelvane-";
+std::string TemporaryPrefixFor(const std::string& target, std::size_t moreBytes) {
+  const std::string named = "." + BareFileName(target) + kShortPrefix;
+  if (named.size() + 6 + moreBytes <= platform::kSafeFileNameBytes)
+    return FolderOfPath(target) + named;
+  return FolderOfPath(target) + kShortPrefix;
 }
 
 std::vector<std::string> RemoveLeftoverTemporaries(const std::string& target, long long now,
@@ -43,7 +49,9 @@ std::vector<std::string> RemoveLeftoverTemporaries(const std::string& target, lo
   if (platform::ListFolder(folder.empty() ? std::string(".") : folder, entries) != 0) return {};
   std::vector<std::string> removed;
   for (const std::string& entry : entries) {
-    if (!IsLeftoverName(entry, prefix, ExtensionOf(name))) continue;
+    if (!IsLeftoverName(entry, prefix, ExtensionOf(name)) &&
+        !IsLeftoverName(entry, kShortPrefix, ExtensionOf(name)))
+      continue;
     const std::string path = folder + entry;
     platform::FileStatus status;
     if (platform::StatusOfPath(path, status, /*followLinks=*/false) != 0 || !status.isRegular)

@@ -27,6 +27,9 @@ enum class OpenMode {
   CreateOrTruncate,  // created when missing, emptied when present, for writing
   WriteExisting,     // an existing file, for writing, left as it is (a probe)
   TruncateExisting,  // an existing file, emptied, for writing (never created)
+  // An existing file, for reading, never waiting: a FIFO without a writer or a device opens
+  // at once, so that its type can be looked at before anything is read.
+  ReadWithoutWaiting,
 };
 
 // An open file; closed when it goes out of scope. Move-only.
@@ -88,6 +91,21 @@ void SetPermissions(File& file, unsigned permissions);
 // The path with every link resolved; `path` itself when it cannot be resolved.
 std::string ResolveLinks(const std::string& path);
 
+// Where writing `path` ends up: the path itself, or, for a symbolic link, the final name its
+// chain of links points at (relative links taken from their own folder), which need not
+// exist. A chain of more than 40 links, or one that cannot be read, gives `path` itself.
+std::string FinalLinkTarget(const std::string& path);
+
+// File names (one path component), in bytes: every system takes one of kSafeFileNameBytes;
+// none takes one longer than kLongestFileNameBytes (Windows counts 255 UTF-16 units, of three
+// UTF-8 bytes at most).
+inline constexpr std::size_t kSafeFileNameBytes = 255;
+#ifdef _WIN32
+inline constexpr std::size_t kLongestFileNameBytes = 3 * 255;
+#else
+inline constexpr std::size_t kLongestFileNameBytes = 255;
+#endif
+
 // True when `a` and `b` name one existing file or folder, however reached: the same path
 // spelled otherwise, a hard link, a symbolic link (links followed). False when either is
 // missing or cannot be looked at.
@@ -136,7 +154,11 @@ class TemporaryFileRecord {
   int slot_ = -1;
 };
 
-// CreateUniqueFile that records the new file before a signal can leave it behind.
+// The longest path a TemporaryFileRecord holds, in bytes.
+std::size_t LongestRecordedPath();
+
+// CreateUniqueFile that records the new file before a signal can leave it behind. A name
+// too long to be recorded is not created (ENAMETOOLONG).
 int CreateTemporaryFile(const std::string& prefix, File& file, std::string& createdPath,
                         TemporaryFileRecord& record);
 
@@ -156,6 +178,11 @@ int ListFolder(const std::string& folder, std::vector<std::string>& names);
 
 // A write beyond the file size limit fails with EFBIG instead of ending the process.
 void ReportOversizeWritesAsErrors();
+
+// A write to a closed pipe (standard error piped into a program that has ended) fails with
+// EPIPE instead of ending the process, so that the run still ends as it would have, with its
+// exit status and its temporary files removed. A no-op on Windows, which has no such signal.
+void ReportBrokenPipesAsErrors();
 
 // True when standard error goes to a terminal (a console on Windows).
 bool StandardErrorIsTerminal();

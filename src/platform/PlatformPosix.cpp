@@ -156,6 +156,9 @@ int OpenFile(const std::string& path, OpenMode mode, File& file) {
     case OpenMode::Read:
       flags |= O_RDONLY;
       break;
+    case OpenMode::ReadWithoutWaiting:
+      flags |= O_RDONLY | O_NONBLOCK | O_NOCTTY;
+      break;
     case OpenMode::CreateOrTruncate:
       flags |= O_WRONLY | O_CREAT | O_TRUNC;
       break;
@@ -215,6 +218,24 @@ std::string ResolveLinks(const std::string& path) {
   return resolved;
 }
 
+std::string FinalLinkTarget(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return path;
+    target.resize(static_cast<std::size_t>(length));
+    if (target[0] != '/') {
+      const std::size_t slash = current.rfind('/');
+      if (slash != std::string::npos) target = current.substr(0, slash + 1) + target;
+    }
+    current = std::move(target);
+  }
+  return path;
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat first {};
   struct stat second {};
@@ -233,6 +254,7 @@ int CreateUniqueFile(const std::string& prefix, File& file, std::string& created
 
 int CreateTemporaryFile(const std::string& prefix, File& file, std::string& createdPath,
                         TemporaryFileRecord& record) {
+  if (prefix.size() + 6 > LongestRecordedPath()) return ENAMETOOLONG;
   // The file is recorded before a signal can see it created but not recorded.
   sigset_t interrupts, previous;
   sigemptyset(&interrupts);
@@ -313,6 +335,8 @@ void ReportOversizeWritesAsErrors() {
   }();
   (void)once;
 }
+
+void ReportBrokenPipesAsErrors() { std::signal(SIGPIPE, SIG_IGN); }
 
 bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) != 0; }
 

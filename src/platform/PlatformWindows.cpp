@@ -184,6 +184,7 @@ int OpenFile(const std::string& path, OpenMode mode, File& file) {
   int flags = _O_BINARY | _O_NOINHERIT;
   switch (mode) {
     case OpenMode::Read:
+    case OpenMode::ReadWithoutWaiting:
       flags |= _O_RDONLY;
       break;
     case OpenMode::CreateOrTruncate:
@@ -197,7 +198,8 @@ int OpenFile(const std::string& path, OpenMode mode, File& file) {
       break;
   }
   const std::wstring wide = Widen(path);
-  if (mode != OpenMode::Read && ::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES &&
+  if (mode != OpenMode::Read && mode != OpenMode::ReadWithoutWaiting &&
+      ::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES &&
       (::GetFileAttributesW(wide.c_str()) & FILE_ATTRIBUTE_DIRECTORY))
     return EISDIR;  // as on POSIX, rather than the runtime's EACCES
   const int fd = ::_wopen(wide.c_str(), flags, _S_IREAD | _S_IWRITE);
@@ -262,6 +264,11 @@ std::string ResolveLinks(const std::string& path) {
   return Narrow(buffer);
 }
 
+// Links on Windows are resolved whole, or the path is taken as it is.
+std::string FinalLinkTarget(const std::string& path) {
+  return IsReparsePoint(Widen(path)) ? ResolveLinks(path) : path;
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
   // The volume and the file index name a file on NTFS and ReFS whatever path reaches it;
   // opening without access rights follows links and takes folders too.
@@ -308,6 +315,7 @@ int CreateUniqueFile(const std::string& prefix, File& file, std::string& created
 
 int CreateTemporaryFile(const std::string& prefix, File& file, std::string& createdPath,
                         TemporaryFileRecord& record) {
+  if (prefix.size() + 6 > LongestRecordedPath()) return ENAMETOOLONG;
   const int error = CreateUniqueFile(prefix, file, createdPath);
   if (error == 0) record = TemporaryFileRecord(createdPath);
   return error;
@@ -366,6 +374,8 @@ int ListFolder(const std::string& folder, std::vector<std::string>& names) {
 }
 
 void ReportOversizeWritesAsErrors() {}
+
+void ReportBrokenPipesAsErrors() {}
 
 bool StandardErrorIsTerminal() { return ::_isatty(::_fileno(stderr)) != 0; }
 

@@ -18,6 +18,8 @@ TemporaryFileSlot* TemporaryFileSlots() {
 
 using detail::TemporaryFileSlot;
 
+std::size_t LongestRecordedPath() { return detail::kTemporaryPathBytes - 1; }
+
 TemporaryFileRecord::TemporaryFileRecord(const std::string& path) {
   if (path.empty() || path.size() >= detail::kTemporaryPathBytes) return;
   TemporaryFileSlot* slots = detail::TemporaryFileSlots();

@@ -8,7 +8,7 @@
 namespace zelvane::platform::detail {
 
 inline constexpr int kTemporaryFileSlots = 256;
-inline constexpr std::size_t kTemporaryPathBytes = 1024;  // longer paths are not recorded
+inline constexpr std::size_t kTemporaryPathBytes = 4096;  // longer paths are not recorded
 
 struct TemporaryFileSlot {
   enum : int { Free = 0, Filling = 1, Live = 2 };

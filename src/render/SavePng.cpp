@@ -40,6 +40,8 @@ void SavePng(const QImage& picture, const std::filesystem::path& path) {
     file.Write(std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())));
     file.Commit();
   } catch (const FileWriteError& e) {
+    // A refusal in the writer's own words names the path already.
+    if (e.WhatCause() != FileWriteError::Cause::System) throw RenderError(e.what());
     // The writer names the path first; the message names it once.
     const std::string what = e.what();
     const std::string reason =

@@ -54,7 +54,7 @@ bool EndsWithCsv(const std::string& name) {
 
 class AllFileAppender {
  public:
-  explicit AllFileAppender(AppendingFileWriter& file) : file_(file) {
+  explicit AllFileAppender(ReplacingFileWriter& file) : file_(file) {
     buffer_.reserve(kFlushThresholdBytes);
   }
 
@@ -78,7 +78,7 @@ class AllFileAppender {
     if (!buffer_.empty()) file_.Write(buffer_);
     buffer_.clear();
   }
-  AppendingFileWriter& file_;
+  ReplacingFileWriter& file_;
   std::string buffer_;
 };
 
@@ -97,7 +97,7 @@ class WithExtraConsumer {
 
 // A log appended to the combined files: its table, then the point tables of each mode, in
 // the files' order.
-void AppendLog(std::vector<std::unique_ptr<AppendingFileWriter>>& files, const SurveyTable& table,
+void AppendLog(std::vector<std::unique_ptr<ReplacingFileWriter>>& files, const SurveyTable& table,
                const PointTableSet& enc, const PointTableSet& gps) {
   AllFileAppender(*files[0]).Append(table);
   std::size_t f = 1;
@@ -123,7 +123,7 @@ struct ArrangedLog {
 // failed nothing more is written, and every later hand-over or wait throws its failure.
 class BackgroundAppends {
  public:
-  explicit BackgroundAppends(std::vector<std::unique_ptr<AppendingFileWriter>>& files)
+  explicit BackgroundAppends(std::vector<std::unique_ptr<ReplacingFileWriter>>& files)
       : files_(files) {}
   ~BackgroundAppends() {
     if (thread_.joinable()) thread_.join();
@@ -153,10 +153,25 @@ class BackgroundAppends {
   }
 
  private:
-  std::vector<std::unique_ptr<AppendingFileWriter>>& files_;
+  std::vector<std::unique_ptr<ReplacingFileWriter>>& files_;
   std::thread thread_;
   std::exception_ptr failure_;
 };
+
+// The combined files, whole: put in place now, or handed to `pending` for the caller to.
+void PutInPlace(std::vector<std::unique_ptr<ReplacingFileWriter>>& files, PendingFiles* pending) {
+  if (pending != nullptr) {
+    for (auto& file : files) pending->Add(std::move(file));
+    files.clear();
+    return;
+  }
+  // Every file is finished before the first replaces its target: data the system could not
+  // store leaves all of them as they were.
+  PendingFiles whole;
+  for (auto& file : files) whole.Add(std::move(file));
+  files.clear();
+  whole.Commit();
+}
 
 }  // namespace
 
@@ -191,14 +206,15 @@ std::vector<std::string> CombinedFileNames(ConverterVariant variant, std::string
 
 FolderRunResult ArrangeAllInFolder(SurveySession& session, const std::string& sourceFolder,
                                    const std::string& outputFolder, const std::string& base,
-                                   const ArrangeOptions& options, FolderRunObserver* observer) {
+                                   const ArrangeOptions& options, FolderRunObserver* observer,
+                                   PendingFiles* pending) {
   FolderRunObserver silent;
   FolderRunObserver& obs = observer ? *observer : silent;
   session.currentLogName = base;
 
-  std::vector<std::unique_ptr<AppendingFileWriter>> files;
+  std::vector<std::unique_ptr<ReplacingFileWriter>> files;
   for (const std::string& name : CombinedFileNames(session.variant, base))
-    files.push_back(std::make_unique<AppendingFileWriter>(JoinPath(outputFolder, name)));
+    files.push_back(std::make_unique<ReplacingFileWriter>(JoinPath(outputFolder, name)));
 
   const std::vector<std::string> logs = ListSurveyLogs(sourceFolder);
   FolderRunResult result;
@@ -260,15 +276,22 @@ FolderRunResult ArrangeAllInFolder(SurveySession& session, const std::string& so
       obs.LogAppended();
     }
     appends.Wait();
+  } catch (const FileWriteError&) {
+    // A combined file that cannot be written: every combined file stays as it was (the
+    // temporary files go with their writers).
+    throw;
   } catch (...) {
-    // A run that ends early still appends every log arranged before, unless an append failed.
-    if (sessionUnappended && !appends.Failed())
-      AppendLog(files, session.table, session.enc, session.gps);
+    // A run stopped otherwise (the window closed, an error an arrangement let through) keeps
+    // every log arranged before, unless an append failed.
+    if (!appends.Failed()) {
+      if (sessionUnappended) AppendLog(files, session.table, session.enc, session.gps);
+      PutInPlace(files, pending);
+    }
     throw;
   }
   // The last log is appended from the session itself, which keeps it.
   if (sessionUnappended) AppendLog(files, session.table, session.enc, session.gps);
-  for (auto& file : files) file->Close();
+  PutInPlace(files, pending);
   return result;
 }
 

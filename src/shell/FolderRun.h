@@ -13,6 +13,8 @@
 
 namespace zelvane {
 
+class PendingFiles;
+
 // The combined name B: the file name part of the chosen path, extension forced to ".txt".
 std::string CombinedBaseName(std::string_view chosenPath);
 
@@ -66,11 +68,16 @@ struct FolderRunResult {
 
 // Runs the folder conversion. The combined files are created in `outputFolder` with names
 // from `base` (already forced to ".txt"); `session.currentLogName` becomes `base` first and
-// then each log's name. Throws FileWriteError when a combined file cannot be created or
-// written (the files keep what was written before).
+// then each log's name. They are written under temporary names and replace the earlier
+// files only once whole: at the end of the run, or, with `pending`, when the caller commits
+// them (after its other outputs). Throws FileWriteError when a combined file cannot be
+// created or written: every combined file then stays as it was, and no new one is made. A
+// run stopped by a log that does not load, by an exception of the observer (the window
+// closed) or by one an arrangement let through keeps the logs arranged before it.
 FolderRunResult ArrangeAllInFolder(SurveySession& session, const std::string& sourceFolder,
                                    const std::string& outputFolder, const std::string& base,
                                    const ArrangeOptions& options,
-                                   FolderRunObserver* observer = nullptr);
+                                   FolderRunObserver* observer = nullptr,
+                                   PendingFiles* pending = nullptr);
 
 }  // namespace zelvane

@@ -6,11 +6,17 @@
 // Only these stop a placement quietly. Anything else (no memory, a logic error, an output
 // that cannot be written) is not a property of the log and passes through the guard.
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace zelvane {
+
+// A cell quoted in a message: at most this many bytes of it, then "..." (a cell of megabytes
+// would otherwise be written whole to the console and the report).
+inline constexpr std::size_t kQuotedCellBytes = 60;
+std::string QuotableCellText(std::string_view text);
 
 class PlacementFailure : public std::runtime_error {
  public:
@@ -19,7 +25,8 @@ class PlacementFailure : public std::runtime_error {
   // Table row and column of the failure, kNowhere where not known.
   int Row() const { return row_; }
   int Column() const { return column_; }
-  // The text of the failing cell; empty where no cell was read.
+  // The text of the failing cell (shortened as QuotableCellText does); empty where no cell
+  // was read.
   const std::string& CellText() const { return cellText_; }
 
  protected:

@@ -1,5 +1,6 @@
 #include "survey/LoadSurveyLog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -276,12 +277,19 @@ LoadResult LoadSurveyLog(const std::string& path, ConverterVariant variant, Surv
                          LogHeader& header, std::string& currentLogName) {
   LoadResult result;
   table.Clear();
+  // Only a regular file is a log: a FIFO or a device (/dev/zero) could block the open or feed
+  // bytes without end. The open does not wait, and what it opened is looked at again.
+  platform::FileStatus status;
+  if (platform::StatusOfPath(path, status) == 0 && !status.isRegular && !status.isFolder) {
+    result.cause = "cannot be opened: not a regular file (a FIFO, device or socket)";
+    return result;
+  }
   platform::File file;
-  if (const int error = platform::OpenFile(path, platform::OpenMode::Read, file); error != 0) {
+  if (const int error = platform::OpenFile(path, platform::OpenMode::ReadWithoutWaiting, file);
+      error != 0) {
     result.cause = "cannot be opened: " + platform::ErrorText(error);
     return result;
   }
-  platform::FileStatus status;
   if (const int error = platform::StatusOfFile(file, status); error != 0) {
     result.cause = "cannot be opened: " + platform::ErrorText(error);
     return result;
@@ -290,21 +298,36 @@ LoadResult LoadSurveyLog(const std::string& path, ConverterVariant variant, Surv
     result.cause = "cannot be opened: Is a directory";
     return result;
   }
+  if (!status.isRegular) {
+    result.cause = "cannot be opened: not a regular file (a FIFO, device or socket)";
+    return result;
+  }
+  const std::string tooLarge =
+      "larger than " + std::to_string(kLargestLogBytes) + " bytes, the most a log may hold";
+  // Refused before a byte is read (the log is malformed: its file may be opened).
   result.opened = true;
   currentLogName = BareFileName(path);
+  if (status.sizeBytes > kLargestLogBytes) {
+    result.cause = tooLarge;
+    return result;
+  }
   std::string bytes;
   try {
-    // Regular files are read straight into one buffer of their size; anything else
-    // (pipes, devices) grows it as bytes arrive.
-    std::size_t capacity = status.isRegular && status.sizeBytes > 0
-                               ? static_cast<std::size_t>(status.sizeBytes) + 1
-                               : std::size_t{1} << 16;
+    // Read straight into one buffer of the file's size; a file that grows meanwhile is read
+    // on up to the limit and no further.
+    std::size_t capacity = static_cast<std::size_t>(status.sizeBytes) + 1;
     bytes.reserve(capacity);
     platform::AdviseHugePages(bytes.data(), capacity);
     bytes.resize(capacity);
     std::size_t used = 0;
     for (;;) {
-      if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+      if (used == bytes.size()) {
+        if (used > kLargestLogBytes) {
+          result.cause = tooLarge;
+          return result;
+        }
+        bytes.resize(std::min<std::size_t>(bytes.size() * 2, kLargestLogBytes + 1));
+      }
       int error = 0;
       const long long got = file.Read(bytes.data() + used, bytes.size() - used, error);
       if (got == 0) break;
@@ -313,6 +336,10 @@ LoadResult LoadSurveyLog(const std::string& path, ConverterVariant variant, Surv
         return result;
       }
       used += static_cast<std::size_t>(got);
+    }
+    if (used > kLargestLogBytes) {
+      result.cause = tooLarge;
+      return result;
     }
     bytes.resize(used);
   } catch (const std::exception& failure) {

@@ -1,6 +1,7 @@
 #pragma once
 // OPEN FILE as logic: read a survey log into the SurveyTable and repair it.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -57,8 +58,14 @@ struct LoadResult {
   LoadCounters counters;
 };
 
+// The largest log a table holds (its cells are addressed by 31-bit offsets).
+inline constexpr std::size_t kLargestLogBytes = (std::size_t{1} << 31) - 1;
+
 // Loads the file at `path`. On success of opening, `currentLogName` becomes the bare file
-// name; a file that cannot be opened or read ends as Failed and leaves the name alone.
+// name; a file that cannot be opened or read ends as Failed and leaves the name alone. Only
+// a regular file is read (a FIFO or a device is refused without waiting on it), and one
+// larger than kLargestLogBytes is refused before it is read: both end as Failed, as a
+// malformed log.
 LoadResult LoadSurveyLog(const std::string& path, ConverterVariant variant, SurveyTable& table,
                          LogHeader& header, std::string& currentLogName);
 
