@@ -108,6 +108,90 @@ SignalLevels LevelsOf(const LevelAccumulators& levels, int components, LevelForm
   return result;
 }
 
+namespace {
+
+double MedianOf(std::vector<double>& values) {
+  const std::size_t n = values.size();
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  if (n % 2 != 0) return *middle;
+  return (*middle + *std::max_element(values.begin(), middle)) / 2;
+}
+
+// Theil-Sen: the median of the slopes between every two points of different x.
+double MedianSlope(const std::vector<double>& x, const std::vector<double>& y) {
+  std::vector<double> pairSlopes;
+  for (std::size_t a = 0; a < x.size(); ++a)
+    for (std::size_t b = a + 1; b < x.size(); ++b)
+      if (x[b] != x[a]) pairSlopes.push_back((y[b] - y[a]) / (x[b] - x[a]));
+  return pairSlopes.empty() ? 0 : MedianOf(pairSlopes);
+}
+
+}  // namespace
+
+double RobustSlope(const std::vector<int>& samples, const std::vector<std::int32_t>& values) {
+  const std::size_t n = samples.size();
+  if (n < 2) return 0;
+  // A first line through the medians of kTrendBlocks blocks of successive readings: an anomaly
+  // covering a quarter of the series moves at most a quarter of the blocks, which the median
+  // of their slopes passes over.
+  std::vector<double> blockX, blockY;
+  const std::size_t blocks = std::min<std::size_t>(kTrendBlocks, n);
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const std::size_t first = b * n / blocks, end = (b + 1) * n / blocks;
+    std::vector<double> xs, ys;
+    for (std::size_t j = first; j < end; ++j) {
+      xs.push_back(samples[j]);
+      ys.push_back(values[j]);
+    }
+    blockX.push_back(MedianOf(xs));
+    blockY.push_back(MedianOf(ys));
+  }
+  double slope = MedianSlope(blockX, blockY);
+  std::vector<double> residuals(n), spread(n);
+  const auto intercept = [&] {
+    for (std::size_t j = 0; j < n; ++j) residuals[j] = values[j] - slope * samples[j];
+    spread = residuals;
+    return MedianOf(spread);
+  };
+  double offset = intercept();
+  // Then iteratively reweighted least squares with Tukey's biweight: readings farther from the
+  // line than kBiweightCut scaled MADs of the residuals (never less than a whole nT) weigh
+  // nothing, those near it almost fully.
+  for (int iteration = 0; iteration < kTrendIterations; ++iteration) {
+    for (std::size_t j = 0; j < n; ++j) spread[j] = std::fabs(residuals[j] - offset);
+    const double scale = std::max(1.4826 * MedianOf(spread), 1.0);
+    const double cut = kBiweightCut * scale;
+    double sw = 0, sx = 0, sy = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+      const double u = (residuals[j] - offset) / cut;
+      if (std::fabs(u) >= 1) continue;
+      const double w = (1 - u * u) * (1 - u * u);
+      sw += w;
+      sx += w * samples[j];
+      sy += w * values[j];
+    }
+    if (!(sw > 0)) break;
+    const double mx = sx / sw, my = sy / sw;
+    double sxx = 0, sxy = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+      const double u = (residuals[j] - offset) / cut;
+      if (std::fabs(u) >= 1) continue;
+      const double w = (1 - u * u) * (1 - u * u);
+      sxx += w * (samples[j] - mx) * (samples[j] - mx);
+      sxy += w * (samples[j] - mx) * (values[j] - my);
+    }
+    if (!(sxx > 0)) break;
+    const double next = sxy / sxx;
+    const bool settled = std::fabs(next - slope) <= 1e-9 * std::max(1.0, std::fabs(next));
+    slope = next;
+    offset = my - slope * mx;
+    for (std::size_t j = 0; j < n; ++j) residuals[j] = values[j] - slope * samples[j];
+    if (settled) break;
+  }
+  return slope;
+}
+
 ComponentSlopes Detrend(LogReadings& readings) {
   return Detrend(readings, SampleRange{0, readings.Samples()});
 }
@@ -129,24 +213,13 @@ ComponentSlopes Detrend(LogReadings& readings, SampleRange range) {
       Extended centre = 0;
       for (const int i : samples) centre += i;
       centre /= static_cast<Extended>(n);
-      Extended sxx = 0;
-      for (const int i : samples) {
-        const Extended dx = i - centre;
-        sxx += dx * dx;
-      }
-      if (sxx == 0) continue;
+      if (samples.front() == samples.back()) continue;
       const double centreSample = static_cast<double>(centre);
       for (int c = 0; c < components; ++c) {
         std::vector<std::int32_t>& values = series[c];
-        Extended mean = 0;
-        for (const std::int32_t v : values) mean += v;
-        mean /= static_cast<Extended>(n);
-        Extended sxy = 0;
-        for (std::size_t j = 0; j < n; ++j) sxy += (samples[j] - centre) * (values[j] - mean);
-        const Extended slope = sxy / sxx;
-        slopes[k][c] = static_cast<double>(slope);
+        const double slopeNt = RobustSlope(samples, values);
+        slopes[k][c] = slopeNt;
         // The line itself in double: whole nanotesla are all it needs, and it is much faster.
-        const double slopeNt = static_cast<double>(slope);
         for (std::size_t j = 0; j < n; ++j) {
           const double trend = std::nearbyint(slopeNt * (samples[j] - centreSample));
           const double value = values[j] - trend;
