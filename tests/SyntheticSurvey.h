@@ -32,14 +32,14 @@ class Noise {
 struct SurveySpec {
   ConverterVariant variant = ConverterVariant::ThreeComponent;
   int profiles = 10;
-  int samples = 353;          // per profile: 60 m at 0.17 m per sample
-  int countsPerSample = 68;   // 2.5 mm per count: 0.17 m
-  double lag = 0;             // samples: a reading is taken where the cart was this much earlier
-  double noiseNt = 1;         // standard deviation of every reading cell
-  double sourceX = 9.0;       // metres across the profiles (sensor 12 of profile 0 at 3.6)
-  double sourceY = 30.0;      // metres along them
-  double sourceDepth = 1.0;   // metres below the sensors
-  double sourceNt = 500;      // the anomaly right above the source
+  int samples = 353;         // per profile: 60 m at 0.17 m per sample
+  int countsPerSample = 68;  // 2.5 mm per count: 0.17 m
+  double lag = 0;            // samples: a reading is taken where the cart was this much earlier
+  double noiseNt = 1;        // standard deviation of every reading cell
+  double sourceX = 9.0;      // metres across the profiles (sensor 12 of profile 0 at 3.6)
+  double sourceY = 30.0;     // metres along them
+  double sourceDepth = 1.0;  // metres below the sensors
+  double sourceNt = 500;     // the anomaly right above the source
   std::uint64_t seed = 1;
 };
 
@@ -82,8 +82,8 @@ inline std::string SurveyLog(const SurveySpec& spec, int profile) {
     const double countThen = countAt(i - spec.lag);
     for (int k = 0; k < kSensorCount; ++k) {
       // The encoder placement: mirrored about the next profile's origin on the way back.
-      const double x = up ? profile * spacing + SensorAcrossM(k)
-                          : (profile + 1) * spacing - SensorAcrossM(k);
+      const double x =
+          up ? profile * spacing + SensorAcrossM(k) : (profile + 1) * spacing - SensorAcrossM(k);
       const double behind = SensorBehindM(k) - SensorBehindM(kSensorCount - 1);
       const double y = countThen * 0.0025 + (up ? -behind : behind);
       const double f = SourceField(spec, x, y);
@@ -97,8 +97,8 @@ inline std::string SurveyLog(const SurveySpec& spec, int profile) {
         readings.push_back(cell(level[k][1] + 0.4 * f + spec.noiseNt * noise.Gauss()));
       }
     }
-    lines.push_back(DataLineCells("5530.0000", "3712.0000",
-                                  std::to_string(std::lround(countAt(i))), readings));
+    lines.push_back(
+        DataLineCells("5530.0000", "3712.0000", std::to_string(std::lround(countAt(i))), readings));
   }
   lines.push_back(DataLine(spec.variant, "5530.0000", "3712.0000", "0", "7"));  // uncounted
   return LogText(spec.variant, RunValuesLine(std::to_string(profile), "2.5", "1", offsets), lines);
