@@ -37,7 +37,8 @@ TEST(DespikeNoise, TheNoiseOfASeries) {
       // Differences 0, 1, 0, 1: half of them 0, the median at the top of bin 0.
       {"half the steps zero", {0, 0, 1, 1, 2}, 0.5 * kMadToSigma / std::sqrt(2.0)},
       // Differences 1, 1, 900, 900, 1, 1, 1, 1: the median 4 of 6 into bin 1.
-      {"a spike moves no median", {0, 1, 0, 900, 0, 1, 0, 1, 0},
+      {"a spike moves no median",
+       {0, 1, 0, 900, 0, 1, 0, 1, 0},
        (0.5 + 4.0 / 6) * kMadToSigma / std::sqrt(2.0)},
       // Differences 900, 900, 1: the median a quarter into bin 900.
       {"mostly steps of 900", {0, 900, 0, 1}, 899.75 * kMadToSigma / std::sqrt(2.0)},

@@ -168,52 +168,62 @@ PassSignal PassSignalOf(const SurveyTable& table, const LogReadings& readings,
   std::vector<std::optional<std::int32_t>> counts(static_cast<std::size_t>(readings.Samples()));
   for (int i = 0; i < readings.Samples(); ++i) counts[i] = TryParseInteger(table.Cell(2, i + 3));
 
-  // The component an anomaly shows in on every sensor alike: the vertical one of a
+  // Per sensor and component: its readings, less their median, by the count where they were
+  // taken.
+  const int components = readings.Components();
+  const int seriesCount = kSensorCount * components;
+  std::vector<std::vector<std::pair<double, double>>> along(static_cast<std::size_t>(seriesCount));
+  for (int k = 0; k < kSensorCount; ++k)
+    for (int c = 0; c < components; ++c) {
+      auto& points = along[static_cast<std::size_t>(k * components + c)];
+      std::vector<double> values;
+      for (const int i : readings.SeriesSamples(k))
+        if (counts[i] && !(readings.State(i, k) & LogReadings::kUnrepaired)) {
+          points.emplace_back(*counts[i] + offset[k], readings.Value(i, k, c));
+          values.push_back(readings.Value(i, k, c));
+        }
+      if (values.empty()) continue;
+      const double median = Median(std::move(values));
+      for (auto& point : points) point.second -= median;
+      std::stable_sort(points.begin(), points.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+  // The component an anomaly shows alike on every sensor, for the mean: the vertical one of a
   // three-component sensor (the horizontal ones change sign across a source), the total field
   // of a gradiometer.
-  const int component = readings.Components() == 3 ? 2 : 0;
-  // Per sensor: its readings, less its median, by the count where they were taken.
-  std::array<std::vector<std::pair<double, double>>, kSensorCount> along;
-  for (int k = 0; k < kSensorCount; ++k) {
-    std::vector<double> values;
-    for (const int i : readings.SeriesSamples(k))
-      if (counts[i] && !(readings.State(i, k) & LogReadings::kUnrepaired)) {
-        along[k].emplace_back(*counts[i] + offset[k], readings.Value(i, k, component));
-        values.push_back(readings.Value(i, k, component));
-      }
-    if (values.empty()) continue;
-    const double median = Median(std::move(values));
-    for (auto& point : along[k]) point.second -= median;
-    std::stable_sort(along[k].begin(), along[k].end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-  }
-  if (hasFrame) pass.sensors.resize(kSensorCount);
+  const int vertical = components == 3 ? 2 : 0;
+  pass.components = components;
+  if (hasFrame) pass.sensors.resize(static_cast<std::size_t>(seriesCount));
+  pass.componentMeans.resize(static_cast<std::size_t>(components));
+  std::vector<double> value(static_cast<std::size_t>(seriesCount));
   for (int i = 0; i < readings.Samples(); ++i) {
     if (!counts[i]) continue;
     const double x = *counts[i];
-    double sum = 0;
-    int sensors = 0;
-    std::array<double, kSensorCount> value;
-    value.fill(std::numeric_limits<double>::quiet_NaN());
-    for (int k = 0; k < kSensorCount; ++k) {
-      const auto& points = along[k];
+    std::vector<double> sum(static_cast<std::size_t>(components), 0);
+    std::vector<int> present(static_cast<std::size_t>(components), 0);
+    for (int s = 0; s < seriesCount; ++s) {
+      const auto& points = along[static_cast<std::size_t>(s)];
+      value[s] = std::numeric_limits<double>::quiet_NaN();
       if (points.empty() || x < points.front().first || x > points.back().first) continue;
       auto upper = std::lower_bound(points.begin(), points.end(), x,
                                     [](const auto& p, double at) { return p.first < at; });
       if (upper == points.begin()) {
-        value[k] = upper->second;
+        value[s] = upper->second;
       } else {
         const auto& [xa, ya] = *(upper - 1);
         const auto& [xb, yb] = *upper;
-        value[k] = xb > xa ? ya + (yb - ya) * (x - xa) / (xb - xa) : yb;
+        value[s] = xb > xa ? ya + (yb - ya) * (x - xa) / (xb - xa) : yb;
       }
-      sum += value[k];
-      ++sensors;
+      sum[static_cast<std::size_t>(s % components)] += value[s];
+      ++present[static_cast<std::size_t>(s % components)];
     }
-    if (sensors == 0) continue;
+    if (present[static_cast<std::size_t>(vertical)] == 0) continue;
     pass.count.push_back(x);
-    pass.signal.push_back(sum / sensors);
-    for (std::size_t k = 0; k < pass.sensors.size(); ++k) pass.sensors[k].push_back(value[k]);
+    pass.signal.push_back(sum[vertical] / present[vertical]);
+    for (int c = 0; c < components; ++c)
+      pass.componentMeans[c].push_back(present[c] ? sum[c] / present[c]
+                                                  : std::numeric_limits<double>::quiet_NaN());
+    for (std::size_t s = 0; s < pass.sensors.size(); ++s) pass.sensors[s].push_back(value[s]);
   }
   return pass;
 }
@@ -231,9 +241,13 @@ std::optional<PairMatch> MatchOppositePasses(const PassSignal& earlier, const Pa
   // other: they see an anomaly alike, where the means over whole passes over neighbouring
   // strips see it at different distances and in different shapes. Without such sensors (no
   // encoder frame, or strips apart), the means are compared.
+  // Every component takes part: each is compared with the same component of the other pass.
   std::vector<SeriesPair> pairs;
-  if (earlier.sensors.size() == kSensorCount && later.sensors.size() == kSensorCount &&
-      earlier.across.size() == kSensorCount && later.across.size() == kSensorCount)
+  const int components = earlier.components;
+  const std::size_t seriesCount = static_cast<std::size_t>(kSensorCount * components);
+  if (components > 0 && later.components == components && earlier.sensors.size() == seriesCount &&
+      later.sensors.size() == seriesCount && earlier.across.size() == kSensorCount &&
+      later.across.size() == kSensorCount)
     for (int k = 0; k < kSensorCount; ++k) {
       int nearest = 0;
       for (int j = 1; j < kSensorCount; ++j)
@@ -241,9 +255,16 @@ std::optional<PairMatch> MatchOppositePasses(const PassSignal& earlier, const Pa
             std::fabs(later.across[nearest] - earlier.across[k]))
           nearest = j;
       if (!(std::fabs(later.across[nearest] - earlier.across[k]) <= kNearSensorsM)) continue;
-      pairs.emplace_back(Resampled(earlier.count, earlier.sensors[k], x0, step, points),
-                         Resampled(later.count, later.sensors[nearest], x0, step, points));
+      for (int c = 0; c < components; ++c)
+        pairs.emplace_back(
+            Resampled(earlier.count, earlier.sensors[k * components + c], x0, step, points),
+            Resampled(later.count, later.sensors[nearest * components + c], x0, step, points));
     }
+  if (pairs.empty() && earlier.componentMeans.size() == later.componentMeans.size() &&
+      !earlier.componentMeans.empty())
+    for (std::size_t c = 0; c < earlier.componentMeans.size(); ++c)
+      pairs.emplace_back(Resampled(earlier.count, earlier.componentMeans[c], x0, step, points),
+                         Resampled(later.count, later.componentMeans[c], x0, step, points));
   if (pairs.empty())
     pairs.emplace_back(Resampled(earlier.count, earlier.signal, x0, step, points),
                        Resampled(later.count, later.signal, x0, step, points));
@@ -382,7 +403,8 @@ LagEstimate EstimateLag(std::vector<PassSignal> passes) {
   }
   for (LagPair& pair : estimate.pairList)
     if (pair.used) pair.weight /= weights;
-  estimate.lag = sum / weights;
+  // Hundredths of a sample: finer than any estimate holds, and a lag that reads as it is.
+  estimate.lag = std::round(sum / weights / kLagResolution) * kLagResolution;
   estimate.peak = peaks / weights;
   estimate.sharpness = sharpness / weights;
   return estimate;

@@ -25,9 +25,12 @@ namespace zelvane {
 struct PassSignal {
   int profile = 0;
   std::vector<double> count;   // encoder counts
-  std::vector<double> signal;  // nT: the mean over the sensors
-  // With the log's encoder frame: each sensor's distance across the profiles (metres) and its
-  // own signal at every sample (NaN where it has none).
+  std::vector<double> signal;  // nT: the mean over the sensors of the vertical (total) field
+  // Every component of the log, each less its median: the mean over the sensors, and with the
+  // log's encoder frame each sensor's own (series k * components + c; NaN where a sensor has no
+  // reading) with its distance across the profiles in metres.
+  int components = 0;
+  std::vector<std::vector<double>> componentMeans;
   std::vector<double> across;
   std::vector<std::vector<double>> sensors;
 };
@@ -35,8 +38,9 @@ struct PassSignal {
 // Sensors of two passes this close across the profiles (metres) are compared one to one.
 inline constexpr double kNearSensorsM = 0.75;
 
-// The signal of a pass: the mean over sensors of the vertical component (three-component) or
-// the total field (gradiometer), each sensor's median removed first, at every sample whose count
+// The signals of a pass (the mean over sensors of the vertical component of a three-component
+// log or the total field of a gradiometer, and every sensor's components), each sensor's
+// median removed first, at every sample whose count
 // cell is an integer and that has a reading. Each sensor is read where it stood at the sample's
 // count: its along-track offset in the log's encoder frame moves it ahead of or behind the encoder
 // on each pass (none without a frame).
@@ -59,6 +63,8 @@ std::optional<PairMatch> MatchOppositePasses(const PassSignal& earlier, const Pa
 inline constexpr double kLeastLagCorrelation = 0.5;
 // The least fall of a pair's correlation from its best shift to its weakest.
 inline constexpr double kLeastLagContrast = 0.1;
+// The estimated lag is rounded to this many samples.
+inline constexpr double kLagResolution = 0.01;
 // Pairs whose lag lies farther than this from the weighted median of the pairs are left out.
 inline constexpr double kLagAgreementSamples = 1.0;
 
