@@ -134,13 +134,17 @@ double RobustSlope(const std::vector<int>& samples, const std::vector<std::int32
   if (n < 2) return 0;
   // A first line through the medians of kTrendBlocks blocks of successive readings: an anomaly
   // covering a quarter of the series moves at most a quarter of the blocks, which the median
-  // of their slopes passes over.
+  // of their slopes passes over. The medians of a long series are read from every stride-th
+  // reading: plenty for a starting line and a scale.
+  const std::size_t stride = std::max<std::size_t>(1, n / kTrendSubsample);
   std::vector<double> blockX, blockY;
   const std::size_t blocks = std::min<std::size_t>(kTrendBlocks, n);
+  std::vector<double> xs, ys;
   for (std::size_t b = 0; b < blocks; ++b) {
     const std::size_t first = b * n / blocks, end = (b + 1) * n / blocks;
-    std::vector<double> xs, ys;
-    for (std::size_t j = first; j < end; ++j) {
+    xs.clear();
+    ys.clear();
+    for (std::size_t j = first; j < end; j += stride) {
       xs.push_back(samples[j]);
       ys.push_back(values[j]);
     }
@@ -148,45 +152,41 @@ double RobustSlope(const std::vector<int>& samples, const std::vector<std::int32
     blockY.push_back(MedianOf(ys));
   }
   double slope = MedianSlope(blockX, blockY);
-  std::vector<double> residuals(n), spread(n);
-  const auto intercept = [&] {
-    for (std::size_t j = 0; j < n; ++j) residuals[j] = values[j] - slope * samples[j];
-    spread = residuals;
-    return MedianOf(spread);
-  };
-  double offset = intercept();
+  std::vector<double> residuals;
+  for (std::size_t j = 0; j < n; j += stride) residuals.push_back(values[j] - slope * samples[j]);
+  double offset = MedianOf(residuals);
+  residuals.clear();
+  for (std::size_t j = 0; j < n; j += stride)
+    residuals.push_back(std::fabs(values[j] - slope * samples[j] - offset));
   // Then iteratively reweighted least squares with Tukey's biweight: readings farther from the
-  // line than kBiweightCut scaled MADs of the residuals (never less than a whole nT) weigh
-  // nothing, those near it almost fully.
+  // line than kBiweightCut scaled MADs of the first line's residuals (never less than a whole
+  // nT) weigh nothing, those near it almost fully. The sample index is taken from the middle of
+  // the series and the readings from the line there, so that the sums stay small.
+  const double cut = kBiweightCut * std::max(1.4826 * MedianOf(residuals), 1.0);
+  const double centre = (static_cast<double>(samples.front()) + samples.back()) / 2;
+  const double span = static_cast<double>(samples.back()) - samples.front();
   for (int iteration = 0; iteration < kTrendIterations; ++iteration) {
-    for (std::size_t j = 0; j < n; ++j) spread[j] = std::fabs(residuals[j] - offset);
-    const double scale = std::max(1.4826 * MedianOf(spread), 1.0);
-    const double cut = kBiweightCut * scale;
-    double sw = 0, sx = 0, sy = 0;
+    const double atCentre = offset + slope * centre;
+    double sw = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
     for (std::size_t j = 0; j < n; ++j) {
-      const double u = (residuals[j] - offset) / cut;
-      if (std::fabs(u) >= 1) continue;
+      const double dx = samples[j] - centre;
+      const double dy = values[j] - atCentre;
+      const double u = (dy - slope * dx) / cut;
+      if (!(std::fabs(u) < 1)) continue;
       const double w = (1 - u * u) * (1 - u * u);
       sw += w;
-      sx += w * samples[j];
-      sy += w * values[j];
+      sx += w * dx;
+      sy += w * dy;
+      sxx += w * dx * dx;
+      sxy += w * dx * dy;
     }
-    if (!(sw > 0)) break;
-    const double mx = sx / sw, my = sy / sw;
-    double sxx = 0, sxy = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-      const double u = (residuals[j] - offset) / cut;
-      if (std::fabs(u) >= 1) continue;
-      const double w = (1 - u * u) * (1 - u * u);
-      sxx += w * (samples[j] - mx) * (samples[j] - mx);
-      sxy += w * (samples[j] - mx) * (values[j] - my);
-    }
-    if (!(sxx > 0)) break;
-    const double next = sxy / sxx;
-    const bool settled = std::fabs(next - slope) <= 1e-9 * std::max(1.0, std::fabs(next));
+    const double det = sw * sxx - sx * sx;
+    if (!(sw > 0) || !(det > 0)) break;
+    const double next = (sw * sxy - sx * sy) / det;
+    offset = atCentre + (sy - next * sx) / sw - next * centre;
+    // Settled once the line moves less than a thousandth of a nT over the series.
+    const bool settled = std::fabs(next - slope) * span < 1e-3;
     slope = next;
-    offset = my - slope * mx;
-    for (std::size_t j = 0; j < n; ++j) residuals[j] = values[j] - slope * samples[j];
     if (settled) break;
   }
   return slope;

@@ -72,7 +72,8 @@ using ComponentSlopes = std::array<std::array<double, 3>, kSensorCount>;
 // through the medians of successive blocks (Theil-Sen), refined by iteratively reweighted least
 // squares with Tukey's biweight. `samples` are the sample indices of `values`, rising.
 inline constexpr std::size_t kTrendBlocks = 20;
-inline constexpr double kBiweightCut = 4.685;  // scaled MADs of the residuals
+inline constexpr std::size_t kTrendSubsample = 20000;  // readings the starting line reads
+inline constexpr double kBiweightCut = 4.685;          // scaled MADs of the residuals
 inline constexpr int kTrendIterations = 30;
 double RobustSlope(const std::vector<int>& samples, const std::vector<std::int32_t>& values);
 
