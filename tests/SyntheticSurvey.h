@@ -89,8 +89,13 @@ inline std::string SurveyLog(const SurveySpec& spec, int profile) {
       const double f = SourceField(spec, x, y);
       const auto cell = [&](double value) { return std::to_string(std::lround(value)); };
       if (three) {
-        readings.push_back(cell(10 + level[k][0] + spec.noiseNt * noise.Gauss()));
-        readings.push_back(cell(-5 + level[k][1] + spec.noiseNt * noise.Gauss()));
+        // The horizontal field points away from the source; Hx reads it to the right of
+        // travel (+X up, -X back), Hy along travel.
+        const double bx = f * (x - spec.sourceX) / spec.sourceDepth;
+        const double by = f * (y - spec.sourceY) / spec.sourceDepth;
+        const double along = up ? 1 : -1;
+        readings.push_back(cell(10 + level[k][0] + along * bx + spec.noiseNt * noise.Gauss()));
+        readings.push_back(cell(-5 + level[k][1] + along * by + spec.noiseNt * noise.Gauss()));
         readings.push_back(cell(48600 + level[k][2] + f + spec.noiseNt * noise.Gauss()));
       } else {
         readings.push_back(cell(50000 + level[k][0] + f + spec.noiseNt * noise.Gauss()));

@@ -75,7 +75,7 @@ TEST(LagEstimateSurvey, EveryLagWithinAQuarterSample) {
     const RunReport report = EstimateOf(spec);
     ASSERT_TRUE(report.lagEstimated) << report.lagNote;
     EXPECT_NEAR(*report.lagEstimated, c.lag, 0.25);
-    // Nine neighbouring pairs are judged; only those near the source carry the lag.
+    // Nine neighbouring pairs are judged; those near the source carry the lag.
     ASSERT_EQ(report.lagPairList.size(), 9u);
     int used = 0;
     for (const LagPair& pair : report.lagPairList) {
@@ -86,7 +86,6 @@ TEST(LagEstimateSurvey, EveryLagWithinAQuarterSample) {
     }
     EXPECT_EQ(used, report.lagPairs);
     EXPECT_GE(used, 1);
-    EXPECT_LE(used, 4);
   }
 }
 

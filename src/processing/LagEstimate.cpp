@@ -255,16 +255,24 @@ std::optional<PairMatch> MatchOppositePasses(const PassSignal& earlier, const Pa
             std::fabs(later.across[nearest] - earlier.across[k]))
           nearest = j;
       if (!(std::fabs(later.across[nearest] - earlier.across[k]) <= kNearSensorsM)) continue;
-      for (int c = 0; c < components; ++c)
+      for (int c = 0; c < components; ++c) {
         pairs.emplace_back(
             Resampled(earlier.count, earlier.sensors[k * components + c], x0, step, points),
             Resampled(later.count, later.sensors[nearest * components + c], x0, step, points));
+        // The horizontal components of a three-component sensor point to the right of travel
+        // and along it: driven the other way, they read the same field with the opposite sign.
+        if (components == 3 && c < 2)
+          for (double& value : pairs.back().second) value = -value;
+      }
     }
   if (pairs.empty() && earlier.componentMeans.size() == later.componentMeans.size() &&
       !earlier.componentMeans.empty())
-    for (std::size_t c = 0; c < earlier.componentMeans.size(); ++c)
+    for (std::size_t c = 0; c < earlier.componentMeans.size(); ++c) {
       pairs.emplace_back(Resampled(earlier.count, earlier.componentMeans[c], x0, step, points),
                          Resampled(later.count, later.componentMeans[c], x0, step, points));
+      if (earlier.componentMeans.size() == 3 && c < 2)
+        for (double& value : pairs.back().second) value = -value;
+    }
   if (pairs.empty())
     pairs.emplace_back(Resampled(earlier.count, earlier.signal, x0, step, points),
                        Resampled(later.count, later.signal, x0, step, points));
@@ -357,7 +365,8 @@ LagEstimate EstimateLag(std::vector<PassSignal> passes) {
     // share and the sharper the peak is: a broad hump far from a source matches well at many
     // shifts, a narrow anomaly right under both passes at one.
     if (pair.used) {
-      const double r2 = std::min(match->peak * match->peak, 0.999);
+      const double r2 =
+          std::min(match->peak * match->peak, kLagTrustedCorrelation * kLagTrustedCorrelation);
       pair.weight =
           static_cast<double>(match->points) * std::max(match->sharpness, 0.0) * r2 / (1 - r2);
       if (!(pair.weight > 0)) {

@@ -63,6 +63,9 @@ std::optional<PairMatch> MatchOppositePasses(const PassSignal& earlier, const Pa
 inline constexpr double kLeastLagCorrelation = 0.5;
 // The least fall of a pair's correlation from its best shift to its weakest.
 inline constexpr double kLeastLagContrast = 0.1;
+// A correlation closer to 1 adds no weight: beyond it the passes' differences in shape (a
+// broad tail seen from two strips apart) limit a pair, not its noise.
+inline constexpr double kLagTrustedCorrelation = 0.95;
 // The estimated lag is rounded to this many samples.
 inline constexpr double kLagResolution = 0.01;
 // Pairs whose lag lies farther than this from the weighted median of the pairs are left out.

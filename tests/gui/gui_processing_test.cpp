@@ -70,7 +70,7 @@ std::string SpikedLog() {
 
 // One pass of a survey driven up (even profiles, counts rising) and back (odd profiles) when
 // `reversive`, else always up; the reading at each sample is the field where the cart was `lag`
-// samples before, in every sensor's Hx.
+// samples before, in every sensor's Hz (the vertical field reads alike both ways).
 std::string SurveyPass(int profile, bool reversive, double lag) {
   using namespace zelvane::testing;
   constexpr int kSamples = 400;
@@ -88,7 +88,7 @@ std::string SurveyPass(int profile, bool reversive, double lag) {
     const double step = up ? kCountsPerSample : -kCountsPerSample;
     const long reading = std::lround(48000 + field(at - lag * step));
     std::vector<std::string> readings(36, "2000");
-    for (int k = 0; k < 12; ++k) readings[3 * k] = std::to_string(reading);
+    for (int k = 0; k < 12; ++k) readings[3 * k + 2] = std::to_string(reading);
     lines.push_back(
         DataLineCells("5530.0000", "3712.0000", std::to_string(std::lround(at)), readings));
   }
