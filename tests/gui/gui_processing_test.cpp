@@ -370,6 +370,11 @@ void ProcessingTest::estimateFillsTheLagAndTheMapRedraws() {
   QCOMPARE(form->Session().enc.PlacedCount(), std::size_t{399 * 12} - leftOut);
   QTRY_VERIFY_WITH_TIMEOUT(redrawn.count() >= 1, 30000);
   QCOMPARE(form->LastReport()->lagEstimated, std::optional<double>(lag));
+  // Every pair of the six logs' neighbours was judged, and the REPORT lists each.
+  QVERIFY2(form->StatusText().contains(QStringLiteral("in 6 logs (5 judged; each in the REPORT)")),
+           qPrintable(form->StatusText()));
+  QCOMPARE(form->LastReport()->lagPairList.size(), std::size_t{5});
+  QCOMPARE(form->LastReport()->lagPairList.front().earlierProfile, 0);
 
   // A second ESTIMATE starts where the first one read.
   form->EstimateClick();

@@ -302,6 +302,7 @@ FieldProcessing* TForm1::LogProcessing(const ArrangeOptions& options) {
       report.lagPeak = lastEstimate_->peak;
       report.lagSharpness = lastEstimate_->sharpness;
       report.lagPairs = lastEstimate_->pairs;
+      report.lagPairList = lastEstimate_->pairList;
     }
     processing->Prepare(session_.table, session_.header, session_.currentLogName, loadCounters_);
     logProcessing_ = std::move(processing);
