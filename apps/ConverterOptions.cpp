@@ -244,11 +244,12 @@ struct ConverterParser {
                 ->group(kProcessing);
     levelPer = app.add_option("--level-per", values.levelPer,
                               "with --level-signals: one level per log, per pass of a log (split "
-                              "at the turns) or per survey")
+                              "at the turns) or per survey; with --detrend: a line per pass")
                    ->option_text("log|profile|survey")
                    ->group(kProcessing);
     app.add_flag("--detrend", values.detrend,
-                 "remove a straight line per sensor and log (and pass)")
+                 "remove a drift line per sensor and log, fitted robustly (per pass with "
+                 "--level-per profile)")
         ->group(kProcessing);
     lag = app.add_option("--lag", values.lag,
                          "a reading belongs to the position N samples earlier, or estimated")
@@ -566,8 +567,15 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
     return UsageError(app, err,
                       "unknown --level-per '" + values.levelPer + "' (use log, profile or survey)");
   processing.levelScope = *scope;
-  if ((parser.level->count() > 0 || parser.levelPer->count() > 0) && !values.levelSignals)
-    return UsageError(app, err, "--level and --level-per go with --level-signals");
+  // Without levels removed, --level-per still splits the detrending at the turns.
+  if (parser.level->count() > 0 && !values.levelSignals)
+    return UsageError(app, err, "--level goes with --level-signals");
+  if (parser.levelPer->count() > 0 && !values.levelSignals &&
+      !(values.detrend && processing.levelScope != LevelScope::Survey))
+    return UsageError(app, err,
+                      values.detrend ? "--level-per survey goes with --level-signals"
+                                     : "--level-per goes with --level-signals, or with --detrend "
+                                       "to remove a line per pass");
   processing.detrend = values.detrend;
   if (parser.lag->count() > 0 && !ParseLag(values.lag, processing, problem))
     return UsageError(app, err, problem);

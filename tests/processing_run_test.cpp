@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "shell/ProcessingArguments.h"
 #include "shell/ReportOutline.h"
 
@@ -23,6 +25,11 @@ TEST(ProcessingArguments, TheConverterOptionsOfTheSettings) {
   robust.trimmedFraction = 0.125;
   robust.levelScope = LevelScope::Survey;
   robust.detrend = true;
+  ProcessingOptions passLines;
+  passLines.levelScope = LevelScope::Profile;
+  passLines.detrend = true;
+  ProcessingOptions passLevels;
+  passLevels.levelScope = LevelScope::Profile;
   ProcessingOptions lagged;
   lagged.lag = -2.25;
   lagged.skipUnrepaired = true;
@@ -67,6 +74,13 @@ TEST(ProcessingArguments, TheConverterOptionsOfTheSettings) {
         "--detrend"}},
       // Without levelling, the level method and scope are not options of the run.
       {"levels without levelling", k3C, false, false, robust, {"--variant", "3c", "--detrend"}},
+      {"a line per pass without levelling",
+       k3C,
+       false,
+       false,
+       passLines,
+       {"--variant", "3c", "--level-per", "profile", "--detrend"}},
+      {"a level per pass without levelling", k3C, false, false, passLevels, {"--variant", "3c"}},
       {"lagged",
        k3C,
        false,
@@ -113,6 +127,28 @@ RunReport TwoLogs() {
   report.lagPeak = 0.934;
   report.lagSharpness = 0.0712;
   report.lagPairs = 1;
+  LagPair used;
+  used.earlierProfile = 0;
+  used.laterProfile = 1;
+  used.matched = true;
+  used.lag = 2.75;
+  used.peak = 0.934;
+  used.sharpness = 0.0712;
+  used.weight = 1;
+  used.used = true;
+  LagPair quiet = used;
+  quiet.earlierProfile = 1;
+  quiet.laterProfile = 2;
+  quiet.lag = -4.5;
+  quiet.peak = 0.21;
+  quiet.weight = 0;
+  quiet.used = false;
+  quiet.note = "correlation below 0.50";
+  LagPair apart;
+  apart.earlierProfile = 2;
+  apart.laterProfile = 3;
+  apart.note = "the passes do not overlap enough";
+  report.lagPairList = {used, quiet, apart};
   LogReport up;
   up.log = "line_00.csv";
   up.profile = 0;
@@ -132,6 +168,8 @@ RunReport TwoLogs() {
   up.sensors[3].dead = true;
   up.sensors[5].stuck = true;
   up.sensors[0].noise = {1.234, 0.5, 0};
+  up.sensors[5].longestFrozen = 42;
+  up.despikeNoise[0] = {1.5, 2.25, 1};
   up.gps.placed = 1188;
   up.gps.leftOutByLag = 36;
   up.enc.placed = 400;
@@ -157,6 +195,11 @@ TEST(ReportOutline, WhatEachLogTells) {
       {{"Run", "GPS positions"}, "point files legacy, maps and GIS files true"},
       {{"Run", "Lag estimate"},
        "2.75 samples (correlation 0.93, sharpness 0.07, 1 pair of opposite passes)"},
+      {{"Run", "Lag estimate", "profiles 0/1"},
+       "lag 2.750 samples, correlation 0.93, sharpness 0.071, weight 1.00"},
+      {{"Run", "Lag estimate", "profiles 1/2"},
+       "lag -4.500 samples, correlation 0.21, sharpness 0.071, not used (correlation below 0.50)"},
+      {{"Run", "Lag estimate", "profiles 2/3"}, "not used (the passes do not overlap enough)"},
       {{"Run", "Logs"}, "2"},
       {{"Run", "Direction offset, odd minus even profiles (nT)", "Sensor 1"},
        "Hx 10.0, Hy 20.0, Hz 30.0"},
@@ -183,6 +226,9 @@ TEST(ReportOutline, WhatEachLogTells) {
        "Hx 0.013, Hy 0.000, Hz 0.000"},
       {{"line_00.csv", "Sensors", "Sensor 1", "Noise (nT)"}, "Hx 1.23, Hy 0.50, Hz 0.00"},
       {{"line_00.csv", "Sensors", "Sensor 12", "Spikes replaced"}, "2"},
+      {{"line_00.csv", "Sensors", "Sensor 6", "Longest frozen stretch (samples)"}, "42"},
+      {{"line_00.csv", "Sensors", "Sensor 1", "Despike noise scale (nT)"},
+       "Hx 1.50, Hy 2.25, Hz 1.00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.back());
@@ -194,6 +240,34 @@ TEST(ReportOutline, WhatEachLogTells) {
   ASSERT_NE(warning, nullptr);
   ASSERT_EQ(warning->children.size(), 1u);
   EXPECT_EQ(warning->children[0].label, TwoLogs().logs[0].warnings[0]);
+}
+
+// The report file carries the same figures: every pair of the lag estimate, the longest
+// frozen stretch, and the despiking noise only when despiking ran.
+TEST(ReportJson, PairsFrozenStretchesAndDespikeNoise) {
+  RunReport report = TwoLogs();
+  const struct Case {
+    bool despiked;
+    nlohmann::json noise;
+  } cases[] = {{false, nullptr}, {true, {1.5, 2.25, 1.0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.despiked ? "despiked" : "not despiked");
+    if (c.despiked) report.options.despike = DespikeSettings{};
+    const nlohmann::json j = ReportJson(report, 3);
+    const nlohmann::json& pairs = j["lag_estimate"]["per_pair"];
+    ASSERT_EQ(pairs.size(), 3u);
+    EXPECT_EQ(pairs[0]["profiles"], nlohmann::json({0, 1}));
+    EXPECT_EQ(pairs[0]["used"], true);
+    EXPECT_EQ(pairs[0]["lag"], 2.75);
+    EXPECT_EQ(pairs[0]["weight"], 1.0);
+    EXPECT_EQ(pairs[1]["used"], false);
+    EXPECT_EQ(pairs[1]["note"], "correlation below 0.50");
+    EXPECT_EQ(pairs[2]["lag"], nullptr);
+    EXPECT_EQ(pairs[2]["correlation_peak"], nullptr);
+    EXPECT_EQ(j["logs"][0]["sensors"][5]["longest_frozen_samples"], 42);
+    EXPECT_EQ(j["logs"][0]["sensors"][5]["stuck"], true);
+    EXPECT_EQ(j["logs"][0]["sensors"][0]["despike_noise_nt"], c.noise);
+  }
 }
 
 TEST(ReportOutline, LagEstimateAndDirectionOffsetWhenThereIsNone) {

@@ -387,6 +387,8 @@ TEST(Despike, EverySensorOfALogOnItsOwn) {
 }
 
 TEST(UnrepairedReadings, AGapOfTwoOrMoreLeavesZeros) {
+  // Repaired counts the readings whose "0" became a copied reading: a copy of "0" onto "0"
+  // mends nothing.
   const struct Case {
     const char* name;
     std::vector<std::string> sensor1;
@@ -395,8 +397,11 @@ TEST(UnrepairedReadings, AGapOfTwoOrMoreLeavesZeros) {
   } cases[] = {
       {"no gap", {"5", "6", "7", "8"}, 0, 0, {}},
       {"a gap of one is mended", {"5", "0", "7", "8"}, 1, 0, {}},
-      {"a gap of two leaves its first", {"5", "0", "0", "8"}, 2, 1, {1}},
-      {"a gap of three leaves two", {"5", "0", "0", "0", "9"}, 3, 2, {1, 2}},
+      {"a gap of two leaves its first", {"5", "0", "0", "8"}, 1, 1, {1}},
+      {"a gap of three leaves two", {"5", "0", "0", "0", "9"}, 1, 2, {1, 2}},
+      {"a gap of one at the end takes the sample before", {"5", "6", "7", "0"}, 1, 0, {}},
+      {"a gap of two at the end stays 0", {"5", "6", "0", "0"}, 0, 2, {2, 3}},
+      {"a gap of two at the start", {"0", "0", "7", "8"}, 1, 1, {0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -406,6 +411,8 @@ TEST(UnrepairedReadings, AGapOfTwoOrMoreLeavesZeros) {
     ASSERT_EQ(LoadSurveyBytes(LogWithSensor1(c.sensor1), k3C, table, header, nullptr, &counters),
               LoadOutcome::Loaded);
     EXPECT_EQ(counters.readingsRepaired, c.repaired);
+    EXPECT_EQ(counters.repairedBySensor[0], c.repaired);
+    EXPECT_EQ(counters.repairedBySensor[1], 0u);
     LogReadings readings(table, k3C);
     std::vector<int> unrepaired;
     for (int i = 0; i < readings.Samples(); ++i)
@@ -416,26 +423,51 @@ TEST(UnrepairedReadings, AGapOfTwoOrMoreLeavesZeros) {
   }
 }
 
+// Sensor 1 of a log: `frozen` runs of one repeated reading (first sample, length) in a
+// series that changes every sample, and the gaps of "0" given.
+std::vector<std::string> FrozenSeries(int samples, const std::vector<std::pair<int, int>>& frozen,
+                                      const std::vector<std::pair<int, int>>& gaps = {}) {
+  std::vector<std::string> series;
+  for (int i = 0; i < samples; ++i) series.push_back(std::to_string(48000 + (i * 7) % 11));
+  for (const auto& [first, length] : frozen)
+    for (int i = first; i < first + length; ++i) series[i] = "48100";
+  for (const auto& [first, length] : gaps)
+    for (int i = first; i < first + length; ++i) series[i] = "0";
+  return series;
+}
+
 TEST(RepairReport, SensorHealth) {
   EXPECT_DOUBLE_EQ(NoiseLevel({0, 2, 0, 2, 0}), 2 * kMadToSigma / std::sqrt(2.0));
   EXPECT_DOUBLE_EQ(NoiseLevel({5, 5, 5}), 0);
   SurveyTable table(CellsPerLine(k3C));
   LogHeader header;
+  static_assert(kFrozenSamples == 30);
   const struct Case {
+    const char* name;
     std::vector<std::string> sensor1;
     bool stuck, dead;
+    std::size_t longestFrozen;
   } cases[] = {
-      {{"5", "5", "5", "6", "5", "5", "5"}, false, false},  // runs of 3 in 7 samples
-      {{"5", "5", "5", "5", "6", "5", "7"}, true, false},   // a run of 4 in 7
-      {{"4", "4", "4", "4", "4", "4", "4"}, true, true},
+      {"a live sensor", FrozenSeries(100, {}), false, false, 1},
+      {"frozen for the threshold is not stuck", FrozenSeries(100, {{10, 30}}), false, false, 30},
+      {"frozen for one sample more is stuck", FrozenSeries(100, {{10, 31}}), true, false, 31},
+      {"frozen for 40 % of the log", FrozenSeries(100, {{30, 40}}), true, false, 40},
+      {"two short stretches are not one long", FrozenSeries(100, {{5, 20}, {60, 20}}), false, false,
+       20},
+      // The gap's first two samples stay "0", its third is the next reading copied.
+      {"a gap breaks a frozen stretch", FrozenSeries(100, {{10, 43}}, {{30, 3}}), false, false, 21},
+      {"every reading the same is dead, not stuck", std::vector<std::string>(100, "4"), false, true,
+       100},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.sensor1));
+    SCOPED_TRACE(c.name);
     ASSERT_EQ(LoadSurveyBytes(LogWithSensor1(c.sensor1), k3C, table, header), LoadOutcome::Loaded);
     const auto health = SensorHealthOf(LogReadings(table, k3C));
     EXPECT_EQ(health[0].stuck, c.stuck);
     EXPECT_EQ(health[0].dead, c.dead);
+    EXPECT_EQ(health[0].longestFrozen, c.longestFrozen);
     EXPECT_TRUE(health[1].dead);  // every reading of sensor 2 is 7
+    EXPECT_FALSE(health[1].stuck);
   }
 }
 
@@ -493,7 +525,9 @@ TEST(ProcessingConverter, MessagesOnBadInput) {
       {"--despike=9,4", 0,
        "short.csv: despiking skipped: the window of 9 samples is longer than the log (5 samples)"},
       {"--level-signals --level trimmed:60", 1, "from 0 to 50 (got '60')"},
-      {"--level median", 1, "--level and --level-per go with --level-signals"},
+      {"--level median", 1, "--level goes with --level-signals"},
+      {"--level-per profile", 1, "--level-per goes with --level-signals, or with --detrend"},
+      {"--level-per survey --detrend", 1, "--level-per survey goes with --level-signals"},
       {"--lag soon", 1, "--lag takes a number of samples or 'auto' (got 'soon')"},
       {"--despike=8", 1, "--despike: the window must be an odd number of samples"},
       {"--lag auto", 0, "no lag estimate (a single pass: no opposite passes to compare)"},
@@ -524,7 +558,8 @@ TEST(ProcessingConverter, ReportAloneChangesNoOutputByte) {
       EXPECT_EQ(ReadFile(dir.Path() / "plain" / name), ReadFile(dir.Path() / "reported" / name))
           << name;
     const std::string report = ReadFile(dir.Path() / "r.json");
-    EXPECT_NE(report.find("\"readings_repaired\": 2"), std::string::npos) << report;
+    // The gap's first sample took the "0" of its second: only the second was mended.
+    EXPECT_NE(report.find("\"readings_repaired\": 1"), std::string::npos) << report;
     EXPECT_NE(report.find("\"unrepaired\": 1"), std::string::npos) << report;
   }
 }

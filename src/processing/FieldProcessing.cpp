@@ -103,14 +103,14 @@ LogReadings FieldProcessing::ProcessedReadings(const SurveyTable& table, const L
   LogReadings readings(table, variant_);
   if (log) {
     log->sensors = SensorHealthOf(readings);
+    // The readings the repair mended come from its own count (a copy of "0" onto "0" mends
+    // nothing); those it left missing are the ones still "0".
     ForEachSensorHalf([&](int firstSensor, int endSensor) {
       for (int k = firstSensor; k < endSensor; ++k) {
-        std::size_t repaired = 0, unrepaired = 0;
-        for (int i = 0; i < readings.Samples(); ++i) {
-          if (readings.State(i, k) & LogReadings::kRepaired) ++repaired;
+        std::size_t unrepaired = 0;
+        for (int i = 0; i < readings.Samples(); ++i)
           if (readings.State(i, k) & LogReadings::kUnrepaired) ++unrepaired;
-        }
-        log->repaired[k] += repaired;
+        log->repaired[k] = log->load.repairedBySensor[static_cast<std::size_t>(k)];
         log->unrepaired[k] += unrepaired;
       }
     });
@@ -125,7 +125,8 @@ LogReadings FieldProcessing::ProcessedReadings(const SurveyTable& table, const L
                     " samples is longer than the log (" + std::to_string(readings.Samples()) +
                     " samples)");
     } else {
-      const std::vector<std::size_t> spikes = DespikeReadings(readings, *options_.despike);
+      const std::vector<std::size_t> spikes =
+          DespikeReadings(readings, *options_.despike, log ? &log->despikeNoise : nullptr);
       if (log) std::copy(spikes.begin(), spikes.end(), log->spikes.begin());
     }
   }
@@ -141,7 +142,7 @@ LogReadings FieldProcessing::ProcessedReadings(const SurveyTable& table, const L
 void FieldProcessing::AddToSurvey(const SurveyTable& table, const LogHeader& header) {
   const LogReadings readings = ProcessedReadings(table, PassesFor(table, header), nullptr);
   if (options_.levelScope == LevelScope::Survey) AccumulateLevels(readings, surveyLevels_);
-  if (options_.lagAuto) passes_.push_back(PassSignalOf(table, readings, header.ProfileNumber));
+  if (options_.lagAuto) passes_.push_back(PassSignalOf(table, readings, header));
 }
 
 void FieldProcessing::FinishSurvey() {
@@ -153,14 +154,17 @@ void FieldProcessing::FinishSurvey() {
   report_.lagPeak = estimate.peak;
   report_.lagSharpness = estimate.sharpness;
   report_.lagPairs = estimate.pairs;
+  report_.lagPairList = estimate.pairList;
   report_.lagNote = estimate.reason;
   if (estimate.lag) {
     runLag_ = *estimate.lag;
-    if (warnings_)
+    if (warnings_) {
       *warnings_ << "lag estimated: " << SamplesText(*estimate.lag) << " samples from "
-                 << estimate.pairs << " pair(s) of opposite passes (correlation "
-                 << SamplesText(estimate.peak) << ", sharpness " << SamplesText(estimate.sharpness)
-                 << ")\n";
+                 << estimate.pairs << " of " << estimate.pairList.size()
+                 << " pair(s) of opposite passes (correlation " << SamplesText(estimate.peak)
+                 << ", sharpness " << SamplesText(estimate.sharpness) << ")\n";
+      for (const LagPair& pair : estimate.pairList) *warnings_ << "  " << LagPairText(pair) << "\n";
+    }
   } else {
     runLag_.reset();
     Warn(nullptr, "no lag estimate (" + estimate.reason + "): the logs are placed unshifted");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include <nlohmann/json.hpp>
 
@@ -33,7 +34,6 @@ double NoiseLevel(const std::vector<std::int32_t>& series) {
 
 std::array<SensorHealth, kSensorCount> SensorHealthOf(const LogReadings& readings) {
   std::array<SensorHealth, kSensorCount> health{};
-  const std::size_t samples = static_cast<std::size_t>(readings.Samples());
   const int components = readings.Components();
   ForEachSensorHalf([&](int firstSensor, int endSensor) {
     // The components of a sensor are gathered together: the readings of one sample lie side by
@@ -43,6 +43,8 @@ std::array<SensorHealth, kSensorCount> SensorHealthOf(const LogReadings& reading
     for (int k = firstSensor; k < endSensor; ++k) {
       SensorHealth& h = health[k];
       std::size_t run = 0;
+      std::size_t frozen = 0;  // successive usable samples with the same whole reading
+      int previous = -1;       // the last usable sample of the frozen run
       for (int c = 0; c < components; ++c) series[c].clear();
       for (int i = 0; i < readings.Samples(); ++i) {
         const std::uint8_t state = readings.State(i, k);
@@ -51,8 +53,15 @@ std::array<SensorHealth, kSensorCount> SensorHealthOf(const LogReadings& reading
         const bool usable = (state & LogReadings::kReadable) && !(state & LogReadings::kUnrepaired);
         if (usable) {
           run = 0;
+          bool same = previous >= 0 && previous == i - 1;
+          for (int c = 0; c < components && same; ++c)
+            same = readings.Value(i, k, c) == readings.Value(previous, k, c);
+          frozen = same ? frozen + 1 : 1;
+          h.longestFrozen = std::max(h.longestFrozen, frozen);
+          previous = i;
           continue;
         }
+        previous = -1;
         if (run++ == 0) ++h.gaps;
         h.longestGap = std::max(h.longestGap, run);
       }
@@ -71,8 +80,9 @@ std::array<SensorHealth, kSensorCount> SensorHealthOf(const LogReadings& reading
         h.mean[c] = sum / static_cast<double>(n);
         h.noise[c] = NoiseLevelInto(values, steps);
         if (longestSame == n && n > 1) h.dead = true;
-        if (2 * longestSame > samples) h.stuck = true;
       }
+      // A dead sensor is only dead; a frozen stretch within a live one makes it stuck.
+      h.stuck = !h.dead && h.longestFrozen > kFrozenSamples;
     }
   });
   return health;
@@ -148,7 +158,7 @@ json OptionsJson(const RunReport& report) {
   return j;
 }
 
-json LogJson(const LogReport& log, int components) {
+json LogJson(const LogReport& log, int components, bool despiked) {
   json j;
   j["log"] = log.log;
   j["profile"] = log.profile;
@@ -192,11 +202,14 @@ json LogJson(const LogReport& log, int components) {
                        {"unrepaired", log.unrepaired[k]},
                        {"unrepaired_left_out", log.leftOutUnrepaired[k]},
                        {"spikes_replaced", log.spikes[k]},
+                       {"despike_noise_nt",
+                        despiked ? Components(log.despikeNoise[k], components) : json(nullptr)},
                        {"level_removed_gps", perLog(log.levelGps[k])},
                        {"level_removed_enc", perLog(log.levelEnc[k])},
                        {"slope_removed_nt_per_sample", perLog(log.slope[k])},
                        {"dead", h.dead},
                        {"stuck", h.stuck},
+                       {"longest_frozen_samples", h.longestFrozen},
                        {"noise_nt", Components(h.noise, components)},
                        {"mean_nt", Components(h.mean, components)},
                        {"gaps", h.gaps},
@@ -207,6 +220,21 @@ json LogJson(const LogReport& log, int components) {
 }
 
 }  // namespace
+
+std::string LagPairText(const LagPair& pair) {
+  const auto fixed = [](double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return std::string(text);
+  };
+  std::string text = "profiles " + std::to_string(pair.earlierProfile) + "/" +
+                     std::to_string(pair.laterProfile) + ": ";
+  if (!pair.matched) return text + "not used (" + pair.note + ")";
+  text += "lag " + fixed(pair.lag, 3) + " samples, correlation " + fixed(pair.peak, 2) +
+          ", sharpness " + fixed(pair.sharpness, 3);
+  return text +
+         (pair.used ? ", weight " + fixed(pair.weight, 2) : ", not used (" + pair.note + ")");
+}
 
 json ReportJson(const RunReport& report, int components) {
   json j;
@@ -222,9 +250,22 @@ json ReportJson(const RunReport& report, int components) {
   lag["sharpness"] = report.lagSharpness;
   lag["pairs"] = report.lagPairs;
   lag["note"] = report.lagNote;
+  json pairs = json::array();
+  for (const LagPair& pair : report.lagPairList) {
+    json p{{"profiles", {pair.earlierProfile, pair.laterProfile}}, {"used", pair.used}};
+    p["lag"] = pair.matched ? json(pair.lag) : json(nullptr);
+    p["correlation_peak"] = pair.matched ? json(pair.peak) : json(nullptr);
+    p["sharpness"] = pair.matched ? json(pair.sharpness) : json(nullptr);
+    p["contrast"] = pair.matched ? json(pair.contrast) : json(nullptr);
+    p["weight"] = pair.weight;
+    p["note"] = pair.note;
+    pairs.push_back(p);
+  }
+  lag["per_pair"] = pairs;
   j["lag_estimate"] = lag;
   json logs = json::array();
-  for (const LogReport& log : report.logs) logs.push_back(LogJson(log, components));
+  for (const LogReport& log : report.logs)
+    logs.push_back(LogJson(log, components, report.options.despike.has_value()));
   j["logs"] = logs;
   if (const auto offset = DirectionOffset(report.logs, components)) {
     json list = json::array();

@@ -12,6 +12,7 @@
 
 #include "positioning/ArrangeOutcome.h"
 #include "positioning/TrueGeolocation.h"
+#include "processing/LagEstimate.h"
 #include "processing/LogReadings.h"
 #include "processing/ProcessingOptions.h"
 #include "processing/TravelPasses.h"
@@ -24,15 +25,22 @@ using PerComponent = std::array<std::array<double, 3>, kSensorCount>;
 
 // How one sensor's readings looked in one log, before any processing step.
 struct SensorHealth {
-  bool dead = false;              // no reading, or every reading of a component the same
-  bool stuck = false;             // a run of identical readings covers more than half the log
+  bool dead = false;   // no reading, or every reading of a component the same
+  bool stuck = false;  // frozen (not dead): longer than kFrozenSamples the same whole reading
+  std::size_t longestFrozen = 0;  // samples: the longest run of one whole reading repeated
   std::array<double, 3> noise{};  // nT: median |first difference| * 1.4826 / sqrt(2)
   std::array<double, 3> mean{};   // nT, over the readings
   std::size_t gaps = 0;           // runs of samples without a usable reading
   std::size_t longestGap = 0;     // samples
 };
 
-// The health of every sensor of a log.
+// A sensor whose whole reading (every component) repeats for more successive samples than this
+// is stuck. Noise of half a nanotesla already changes one of three whole-nT components from
+// sample to sample more than four times in five; a frozen logger channel repeats them all.
+inline constexpr std::size_t kFrozenSamples = 30;
+
+// The health of every sensor of a log. Unrepaired readings ("0") are gaps: they neither count
+// as frozen nor join two frozen stretches.
 std::array<SensorHealth, kSensorCount> SensorHealthOf(const LogReadings& readings);
 
 // Noise figure of one series: median absolute first difference * 1.4826 / sqrt(2).
@@ -62,8 +70,9 @@ struct LogReport {
   PerSensorCounts unrepaired{};
   PerSensorCounts leftOutUnrepaired{};
   PerSensorCounts spikes{};
-  std::optional<double> lag;  // samples, as applied
-  PerComponent levelGps{};    // nT removed per sensor and component (a log of one pass)
+  PerComponent despikeNoise{};  // nT: the noise scale each series was despiked against
+  std::optional<double> lag;    // samples, as applied
+  PerComponent levelGps{};      // nT removed per sensor and component (a log of one pass)
   PerComponent levelEnc{};
   PerComponent slope{};  // nT per sample, removed by the detrending (a log of one pass)
   PassSource passSource = PassSource::WholeLog;
@@ -82,6 +91,7 @@ struct RunReport {
   std::optional<double> lagEstimated;
   double lagPeak = 0, lagSharpness = 0;
   int lagPairs = 0;
+  std::vector<LagPair> lagPairList;  // every pair of opposite passes the estimate judged
   std::string lagNote;
   std::vector<LogReport> logs;
 };
@@ -89,6 +99,10 @@ struct RunReport {
 // Mean of the odd passes minus the mean of the even passes, per sensor and component; none
 // without passes of both kinds.
 std::optional<PerComponent> DirectionOffset(const std::vector<LogReport>& logs, int components);
+
+// One pair of the lag estimate in a line: "profiles 3/4: lag 2.5 samples, correlation 0.93,
+// sharpness 0.07, weight 0.41" or "... not used (correlation below 0.50)".
+std::string LagPairText(const LagPair& pair);
 
 nlohmann::json ReportJson(const RunReport& report, int components);
 

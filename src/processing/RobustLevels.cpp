@@ -108,6 +108,90 @@ SignalLevels LevelsOf(const LevelAccumulators& levels, int components, LevelForm
   return result;
 }
 
+namespace {
+
+double MedianOf(std::vector<double>& values) {
+  const std::size_t n = values.size();
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  if (n % 2 != 0) return *middle;
+  return (*middle + *std::max_element(values.begin(), middle)) / 2;
+}
+
+// Theil-Sen: the median of the slopes between every two points of different x.
+double MedianSlope(const std::vector<double>& x, const std::vector<double>& y) {
+  std::vector<double> pairSlopes;
+  for (std::size_t a = 0; a < x.size(); ++a)
+    for (std::size_t b = a + 1; b < x.size(); ++b)
+      if (x[b] != x[a]) pairSlopes.push_back((y[b] - y[a]) / (x[b] - x[a]));
+  return pairSlopes.empty() ? 0 : MedianOf(pairSlopes);
+}
+
+}  // namespace
+
+double RobustSlope(const std::vector<int>& samples, const std::vector<std::int32_t>& values) {
+  const std::size_t n = samples.size();
+  if (n < 2) return 0;
+  // A first line through the medians of kTrendBlocks blocks of successive readings: an anomaly
+  // covering a quarter of the series moves at most a quarter of the blocks, which the median
+  // of their slopes passes over. The medians of a long series are read from every stride-th
+  // reading: plenty for a starting line and a scale.
+  const std::size_t stride = std::max<std::size_t>(1, n / kTrendSubsample);
+  std::vector<double> blockX, blockY;
+  const std::size_t blocks = std::min<std::size_t>(kTrendBlocks, n);
+  std::vector<double> xs, ys;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const std::size_t first = b * n / blocks, end = (b + 1) * n / blocks;
+    xs.clear();
+    ys.clear();
+    for (std::size_t j = first; j < end; j += stride) {
+      xs.push_back(samples[j]);
+      ys.push_back(values[j]);
+    }
+    blockX.push_back(MedianOf(xs));
+    blockY.push_back(MedianOf(ys));
+  }
+  double slope = MedianSlope(blockX, blockY);
+  std::vector<double> residuals;
+  for (std::size_t j = 0; j < n; j += stride) residuals.push_back(values[j] - slope * samples[j]);
+  double offset = MedianOf(residuals);
+  residuals.clear();
+  for (std::size_t j = 0; j < n; j += stride)
+    residuals.push_back(std::fabs(values[j] - slope * samples[j] - offset));
+  // Then iteratively reweighted least squares with Tukey's biweight: readings farther from the
+  // line than kBiweightCut scaled MADs of the first line's residuals (never less than a whole
+  // nT) weigh nothing, those near it almost fully. The sample index is taken from the middle of
+  // the series and the readings from the line there, so that the sums stay small.
+  const double cut = kBiweightCut * std::max(1.4826 * MedianOf(residuals), 1.0);
+  const double centre = (static_cast<double>(samples.front()) + samples.back()) / 2;
+  const double span = static_cast<double>(samples.back()) - samples.front();
+  for (int iteration = 0; iteration < kTrendIterations; ++iteration) {
+    const double atCentre = offset + slope * centre;
+    double sw = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+      const double dx = samples[j] - centre;
+      const double dy = values[j] - atCentre;
+      const double u = (dy - slope * dx) / cut;
+      if (!(std::fabs(u) < 1)) continue;
+      const double w = (1 - u * u) * (1 - u * u);
+      sw += w;
+      sx += w * dx;
+      sy += w * dy;
+      sxx += w * dx * dx;
+      sxy += w * dx * dy;
+    }
+    const double det = sw * sxx - sx * sx;
+    if (!(sw > 0) || !(det > 0)) break;
+    const double next = (sw * sxy - sx * sy) / det;
+    offset = atCentre + (sy - next * sx) / sw - next * centre;
+    // Settled once the line moves less than a thousandth of a nT over the series.
+    const bool settled = std::fabs(next - slope) * span < 1e-3;
+    slope = next;
+    if (settled) break;
+  }
+  return slope;
+}
+
 ComponentSlopes Detrend(LogReadings& readings) {
   return Detrend(readings, SampleRange{0, readings.Samples()});
 }
@@ -129,24 +213,13 @@ ComponentSlopes Detrend(LogReadings& readings, SampleRange range) {
       Extended centre = 0;
       for (const int i : samples) centre += i;
       centre /= static_cast<Extended>(n);
-      Extended sxx = 0;
-      for (const int i : samples) {
-        const Extended dx = i - centre;
-        sxx += dx * dx;
-      }
-      if (sxx == 0) continue;
+      if (samples.front() == samples.back()) continue;
       const double centreSample = static_cast<double>(centre);
       for (int c = 0; c < components; ++c) {
         std::vector<std::int32_t>& values = series[c];
-        Extended mean = 0;
-        for (const std::int32_t v : values) mean += v;
-        mean /= static_cast<Extended>(n);
-        Extended sxy = 0;
-        for (std::size_t j = 0; j < n; ++j) sxy += (samples[j] - centre) * (values[j] - mean);
-        const Extended slope = sxy / sxx;
-        slopes[k][c] = static_cast<double>(slope);
+        const double slopeNt = RobustSlope(samples, values);
+        slopes[k][c] = slopeNt;
         // The line itself in double: whole nanotesla are all it needs, and it is much faster.
-        const double slopeNt = static_cast<double>(slope);
         for (std::size_t j = 0; j < n; ++j) {
           const double trend = std::nearbyint(slopeNt * (samples[j] - centreSample));
           const double value = values[j] - trend;

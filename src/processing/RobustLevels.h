@@ -1,7 +1,7 @@
 #pragma once
 // Levels of a sensor's readings that one stray value cannot move far: the median, or the mean
 // after cutting a fraction from each end, besides the standard mean. Also the straight line a
-// drifting sensor adds over a pass, fitted by least squares and removed.
+// drifting sensor adds over a pass, fitted robustly and removed.
 
 #include <array>
 #include <cstdint>
@@ -68,7 +68,16 @@ SignalLevels LevelsOf(const LevelAccumulators& levels, int components, LevelForm
 
 using ComponentSlopes = std::array<std::array<double, 3>, kSensorCount>;
 
-// Least-squares slope (nT per sample) of each sensor and component over the sample index,
+// The drift of a series in nT per sample, fitted so that an anomaly does not tilt it: a line
+// through the medians of successive blocks (Theil-Sen), refined by iteratively reweighted least
+// squares with Tukey's biweight. `samples` are the sample indices of `values`, rising.
+inline constexpr std::size_t kTrendBlocks = 20;
+inline constexpr std::size_t kTrendSubsample = 20000;  // readings the starting line reads
+inline constexpr double kBiweightCut = 4.685;          // scaled MADs of the residuals
+inline constexpr int kTrendIterations = 30;
+double RobustSlope(const std::vector<int>& samples, const std::vector<std::int32_t>& values);
+
+// The robust slope (nT per sample) of each sensor and component over the sample index,
 // removed from the readings about the series' centre, so that the level stays to its own step.
 // Over the whole log, or over the samples in `range` alone. The slopes removed.
 ComponentSlopes Detrend(LogReadings& readings);

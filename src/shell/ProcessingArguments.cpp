@@ -32,6 +32,9 @@ std::vector<std::string> EquivalentArguments(ConverterVariant variant,
       args.insert(args.end(), {"--level-per", "profile"});
     if (processing.levelScope == LevelScope::Survey)
       args.insert(args.end(), {"--level-per", "survey"});
+  } else if (processing.detrend && processing.levelScope == LevelScope::Profile) {
+    // Without levels, a line per pass is all a scope per profile asks for.
+    args.insert(args.end(), {"--level-per", "profile"});
   }
   if (processing.despike)
     args.push_back("--despike=" + std::to_string(processing.despike->window) + "," +

@@ -84,6 +84,7 @@ OutlineNode SensorNode(const LogReport& log, int k, int components) {
       {"Readings left unrepaired (0 nT)", Count(log.unrepaired[k]), {}},
       {"Unrepaired readings left out", Count(log.leftOutUnrepaired[k]), {}},
       {"Spikes replaced", Count(log.spikes[k]), {}},
+      {"Despike noise scale (nT)", ComponentsText(log.despikeNoise[k], components, 2), {}},
       {"Level removed, GPS (nT)", ComponentsText(log.levelGps[k], components, 0), {}},
       {"Level removed, encoder (nT)", ComponentsText(log.levelEnc[k], components, 0), {}},
       {"Slope removed (nT per sample)", ComponentsText(log.slope[k], components, 3), {}},
@@ -91,6 +92,7 @@ OutlineNode SensorNode(const LogReport& log, int k, int components) {
       {"Mean (nT)", ComponentsText(h.mean, components, 1), {}},
       {"Gaps", Count(h.gaps), {}},
       {"Longest gap (samples)", Count(h.longestGap), {}},
+      {"Longest frozen stretch (samples)", Count(h.longestFrozen), {}},
   };
   return node;
 }
@@ -142,7 +144,13 @@ OutlineNode ReportOutline(const RunReport& report, int components) {
        std::string("point files ") + GeolocationName(choice == GeolocationChoice::True) +
            ", maps and GIS files " + GeolocationName(choice != GeolocationChoice::Legacy),
        {}});
-  run.children.push_back({"Lag estimate", LagEstimateText(report), {}});
+  OutlineNode lag{"Lag estimate", LagEstimateText(report), {}};
+  for (const LagPair& pair : report.lagPairList) {
+    const std::string text = LagPairText(pair);
+    const std::size_t colon = text.find(": ");
+    lag.children.push_back({text.substr(0, colon), text.substr(colon + 2), {}});
+  }
+  run.children.push_back(lag);
   OutlineNode offset{"Direction offset, odd minus even profiles (nT)", "", {}};
   if (const auto offsets = DirectionOffset(report.logs, components)) {
     for (int k = 0; k < kSensorCount; ++k)

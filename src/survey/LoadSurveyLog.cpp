@@ -221,20 +221,20 @@ void CopyReadings(SurveyTable& table, ConverterVariant variant, int sensor, int 
 
 void RepairMissingReadings(SurveyTable& table, ConverterVariant variant, LoadCounters* counters) {
   const int last = table.RowCount() - 1;
-  std::size_t copied = 0;
+  // A copy counts as a repair only when it leaves a reading that is no longer missing.
+  const auto copy = [&](int sensor, int from, int to) {
+    CopyReadings(table, variant, sensor, from, to);
+    if (counters && !ReadingsMissing(table, variant, sensor, to)) {
+      ++counters->readingsRepaired;
+      ++counters->repairedBySensor[static_cast<std::size_t>(sensor)];
+    }
+  };
   // Forward copy: a row takes the next row as it stands, before that row is repaired.
   for (int r = 3; r <= last - 1; ++r)
     for (int k = 0; k < kSensorCount; ++k)
-      if (ReadingsMissing(table, variant, k, r)) {
-        CopyReadings(table, variant, k, r + 1, r);
-        ++copied;
-      }
+      if (ReadingsMissing(table, variant, k, r)) copy(k, r + 1, r);
   for (int k = 0; k < kSensorCount; ++k)
-    if (ReadingsMissing(table, variant, k, last)) {
-      CopyReadings(table, variant, k, last - 1, last);
-      ++copied;
-    }
-  if (counters) counters->readingsRepaired += copied;
+    if (ReadingsMissing(table, variant, k, last)) copy(k, last - 1, last);
 }
 
 LoadOutcome LoadSurveyBytes(std::string bytes, ConverterVariant variant, SurveyTable& table,

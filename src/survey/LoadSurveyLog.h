@@ -1,6 +1,7 @@
 #pragma once
 // OPEN FILE as logic: read a survey log into the SurveyTable and repair it.
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -33,7 +34,10 @@ double DegreesFromDdmm(double ddmm);
 struct LoadCounters {
   std::size_t leadingFixesFilled = 0;  // samples before the first fix, given its position
   std::size_t laterFixesFilled = 0;    // samples without a fix, given the last fix before them
-  std::size_t readingsRepaired = 0;    // sensor readings copied from a neighbouring sample
+  // Sensor readings mended: missing (every cell "0") before the repair and not after it. A copy
+  // of a neighbour that is itself missing ("0" onto "0") mends nothing and is not counted.
+  std::size_t readingsRepaired = 0;
+  std::array<std::size_t, kSensorCount> repairedBySensor{};  // the same, sensor by sensor
 };
 
 void ConvertCoordinates(SurveyTable& table);

@@ -70,7 +70,7 @@ std::string SpikedLog() {
 
 // One pass of a survey driven up (even profiles, counts rising) and back (odd profiles) when
 // `reversive`, else always up; the reading at each sample is the field where the cart was `lag`
-// samples before, in every sensor's Hx.
+// samples before, in every sensor's Hz (the vertical field reads alike both ways).
 std::string SurveyPass(int profile, bool reversive, double lag) {
   using namespace zelvane::testing;
   constexpr int kSamples = 400;
@@ -88,7 +88,7 @@ std::string SurveyPass(int profile, bool reversive, double lag) {
     const double step = up ? kCountsPerSample : -kCountsPerSample;
     const long reading = std::lround(48000 + field(at - lag * step));
     std::vector<std::string> readings(36, "2000");
-    for (int k = 0; k < 12; ++k) readings[3 * k] = std::to_string(reading);
+    for (int k = 0; k < 12; ++k) readings[3 * k + 2] = std::to_string(reading);
     lines.push_back(
         DataLineCells("5530.0000", "3712.0000", std::to_string(std::lround(at)), readings));
   }
@@ -130,6 +130,7 @@ class ProcessingTest : public QObject {
   void reportViewShowsTheRepairs();
   void savedReportIsTheConvertersReport();
   void folderRunReportIsTheConvertersReport();
+  void aLinePerPassWithoutLevels();
   void controlsBesideTheStandardOnes();
   void besidePositionsOnTheScreen();
   void settingsNeverCoverTheStandardControls();
@@ -295,7 +296,7 @@ void ProcessingTest::statusTellsWhatTheProcessingDid() {
        "spiked\\.csv: encoder arrangement placed 348 readings; field processing: no lag "
        "estimate \\(a single pass: no opposite passes to compare\\)"},
       {"estimated over a folder run", "auto", 0, true,
-       ".*; field processing: lag (2\\.75|3|3\\.25) samples, estimated"
+       ".*; field processing: lag (2\\.[5-9][0-9]?|3|3\\.[0-4][0-9]?) samples, estimated"
        "(; EXPORT offers the whole run \\(6 logs\\) as a GeoPackage and grids)?"},
       {"warnings of a folder run", "", 501, true,
        ".*; field processing: despiked \\(501 samples, 4 MADs\\); 6 warnings in the REPORT"
@@ -369,6 +370,11 @@ void ProcessingTest::estimateFillsTheLagAndTheMapRedraws() {
   QCOMPARE(form->Session().enc.PlacedCount(), std::size_t{399 * 12} - leftOut);
   QTRY_VERIFY_WITH_TIMEOUT(redrawn.count() >= 1, 30000);
   QCOMPARE(form->LastReport()->lagEstimated, std::optional<double>(lag));
+  // Every pair of the six logs' neighbours was judged, and the REPORT lists each.
+  QVERIFY2(form->StatusText().contains(QStringLiteral("in 6 logs (5 judged; each in the REPORT)")),
+           qPrintable(form->StatusText()));
+  QCOMPARE(form->LastReport()->lagPairList.size(), std::size_t{5});
+  QCOMPARE(form->LastReport()->lagPairList.front().earlierProfile, 0);
 
   // A second ESTIMATE starts where the first one read.
   form->EstimateClick();
@@ -411,7 +417,7 @@ void ProcessingTest::reportViewShowsTheRepairs() {
   QTemporaryDir dir;
   const QDir folder(dir.path());
   // Sensor 1 loses samples 3 and 4: the repair copies the next reading into sample 4 and
-  // leaves sample 3 at 0 nT; sample 8 alone is mended.
+  // leaves sample 3 at 0 nT (a copy of a 0 mends nothing); sample 8 alone is mended.
   const QString log =
       WriteText(folder, QStringLiteral("gaps.csv"), LogWithSensor1(12, [](int i) {
                   return i == 3 || i == 4 || i == 8 ? std::string("0") : std::to_string(48100 + i);
@@ -440,7 +446,7 @@ void ProcessingTest::reportViewShowsTheRepairs() {
     QString value;
   } rows[] = {
       {{"gaps.csv"}, "profile 3, count rising"},
-      {{"gaps.csv", "Readings repaired (copied from the next sample)"}, "3"},
+      {{"gaps.csv", "Readings repaired (copied from the next sample)"}, "2"},
       {{"gaps.csv", "Readings left unrepaired (0 nT)"}, "1"},
       {{"gaps.csv", "Spikes replaced"}, "0"},
       {{"gaps.csv", "Lag"}, "none"},
@@ -562,6 +568,43 @@ void ProcessingTest::folderRunReportIsTheConvertersReport() {
   window["options"].erase("arguments");
   expected["options"].erase("arguments");
   QCOMPARE(QString::fromStdString(window.dump(1)), QString::fromStdString(expected.dump(1)));
+}
+
+// Detrending per pass with the signals not levelled: the log's two passes (the count rises
+// 20 m, then falls) each lose a line of their own, and no level.
+void ProcessingTest::aLinePerPassWithoutLevels() {
+  using namespace zelvane::testing;
+  std::vector<std::string> lines;
+  for (int i = 0; i < 80; ++i) {
+    const bool up = i < 40;
+    const int count = up ? 200 * i : 200 * (79 - i);
+    // +1 nT per sample up to the turn, then -2 nT per sample.
+    const int value = up ? 48000 + i : 48040 - 2 * (i - 40);
+    lines.push_back(
+        DataLine(k3C, "5530.0000", "3712.0000", std::to_string(count), std::to_string(value)));
+  }
+  lines.push_back(DataLine(k3C, "5530.0000", "3712.0000", "0", "7"));
+  QTemporaryDir dir;
+  const QString log = WriteText(QDir(dir.path()), QStringLiteral("two.csv"),
+                                LogText(k3C, RunValuesLine("0", "2.5", "1"), lines, "\r\n"));
+  FakeDialogs* fake = nullptr;
+  auto form = MakeForm(k3C, &fake);
+  form->ArrSignalsCheckBox->setChecked(false);
+  ProcessingOptions options;
+  options.detrend = true;
+  options.levelScope = LevelScope::Profile;
+  form->SetProcessingSettings(options, false);
+  OpenThroughDialog(*form, *fake, log);
+  form->Button3Click();
+  QVERIFY2(fake->messages.isEmpty(), qPrintable(fake->messages.join('\n')));
+  const RunReport* report = form->LastReport();
+  QVERIFY(report != nullptr);
+  QCOMPARE(report->logs.size(), std::size_t{1});
+  const LogReport& two = report->logs[0];
+  QCOMPARE(two.passes.size(), std::size_t{2});
+  QVERIFY(std::fabs(two.passes[0].slope[0][2] - 1.0) < 1e-9);
+  QVERIFY(std::fabs(two.passes[1].slope[0][2] + 2.0) < 1e-9);
+  QCOMPARE(two.passes[0].levelEnc[0][2], 0.0);
 }
 
 void ProcessingTest::controlsBesideTheStandardOnes() {

@@ -46,8 +46,9 @@ struct LagEstimateOutcome {
   std::optional<double> lag;   // samples; none when the folder gave no estimate
   double peak = 0;             // mean correlation of the paired passes at the lag
   double sharpness = 0;
-  int pairs = 0;
-  std::string note;  // why there is no estimate
+  int pairs = 0;                  // pairs that carried the lag
+  std::vector<LagPair> pairList;  // every pair judged, for the report
+  std::string note;               // why there is no estimate
 };
 
 class TForm1 : public QWidget {

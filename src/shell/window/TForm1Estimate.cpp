@@ -98,6 +98,7 @@ void TForm1::EstimateClick() {
       outcome.peak = report.lagPeak;
       outcome.sharpness = report.lagSharpness;
       outcome.pairs = report.lagPairs;
+      outcome.pairList = report.lagPairList;
       outcome.note = pass.stopped ? "stopped" : report.lagNote;
     } catch (const std::exception& error) {
       outcome.lag.reset();
@@ -142,7 +143,8 @@ void TForm1::EstimateFinished(const LagEstimateOutcome& outcome, const QString& 
                        " samples, correlation " + Decimals2(outcome.peak) + " (sharpness " +
                        Decimals2(outcome.sharpness) + ") over " + std::to_string(outcome.pairs) +
                        (outcome.pairs == 1 ? " pair" : " pairs") + " of opposite passes in " +
-                       std::to_string(outcome.logsLoaded) + " logs";
+                       std::to_string(outcome.logsLoaded) + " logs (" +
+                       std::to_string(outcome.pairList.size()) + " judged; each in the REPORT)";
   if (arranged && changed) status += "; the arranged tables were arranged again with it";
   ShowStatus(DisplayText(status));
 }

@@ -123,10 +123,12 @@ void TForm1::AddProcessingCommands() {
 ProcessingOptions TForm1::EffectiveProcessing(const ArrangeOptions& options) const {
   ProcessingOptions effective = processing_;
   if (!options.levelSignals) {
-    // No levels are removed: how they would be formed does not matter.
+    // No levels are removed: how they would be formed does not matter, except that a line is
+    // still removed per pass when asked to.
     effective.level = LevelMethod::Mean;
     effective.trimmedFraction = 0;
-    effective.levelScope = LevelScope::Log;
+    if (!(effective.detrend && effective.levelScope == LevelScope::Profile))
+      effective.levelScope = LevelScope::Log;
   }
   effective.reportPath.clear();
   return effective;
@@ -300,6 +302,7 @@ FieldProcessing* TForm1::LogProcessing(const ArrangeOptions& options) {
       report.lagPeak = lastEstimate_->peak;
       report.lagSharpness = lastEstimate_->sharpness;
       report.lagPairs = lastEstimate_->pairs;
+      report.lagPairList = lastEstimate_->pairList;
     }
     processing->Prepare(session_.table, session_.header, session_.currentLogName, loadCounters_);
     logProcessing_ = std::move(processing);

@@ -1,0 +1,172 @@
+// The lag estimated on whole reversive surveys: ten profiles over one source, most pairs of
+// neighbouring passes over quiet ground, with a known lag.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "RecordingConsumer.h"
+#include "SyntheticSurvey.h"
+#include "positioning/EncoderFrame.h"
+#include "processing/FieldProcessing.h"
+#include "survey/LoadSurveyLog.h"
+
+namespace zelvane {
+namespace {
+
+using namespace zelvane::testing;
+
+// The run's estimate over the survey's logs, as the converter's survey pass forms it.
+RunReport EstimateOf(const SurveySpec& spec) {
+  ProcessingOptions options;
+  options.lagAuto = true;
+  FieldProcessing processing(options, spec.variant, nullptr);
+  for (int p = 0; p < spec.profiles; ++p) {
+    SurveyTable table(CellsPerLine(spec.variant));
+    LogHeader header;
+    EXPECT_EQ(LoadSurveyBytes(SurveyLog(spec, p), spec.variant, table, header),
+              LoadOutcome::Loaded);
+    processing.AddToSurvey(table, header);
+  }
+  processing.FinishSurvey();
+  return processing.Report();
+}
+
+TEST(LagEstimateSurvey, EveryLagWithinAQuarterSample) {
+  const struct Case {
+    ConverterVariant variant;
+    double lag;
+    double sourceX;  // metres: inside a strip, or on the line two passes share
+  } cases[] = {
+      {ConverterVariant::ThreeComponent, 0, 9.0},
+      {ConverterVariant::ThreeComponent, 1, 9.0},
+      {ConverterVariant::ThreeComponent, 2.5, 9.0},
+      {ConverterVariant::ThreeComponent, 3, 9.0},
+      {ConverterVariant::ThreeComponent, -2, 9.0},
+      {ConverterVariant::ThreeComponent, 6, 9.0},
+      {ConverterVariant::ThreeComponent, -6, 9.0},
+      {ConverterVariant::ThreeComponent, -4.75, 14.4},
+      {ConverterVariant::ThreeComponent, 1.25, 14.4},
+      {ConverterVariant::ThreeComponent, 5.5, 20.0},
+      {ConverterVariant::Gradiometer, 0, 9.0},
+      {ConverterVariant::Gradiometer, 1, 9.0},
+      {ConverterVariant::Gradiometer, 2.5, 9.0},
+      {ConverterVariant::Gradiometer, 3, 9.0},
+      {ConverterVariant::Gradiometer, -2, 9.0},
+      {ConverterVariant::Gradiometer, 6, 9.0},
+      {ConverterVariant::Gradiometer, -6, 9.0},
+      {ConverterVariant::Gradiometer, -3.5, 14.4},
+      {ConverterVariant::Gradiometer, 4.25, 14.4},
+      {ConverterVariant::Gradiometer, -0.75, 20.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << (c.variant == ConverterVariant::Gradiometer ? "gradiometer" : "3c") << ", lag "
+                 << c.lag << ", source at " << c.sourceX << " m");
+    SurveySpec spec;
+    spec.variant = c.variant;
+    spec.lag = c.lag;
+    spec.sourceX = c.sourceX;
+    spec.noiseNt = 1;
+    const RunReport report = EstimateOf(spec);
+    ASSERT_TRUE(report.lagEstimated) << report.lagNote;
+    EXPECT_NEAR(*report.lagEstimated, c.lag, 0.25);
+    // Nine neighbouring pairs are judged; those near the source carry the lag.
+    ASSERT_EQ(report.lagPairList.size(), 9u);
+    int used = 0;
+    for (const LagPair& pair : report.lagPairList) {
+      used += pair.used;
+      // A pair is used within a sample of the others' weighted median.
+      if (pair.used)
+        EXPECT_NEAR(pair.lag, c.lag, kLagAgreementSamples + 0.25) << pair.earlierProfile;
+    }
+    EXPECT_EQ(used, report.lagPairs);
+    EXPECT_GE(used, 1);
+  }
+}
+
+// Along-profile metres of the peak of sensor 12's vertical (total) field on one profile as the
+// run places it: the vertex of the parabola through the strongest reading and its neighbours.
+double PeakY(const SurveySpec& spec, int profile, FieldProcessing& processing) {
+  SurveyTable table(CellsPerLine(spec.variant));
+  LogHeader header;
+  EXPECT_EQ(LoadSurveyBytes(SurveyLog(spec, profile), spec.variant, table, header),
+            LoadOutcome::Loaded);
+  processing.Prepare(table, header, "line.csv", LoadCounters{});
+  ArrangeOptions arrange;
+  arrange.processing = &processing;
+  RecordingConsumer enc;
+  processing.ArrangeToEnc(table, header, spec.variant, arrange, enc);
+  const auto frame = EncoderFrameOfLog(header);
+  const int component = spec.variant == ConverterVariant::ThreeComponent ? 2 : 0;
+  std::vector<std::pair<double, double>> along;  // (Y, value) of sensor 12
+  for (const PlacedReading& r : enc.readings)
+    if (r.sensor == kSensorCount - 1)
+      along.emplace_back(static_cast<double>(frame->Y(r.EncoderPosition(), r.sensor)),
+                         r.values[component]);
+  std::sort(along.begin(), along.end());
+  std::size_t top = 1;
+  for (std::size_t i = 1; i + 1 < along.size(); ++i)
+    if (along[i].second > along[top].second) top = i;
+  const auto [y0, v0] = along[top - 1];
+  const auto [y1, v1] = along[top];
+  const auto [y2, v2] = along[top + 1];
+  // Vertex of the parabola through three points.
+  const double d0 = (v1 - v0) / (y1 - y0), d1 = (v2 - v1) / (y2 - y1);
+  const double curvature = (d1 - d0) / (y2 - y0);
+  return (y0 + y1) / 2 - d0 / (2 * curvature);
+}
+
+// A source under the line that sensor 12 of profiles 2 (up) and 3 (back) share: after the
+// estimated lag, the anomaly peaks at the same place on both.
+TEST(LagEstimateSurvey, PeaksOfBothDirectionsLineUp) {
+  for (const ConverterVariant variant :
+       {ConverterVariant::ThreeComponent, ConverterVariant::Gradiometer})
+    for (const double lag : {-6.0, -2.0, 2.5, 3.0, 6.0}) {
+      SCOPED_TRACE(::testing::Message()
+                   << (variant == ConverterVariant::Gradiometer ? "gradiometer" : "3c") << ", lag "
+                   << lag);
+      SurveySpec spec;
+      spec.variant = variant;
+      spec.lag = lag;
+      spec.sourceX = 10.8;
+      ProcessingOptions options;
+      options.lagAuto = true;
+      FieldProcessing processing(options, spec.variant, nullptr);
+      for (int p = 0; p < spec.profiles; ++p) {
+        SurveyTable table(CellsPerLine(spec.variant));
+        LogHeader header;
+        ASSERT_EQ(LoadSurveyBytes(SurveyLog(spec, p), spec.variant, table, header),
+                  LoadOutcome::Loaded);
+        processing.AddToSurvey(table, header);
+      }
+      processing.FinishSurvey();
+      ASSERT_TRUE(processing.RunLag());
+      const double up = PeakY(spec, 2, processing);
+      const double back = PeakY(spec, 3, processing);
+      EXPECT_NEAR(up, back, 0.05);
+      EXPECT_NEAR(up, spec.sourceY, 0.05);
+    }
+}
+
+TEST(LagEstimateSurvey, QuietGroundGivesNoEstimate) {
+  for (const ConverterVariant variant :
+       {ConverterVariant::ThreeComponent, ConverterVariant::Gradiometer}) {
+    SurveySpec spec;
+    spec.variant = variant;
+    spec.lag = 3;
+    spec.sourceNt = 0;
+    const RunReport report = EstimateOf(spec);
+    EXPECT_FALSE(report.lagEstimated) << *report.lagEstimated;
+    EXPECT_NE(report.lagNote.find("no pair carries signal"), std::string::npos) << report.lagNote;
+    ASSERT_EQ(report.lagPairList.size(), 9u);
+    for (const LagPair& pair : report.lagPairList) EXPECT_FALSE(pair.used);
+  }
+}
+
+}  // namespace
+}  // namespace zelvane
