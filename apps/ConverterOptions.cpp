@@ -11,6 +11,7 @@
 
 #include "ConverterExitStatus.h"
 #include "SettingsFileFormat.h"
+#include "mapping/CoverageMap.h"
 #include "mapping/GridError.h"
 #include "mapping/GridOptions.h"
 #if ZELVANE_HAVE_GEO
@@ -51,7 +52,8 @@ const char kSynopsis[] =
     "      written into DIR (default: the current directory).\n"
     "  Both forms also take [--config FILE] [--quiet] [--verbose] [--sync], the processing\n"
     "  options, the map options [--preview DIR] [--cell M] [--blank M] [--crs utm|EPSG:N]\n"
-    "  and the GIS options [--grid DIR] [--gpkg FILE.gpkg] [--utm] [--enc-origin E,N,AZ].\n";
+    "  [--coverage-tol M] and the GIS options [--grid DIR] [--gpkg FILE.gpkg] [--utm]\n"
+    "  [--enc-origin E,N,AZ].\n";
 
 const char kFooter[] =
     "Settings file: --config FILE reads the same options, one per line without the leading\n"
@@ -131,6 +133,7 @@ struct OptionValues {
   std::string cell;  // read as text: decimal numbers only (ParseGridCell)
   std::string blank;
   std::string crs = "utm";
+  std::string coverageTol;  // read as text: decimal numbers only (ParseCoverageTolerance)
   std::string gridDir;
   std::string gpkgPath;
   bool utm = false;
@@ -156,6 +159,7 @@ struct ConverterParser {
   CLI::Option* cell = nullptr;
   CLI::Option* blank = nullptr;
   CLI::Option* crs = nullptr;
+  CLI::Option* coverageTol = nullptr;
   CLI::Option* grid = nullptr;
   CLI::Option* gpkg = nullptr;
   CLI::Option* utm = nullptr;
@@ -266,6 +270,11 @@ struct ConverterParser {
                          "projected CRS of the maps (default utm: the first log's zone)")
               ->option_text("utm|EPSG:N")
               ->group(kMaps);
+    coverageTol = app.add_option("--coverage-tol", values.coverageTol,
+                                 "coverage check: ground within M of a reading is covered "
+                                 "(default: the sensor spacing)")
+                      ->option_text("M")
+                      ->group(kMaps);
 
     grid = app.add_option("--grid", values.gridDir,
                           "a GeoTIFF grid per table (and per combined table) into DIR")
@@ -401,6 +410,16 @@ std::optional<std::string> CheckMapOptions(ConverterArguments& args,
     if (parser.blank->count() > 0) args.blankM = ParseBlankingDistance(parser.values.blank);
   } catch (const GridOptionError& e) {
     return "--blank: " + std::string(e.what());
+  }
+#if !ZELVANE_HAVE_GEO
+  if (parser.coverageTol->count() > 0)
+    return std::string("--coverage-tol is not available in this build");
+#endif
+  try {
+    if (parser.coverageTol->count() > 0)
+      args.coverageTolM = ParseCoverageTolerance(parser.values.coverageTol);
+  } catch (const GridOptionError& e) {
+    return "--coverage-tol: " + std::string(e.what());
   }
 #if ZELVANE_HAVE_GEO
   if (parser.crs->count() > 0) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "mapping/CoverageMap.h"
+#include "mapping/GridError.h"
 
 namespace zelvane {
 namespace {
@@ -124,7 +125,9 @@ TEST(Coverage, NoGapInventedWhereTheTracksWander) {
   // within 0.7 m, less than twice the tolerance, so the ground stays covered.
   std::vector<std::optional<Pass>> passes = FullSurvey(6);
   for (std::size_t p = 0; p < passes.size(); ++p)
-    passes[p]->shift = [p](double y) { return 0.2 * std::sin(0.7 * y + 1.3 * static_cast<double>(p)); };
+    passes[p]->shift = [p](double y) {
+      return 0.2 * std::sin(0.7 * y + 1.3 * static_cast<double>(p));
+    };
   const CoverageResult result = Survey(passes).Compute();
   EXPECT_TRUE(result.gaps.empty());
 }
@@ -140,6 +143,32 @@ TEST(Coverage, NoGapInventedWhereTheCartStood) {
   const CoverageResult result = map.Compute();
   EXPECT_TRUE(result.gaps.empty());
   EXPECT_DOUBLE_EQ(result.percent, 100.0);
+}
+
+TEST(Coverage, NoGapInventedAtRaggedEnds) {
+  // The passes end 0.8 m apart in turn (20.0, 19.2, 20.0, ...), and one sensor of every pass
+  // reads 0.4 m less far: the outline closes over the shallow bays at the survey's end, which
+  // are not ground left out.
+  std::vector<std::optional<Pass>> passes = FullSurvey(8);
+  for (std::size_t p = 1; p < passes.size(); p += 2) passes[p]->lengthM = 19.2;
+  CoverageMap map = Survey(passes);
+  for (std::size_t p = 0; p < passes.size(); ++p)
+    for (double y = passes[p]->lengthM + kStep; y <= passes[p]->lengthM + 0.4 + 1e-9; y += kStep)
+      map.Add(static_cast<double>(p) * kPassWidth + 6 * kSpacing, y);
+  const CoverageResult result = map.Compute();
+  EXPECT_TRUE(result.gaps.empty());
+  EXPECT_LT(result.percent, 100.0);
+}
+
+TEST(Coverage, PassStoppedShortOfTheEndIsAGap) {
+  // Pass 3 of 7 stops 3 m before the others: a bay 3.3 m wide reaching 3 m in, its widest
+  // circle 1.65 m (more than three tolerances) inside.
+  std::vector<std::optional<Pass>> passes = FullSurvey(7);
+  passes[3]->lengthM = 17.0;
+  const CoverageResult result = Survey(passes).Compute();
+  ASSERT_EQ(result.gaps.size(), 1u);
+  EXPECT_NEAR(result.gaps[0].widthM, 3.0, 0.35);
+  EXPECT_GT(result.gaps[0].widest.yM, 17.3);
 }
 
 TEST(Coverage, DeletedPassIsOneGapAsWideAsTheStripLeft) {
@@ -233,7 +262,8 @@ TEST(Coverage, StripNarrowerThanTheToleranceIsNotListed) {
   CoverageMap map(settings);
   for (int p = 0; p < 4; ++p)
     for (int step = 0; step * kStep <= kLength + 1e-9; ++step)
-      for (int k = 0; k < 12; ++k) map.Add(p * (kPassWidth + 0.8) + (k + 1) * kSpacing, step * kStep);
+      for (int k = 0; k < 12; ++k)
+        map.Add(p * (kPassWidth + 0.8) + (k + 1) * kSpacing, step * kStep);
   const CoverageResult result = map.Compute();
   EXPECT_TRUE(result.gaps.empty());
   // Three strips 0.5 m wide, 20.6 m long, not covered.
@@ -302,6 +332,36 @@ TEST(Coverage, RefusesSettingsThatAreNotPositive) {
     s.outlineRadiusM = bad;
     EXPECT_THROW(CoverageMap{s}, std::invalid_argument);
   }
+}
+
+TEST(CoverageText, ToleranceTextsAndTheSummaryLine) {
+  EXPECT_DOUBLE_EQ(ParseCoverageTolerance("0.3"), 0.3);
+  EXPECT_DOUBLE_EQ(ParseCoverageTolerance("2"), 2.0);
+  for (const char* bad : {"0", "-0.5", "0x1p-2", "inf", "nan", "", "0,3", "1 m"})
+    EXPECT_THROW(ParseCoverageTolerance(bad), GridOptionError) << bad;
+
+  CoverageResult complete;
+  complete.percent = 100;
+  CoverageResult oneGap;
+  oneGap.percent = 87.06;
+  oneGap.gaps.resize(1);
+  oneGap.gaps[0].widthM = 3.3;
+  CoverageResult twoGaps = oneGap;
+  twoGaps.percent = 97.449;
+  twoGaps.gaps.resize(2);
+  twoGaps.gaps[1].widthM = 1.2;
+  const struct {
+    const CoverageResult* gps;
+    const CoverageResult* enc;
+    const char* text;
+  } cases[] = {
+      {&twoGaps, &oneGap,
+       "coverage: GPS 97.4 % (2 gaps, widest 3.3 m), encoder 87.1 % (1 gap 3.3 m wide)"},
+      {nullptr, &complete, "coverage: encoder 100.0 % (no gap)"},
+      {&complete, nullptr, "coverage: GPS 100.0 % (no gap)"},
+      {nullptr, nullptr, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CoverageSummaryText(c.gps, c.enc), c.text);
 }
 
 }  // namespace

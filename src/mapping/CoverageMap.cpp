@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <stdexcept>
 #include <utility>
+
+#include "mapping/GridError.h"
+#include "survey/NumberParsing.h"
 
 namespace zelvane {
 
@@ -14,6 +18,8 @@ namespace {
 constexpr float kFar = std::numeric_limits<float>::infinity();
 // Tiles the bits may hold before their cell is doubled while the readings stream.
 constexpr std::size_t kMaxTiles = 2 * kCoverageCellBudget / 4096;
+// How far, in tolerances, a bay open to the outside must reach into the survey to be a gap.
+constexpr double kBayDepthTolerances = 3;
 
 bool Positive(double value) { return std::isfinite(value) && value > 0; }
 
@@ -27,12 +33,13 @@ void DistanceAlong(const float* f, float* out, std::size_t n, std::size_t stride
   for (std::size_t qi = 0; qi < n; ++qi) {
     if (!std::isfinite(column[qi])) continue;
     const auto q = static_cast<std::ptrdiff_t>(qi);
-    const double fq = static_cast<double>(column[qi]) + static_cast<double>(q) * static_cast<double>(q);
+    const double fq =
+        static_cast<double>(column[qi]) + static_cast<double>(q) * static_cast<double>(q);
     double s = -std::numeric_limits<double>::infinity();
     while (k >= 0) {
       const std::ptrdiff_t p = v[static_cast<std::size_t>(k)];
-      const double fp =
-          static_cast<double>(column[static_cast<std::size_t>(p)]) + static_cast<double>(p) * static_cast<double>(p);
+      const double fp = static_cast<double>(column[static_cast<std::size_t>(p)]) +
+                        static_cast<double>(p) * static_cast<double>(p);
       s = (fq - fp) / (2.0 * static_cast<double>(q - p));
       if (s > z[static_cast<std::size_t>(k)]) break;
       --k;
@@ -263,7 +270,7 @@ void CoverageMap::Coarsen(int factor) {
         const std::int64_t cx = (tx * 64 + c) / factor - ((tx * 64 + c) % factor < 0 ? 1 : 0);
         const std::int64_t cy = (ty * 64 + r) / factor - ((ty * 64 + r) % factor < 0 ? 1 : 0);
         coarse[KeyOf(cx >> 6, cy >> 6)][static_cast<std::size_t>(cy & 63)] |= std::uint64_t{1}
-                                                                             << (cx & 63);
+                                                                              << (cx & 63);
       }
     }
   }
@@ -283,8 +290,7 @@ CoverageResult CoverageMap::Compute() const {
   std::int64_t minTy = minTx, maxTy = -minTx;
   for (const auto& entry : tiles_) {
     const auto tx = static_cast<std::int64_t>(static_cast<std::int32_t>(entry.first >> 32));
-    const auto ty =
-        static_cast<std::int64_t>(static_cast<std::int32_t>(entry.first & 0xffffffffu));
+    const auto ty = static_cast<std::int64_t>(static_cast<std::int32_t>(entry.first & 0xffffffffu));
     minTx = std::min(minTx, tx);
     maxTx = std::max(maxTx, tx);
     minTy = std::min(minTy, ty);
@@ -353,12 +359,17 @@ CoverageResult CoverageMap::Compute() const {
   if (outlineCells == coveredCells) return result;
 
   // The widest circle in a gap: the distance from its cells to the nearest cell outside it.
-  std::vector<std::uint8_t> notGap(cells);
-  for (std::size_t i = 0; i < cells; ++i) notGap[i] = a[i] != 2;
-  d = SquaredDistanceTransform(notGap, frame.columns, frame.rows);
-  notGap = {};
+  // How far a gap reaches into the survey: the distance from its cells to the outline's outside.
+  std::vector<std::uint8_t> mask(cells);
+  for (std::size_t i = 0; i < cells; ++i) mask[i] = a[i] != 2;
+  d = SquaredDistanceTransform(mask, frame.columns, frame.rows);
+  for (std::size_t i = 0; i < cells; ++i) mask[i] = a[i] == 0;
+  const std::vector<float> fromOutside = SquaredDistanceTransform(mask, frame.columns, frame.rows);
+  mask = {};
   const double minWidth = settings_.minGapWidthM.value_or(settings_.toleranceM - 1.5 * cellM_);
-  const auto cornerX = [&](std::int64_t c) { return static_cast<double>(frame.column0 + c) * cellM_; };
+  const auto cornerX = [&](std::int64_t c) {
+    return static_cast<double>(frame.column0 + c) * cellM_;
+  };
   const auto cornerY = [&](std::int64_t r) { return static_cast<double>(frame.row0 + r) * cellM_; };
   std::vector<std::size_t> piece;
   std::vector<std::size_t> stack;
@@ -369,19 +380,24 @@ CoverageResult CoverageMap::Compute() const {
     stack.assign(1, start);
     a[start] = 3;
     float widest2 = 0;
+    float deepest2 = 0;
+    std::size_t mouthEdges = 0;  // cell edges the gap shares with the outline's outside
     std::size_t widestCell = start;
     while (!stack.empty()) {
       const std::size_t i = stack.back();
       stack.pop_back();
       piece.push_back(i);
-      if (d[i] > widest2) {
+      // Of the widest cells, the one deepest inside the outline.
+      if (d[i] > widest2 || (d[i] == widest2 && fromOutside[i] > fromOutside[widestCell])) {
         widest2 = d[i];
         widestCell = i;
       }
+      deepest2 = std::max(deepest2, fromOutside[i]);
       const std::size_t c = i % W;
       // The margin keeps every gap off the raster's edge.
       for (std::size_t n : {i - 1, i + 1, i - W, i + W}) {
         if (n >= cells || (n == i - 1 && c == 0) || (n == i + 1 && c + 1 == W)) continue;
+        mouthEdges += a[n] == 0;
         if (a[n] == 2) {
           a[n] = 3;
           stack.push_back(n);
@@ -391,7 +407,17 @@ CoverageResult CoverageMap::Compute() const {
     // The middle cell of a strip n cells across lies d cells from the ground around it, where
     // n = 2d - 1 when n is odd and 2d when it is even: half a cell between the two.
     const double width = (2.0 * std::sqrt(static_cast<double>(widest2)) - 0.5) * cellM_;
-    if (width + 1e-9 >= minWidth) {
+    // A bay of the outline reaching in less than a third as far as its mouth is long (edges of
+    // cells: a strip open at both ends has two mouths), or whose widest circle lies less than
+    // kBayDepthTolerances tolerances inside, is the survey's ragged edge (passes ending a
+    // little apart), not ground left out.
+    const double depth = (std::sqrt(static_cast<double>(deepest2)) - 0.5) * cellM_;
+    const double widestDepth =
+        (std::sqrt(static_cast<double>(fromOutside[widestCell])) - 0.5) * cellM_;
+    const double mouth = static_cast<double>(mouthEdges) * cellM_;
+    const bool bay = mouthEdges > 0 && (depth < mouth / 3 ||
+                                        widestDepth < kBayDepthTolerances * settings_.toleranceM);
+    if (width + 1e-9 >= minWidth && !bay) {
       CoverageGap gap;
       gap.areaM2 = static_cast<double>(piece.size()) * cellArea;
       gap.widthM = width;
@@ -416,6 +442,35 @@ CoverageResult CoverageMap::Compute() const {
   std::stable_sort(result.gaps.begin(), result.gaps.end(),
                    [](const CoverageGap& x, const CoverageGap& y) { return x.widthM > y.widthM; });
   return result;
+}
+
+double ParseCoverageTolerance(std::string_view text) {
+  const std::optional<double> metres = TryParseNumber(text);
+  if (!metres || !Positive(*metres))
+    throw GridOptionError("coverage tolerance must be a positive number of metres, not " +
+                          std::string(text));
+  return *metres;
+}
+
+std::string CoverageSummaryText(const CoverageResult* gps, const CoverageResult* enc) {
+  std::string text;
+  for (const auto& [name, result] : {std::pair{"GPS", gps}, std::pair{"encoder", enc}}) {
+    if (result == nullptr) continue;
+    text += text.empty() ? "coverage: " : ", ";
+    char percent[32];
+    std::snprintf(percent, sizeof percent, "%.1f %%", result->percent);
+    text += std::string(name) + " " + percent + " (";
+    const std::size_t gaps = result->gaps.size();
+    if (gaps == 0) {
+      text += "no gap)";
+      continue;
+    }
+    char widest[32];
+    std::snprintf(widest, sizeof widest, "%.1f m", result->gaps.front().widthM);
+    text += gaps == 1 ? std::string("1 gap ") + widest + " wide)"
+                      : std::to_string(gaps) + " gaps, widest " + widest + ")";
+  }
+  return text;
 }
 
 }  // namespace zelvane

@@ -14,8 +14,11 @@
 //   width (the diameter of the widest circle inside it) and its polygon traced along the cells'
 //   edges, holes included (covered islands inside it).
 //
-// Gaps narrower than the reporting width (about the tolerance) are left out of the list; their
-// ground still counts as not covered in the percentage.
+// Gaps narrower than the reporting width (about the tolerance) are left out of the list, and so
+// are the bays of the outline that reach into the survey less than a third as far as their
+// mouth on the outside is long, or whose widest circle lies less than three tolerances inside (the
+// ragged ends of passes that stop a little apart); their ground still counts as not covered in the
+// percentage.
 
 #include <array>
 #include <cstddef>
@@ -23,6 +26,8 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -54,16 +59,16 @@ using CoverageRing = std::vector<MetricPoint>;
 struct CoverageGap {
   // The outer ring counter-clockwise (X east, Y north), then the holes clockwise.
   std::vector<CoverageRing> rings;
-  double areaM2 = 0;  // the ground not covered (holes excluded)
-  double widthM = 0;  // the diameter of the widest circle inside the gap
+  double areaM2 = 0;   // the ground not covered (holes excluded)
+  double widthM = 0;   // the diameter of the widest circle inside the gap
   MetricPoint widest;  // the centre of that circle
 };
 
 struct CoverageResult {
-  double cellM = 0;       // the raster's cell side the figures were worked out on
-  double toleranceM = 0;  // as set
-  double outlineM2 = 0;   // the area inside the survey's outline
-  double coveredM2 = 0;   // the covered part of it
+  double cellM = 0;        // the raster's cell side the figures were worked out on
+  double toleranceM = 0;   // as set
+  double outlineM2 = 0;    // the area inside the survey's outline
+  double coveredM2 = 0;    // the covered part of it
   double uncoveredM2 = 0;  // the rest, listed gaps or not
   // coveredM2 over outlineM2, 0..100; 0 with no reading.
   double percent = 0;
@@ -103,6 +108,14 @@ class CoverageMap {
 std::optional<double> MedianLateralSpacing(std::span<const double> lateralOffsetsM);
 // The width the sensors sweep: the spread of the lateral offsets plus the median spacing.
 double SwathWidth(std::span<const double> lateralOffsetsM);
+
+// The text of --coverage-tol: a decimal number of metres (as survey/NumberParsing reads one),
+// finite and positive; GridOptionError otherwise, with the text as given.
+double ParseCoverageTolerance(std::string_view text);
+
+// "coverage: GPS 97.4 % (2 gaps, widest 3.3 m), encoder 98.1 % (1 gap 3.3 m wide)": the line
+// a run ends with, for the modes that have a coverage (null: left out); empty with neither.
+std::string CoverageSummaryText(const CoverageResult* gps, const CoverageResult* enc);
 
 // The squared Euclidean distance transform of a raster, in cells squared: for every cell of the
 // columns x rows raster (row-major), the squared distance from its centre to the nearest

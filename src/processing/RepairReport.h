@@ -75,6 +75,22 @@ struct LogReport {
   std::vector<std::string> warnings;
 };
 
+// The coverage check of a run's readings in one mode (a folder run's combined tables).
+struct CoverageGapReport {
+  double areaM2 = 0;
+  double widthM = 0;      // the diameter of the widest circle inside the gap
+  double xM = 0, yM = 0;  // its centre, metres of the mode's frame
+};
+struct CoverageReport {
+  std::string mode;   // "gps" or "enc"
+  std::string frame;  // the frame of the metres: "EPSG:32637", "encoder frame"
+  double toleranceM = 0;
+  double percent = 0;  // of the area inside the survey's outline
+  double outlineM2 = 0;
+  double coveredM2 = 0;
+  std::vector<CoverageGapReport> gaps;  // the widest first
+};
+
 struct RunReport {
   ProcessingOptions options;
   GeolocationOptions geolocation;      // which GPS placement the tables and the maps followed
@@ -84,6 +100,7 @@ struct RunReport {
   int lagPairs = 0;
   std::string lagNote;
   std::vector<LogReport> logs;
+  std::vector<CoverageReport> coverage;  // none: the run did not check it
 };
 
 // Mean of the odd passes minus the mean of the even passes, per sensor and component; none
