@@ -23,7 +23,9 @@ class CoverageCheck {
   explicit CoverageCheck(const ConverterArguments& args);
 
   // Before each log is arranged; the table must stay while it is.
-  void LogLoaded(const SurveyTable& table, const LogHeader& header) { run_.LogLoaded(table, header); }
+  void LogLoaded(const SurveyTable& table, const LogHeader& header) {
+    run_.LogLoaded(table, header);
+  }
   // The consumer of one mode for the log last loaded; null before the first log.
   PlacementConsumer* Consumer(ArrangeMode mode);
 

@@ -118,6 +118,16 @@ void TellCoverage([[maybe_unused]] const Coverage* coverage,
 #endif
 }
 
+// The gaps of the coverage check into the GeoPackage, before it is put in place.
+void AddCoverageGaps([[maybe_unused]] const Coverage* coverage, [[maybe_unused]] Gis* gis) {
+#if ZELVANE_HAVE_EXPORT
+  if (coverage == nullptr || gis == nullptr) return;
+  for (ArrangeMode mode : {ArrangeMode::Gps, ArrangeMode::Enc})
+    if (const std::optional<CoverageResult>& result = coverage->Result(mode))
+      gis->AddCoverageGaps(mode, *result, coverage->GpsEpsg());
+#endif
+}
+
 #if ZELVANE_HAVE_GEO
 // The grids a run feeds: those of the pictures, which GeoTIFFs share, or the GeoTIFFs' own.
 SurveyGridRun* GridsOf([[maybe_unused]] Previews* previews, [[maybe_unused]] Gis* gis) {
@@ -241,6 +251,7 @@ int ConvertLogs(const Arguments& args) {
   }
   FinishCoverage(coverage.get(), processing.get());
 #if ZELVANE_HAVE_EXPORT
+  AddCoverageGaps(coverage.get(), gis.get());
   if (gis != nullptr) gis->CommitGeoPackage();
 #endif
   FinishProcessing(processing.get(), args);
@@ -371,6 +382,7 @@ int ConvertFolder(const Arguments& args) {
   if (gis != nullptr) {
     gis->CommitProjectedFiles();
     if (gis->WriteGrids(base, std::cerr) != kExitOk) status = kExitWriteFailed;
+    AddCoverageGaps(coverage.get(), gis.get());
     gis->CommitGeoPackage();
   }
 #endif
