@@ -372,6 +372,10 @@ int ConvertFolder(const Arguments& args) {
   FinishProcessing(processing.get(), args);
   int status = kExitOk;
 #if ZELVANE_HAVE_RENDER
+  if (previews != nullptr && coverage != nullptr)
+    for (ArrangeMode mode : {ArrangeMode::Gps, ArrangeMode::Enc})
+      if (const std::optional<CoverageResult>& result = coverage->Result(mode))
+        previews->SetCoverageGaps(mode, *result);
   if (previews != nullptr) {
     // The combined name without its ".txt" is the title of the combined maps.
     const std::string title = base.size() > 4 ? base.substr(0, base.size() - 4) : base;
