@@ -48,6 +48,7 @@ void CoverageCheck::AddTo(RunReport& report) const {
     entry.mode = mode == ArrangeMode::Gps ? "gps" : "enc";
     entry.frame = FrameName(mode);
     entry.toleranceM = result->toleranceM;
+    entry.cellM = result->cellM;
     entry.percent = result->percent;
     entry.outlineM2 = result->outlineM2;
     entry.coveredM2 = result->coveredM2;

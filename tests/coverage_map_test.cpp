@@ -309,17 +309,23 @@ TEST(Coverage, NoReadingNoCoverage) {
 
 TEST(Coverage, LargeSurveyIsComputedOnACoarserCell) {
   // 30 passes of 600 m: 108 x 600 m at 0.075 m would pass the raster's budget; the cell
-  // doubles until it fits, and the deleted pass is still found.
-  CoverageMap map(Settings());
-  for (int p = 0; p < 30; ++p) {
-    if (p == 14) continue;
-    for (int step = 0; step * kStep <= 600.0; ++step)
-      for (int k = 0; k < 12; ++k) map.Add(p * kPassWidth + (k + 1) * kSpacing, step * kStep);
+  // doubles until it fits, and the deleted pass is still found: across the frame's origin
+  // too (negative cell indices). Pass 14 from 50.7 to 54.0 m, less 300 m.
+  for (const double shiftM : {0.0, -300.0}) {
+    SCOPED_TRACE(shiftM);
+    CoverageMap map(Settings());
+    for (int p = 0; p < 30; ++p) {
+      if (p == 14) continue;
+      for (int step = 0; step * kStep <= 600.0; ++step)
+        for (int k = 0; k < 12; ++k)
+          map.Add(p * kPassWidth + (k + 1) * kSpacing + shiftM, step * kStep + shiftM);
+    }
+    const CoverageResult result = map.Compute();
+    EXPECT_DOUBLE_EQ(result.cellM, 0.15);
+    ASSERT_EQ(result.gaps.size(), 1u);
+    EXPECT_NEAR(result.gaps[0].widthM, 3.3, 2 * result.cellM);
+    EXPECT_NEAR(result.gaps[0].widest.xM, 52.35 + shiftM, 0.2);
   }
-  const CoverageResult result = map.Compute();
-  EXPECT_GT(result.cellM, 0.075);
-  ASSERT_EQ(result.gaps.size(), 1u);
-  EXPECT_NEAR(result.gaps[0].widthM, 3.3, 2 * result.cellM);
 }
 
 TEST(Coverage, RefusesSettingsThatAreNotPositive) {

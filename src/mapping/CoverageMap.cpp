@@ -174,16 +174,20 @@ double SignedArea(const CoverageRing& ring) {
 
 std::vector<float> SquaredDistanceTransform(const std::vector<std::uint8_t>& source,
                                             std::size_t columns, std::size_t rows) {
+  // Along the columns the sources are points: the distance to the nearest one in the column,
+  // in two sweeps over whole rows; then the lower envelope of parabolas along each row.
   std::vector<float> d(source.size());
-  for (std::size_t i = 0; i < source.size(); ++i) d[i] = source[i] ? 0.0f : kFar;
-  const std::size_t longest = std::max(columns, rows);
-  std::vector<std::ptrdiff_t> v(longest);
-  std::vector<double> z(longest + 1);
-  std::vector<float> line(longest);
-  for (std::size_t c = 0; c < columns; ++c)
-    DistanceAlong(d.data() + c, d.data() + c, rows, columns, v, z, line);
+  const std::size_t W = columns;
+  for (std::size_t c = 0; c < W && c < d.size(); ++c) d[c] = source[c] ? 0.0f : kFar;
+  for (std::size_t i = W; i < d.size(); ++i) d[i] = source[i] ? 0.0f : d[i - W] + 1.0f;
+  for (std::size_t r = rows; r-- > 1;)
+    for (std::size_t i = (r - 1) * W; i < r * W; ++i) d[i] = std::min(d[i], d[i + W] + 1.0f);
+  for (float& v : d) v *= v;
+  std::vector<std::ptrdiff_t> v(columns);
+  std::vector<double> z(columns + 1);
+  std::vector<float> line(columns);
   for (std::size_t r = 0; r < rows; ++r)
-    DistanceAlong(d.data() + r * columns, d.data() + r * columns, columns, 1, v, z, line);
+    DistanceAlong(d.data() + r * W, d.data() + r * W, columns, 1, v, z, line);
   return d;
 }
 
@@ -221,6 +225,7 @@ CoverageMap::CoverageMap(const CoverageSettings& settings) : settings_(settings)
   if (settings_.cellM && !Positive(*settings_.cellM))
     throw std::invalid_argument("coverage cell must be a positive number of metres");
   cellM_ = settings_.cellM.value_or(settings_.toleranceM / kCoverageCellsPerTolerance);
+  perCell_ = 1 / cellM_;
 }
 
 void CoverageMap::Clear() {
@@ -228,6 +233,7 @@ void CoverageMap::Clear() {
   lastTile_ = nullptr;
   readings_ = 0;
   cellM_ = settings_.cellM.value_or(settings_.toleranceM / kCoverageCellsPerTolerance);
+  perCell_ = 1 / cellM_;
 }
 
 std::uint64_t CoverageMap::KeyOf(std::int64_t tileX, std::int64_t tileY) {
@@ -236,8 +242,8 @@ std::uint64_t CoverageMap::KeyOf(std::int64_t tileX, std::int64_t tileY) {
 }
 
 void CoverageMap::Add(double xM, double yM) {
-  const double fx = std::floor(xM / cellM_);
-  const double fy = std::floor(yM / cellM_);
+  const double fx = std::floor(xM * perCell_);
+  const double fy = std::floor(yM * perCell_);
   // Tile indices must fit 32 bits: 2^37 cells either way of the origin.
   constexpr double kReach = 0x1.0p37;
   if (!(std::abs(fx) < kReach && std::abs(fy) < kReach)) return;
@@ -246,7 +252,7 @@ void CoverageMap::Add(double xM, double yM) {
   const std::uint64_t key = KeyOf(cx >> 6, cy >> 6);
   if (lastTile_ == nullptr || key != lastKey_) {
     if (tiles_.size() >= kMaxTiles && tiles_.find(key) == tiles_.end()) {
-      Coarsen(2);
+      Coarsen();
       Add(xM, yM);
       return;
     }
@@ -257,26 +263,38 @@ void CoverageMap::Add(double xM, double yM) {
   ++readings_;
 }
 
-void CoverageMap::Coarsen(int factor) {
+namespace {
+
+// Bits 2i and 2i + 1 of `bits` or-ed into bit i of the result (32 bits).
+std::uint64_t PairsOred(std::uint64_t bits) {
+  std::uint64_t x = (bits | (bits >> 1)) & 0x5555555555555555u;
+  x = (x | (x >> 1)) & 0x3333333333333333u;
+  x = (x | (x >> 2)) & 0x0F0F0F0F0F0F0F0Fu;
+  x = (x | (x >> 4)) & 0x00FF00FF00FF00FFu;
+  x = (x | (x >> 8)) & 0x0000FFFF0000FFFFu;
+  return (x | (x >> 16)) & 0x00000000FFFFFFFFu;
+}
+
+}  // namespace
+
+void CoverageMap::Coarsen() {
+  // Each tile becomes a quarter of the tile of half its indices (rounded down): its rows two
+  // by two, its columns two by two.
   std::unordered_map<std::uint64_t, Tile> coarse;
+  coarse.reserve(tiles_.size() / 2 + 1);
   for (const auto& [key, tile] : tiles_) {
     const auto tx = static_cast<std::int64_t>(static_cast<std::int32_t>(key >> 32));
     const auto ty = static_cast<std::int64_t>(static_cast<std::int32_t>(key & 0xffffffffu));
-    for (std::int64_t r = 0; r < 64; ++r) {
-      std::uint64_t bits = tile[static_cast<std::size_t>(r)];
-      while (bits != 0) {
-        const int c = std::countr_zero(bits);
-        bits &= bits - 1;
-        const std::int64_t cx = (tx * 64 + c) / factor - ((tx * 64 + c) % factor < 0 ? 1 : 0);
-        const std::int64_t cy = (ty * 64 + r) / factor - ((ty * 64 + r) % factor < 0 ? 1 : 0);
-        coarse[KeyOf(cx >> 6, cy >> 6)][static_cast<std::size_t>(cy & 63)] |= std::uint64_t{1}
-                                                                              << (cx & 63);
-      }
-    }
+    Tile& target = coarse[KeyOf(tx >> 1, ty >> 1)];
+    const int shift = (tx & 1) ? 32 : 0;
+    const std::size_t row0 = (ty & 1) ? 32 : 0;
+    for (std::size_t r = 0; r < 64; r += 2)
+      target[row0 + r / 2] |= PairsOred(tile[r] | tile[r + 1]) << shift;
   }
   tiles_ = std::move(coarse);
   lastTile_ = nullptr;
-  cellM_ *= factor;
+  cellM_ *= 2;
+  perCell_ = 1 / cellM_;
 }
 
 CoverageResult CoverageMap::Compute() const {
@@ -306,7 +324,7 @@ CoverageResult CoverageMap::Compute() const {
   const double rows = static_cast<double>((maxTy - minTy + 1) * 64 + 2 * margin);
   if (columns * rows > static_cast<double>(kCoverageCellBudget)) {
     CoverageMap coarse(*this);
-    coarse.Coarsen(2);
+    coarse.Coarsen();
     return coarse.Compute();
   }
   frame.columns = static_cast<std::size_t>(columns);

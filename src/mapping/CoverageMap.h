@@ -93,10 +93,12 @@ class CoverageMap {
  private:
   using Tile = std::array<std::uint64_t, 64>;  // 64 x 64 cells, one row a word
   static std::uint64_t KeyOf(std::int64_t tileX, std::int64_t tileY);
-  void Coarsen(int factor);
+  // Doubles the cell, a marked cell marking the one it falls in.
+  void Coarsen();
 
   CoverageSettings settings_;
   double cellM_;
+  double perCell_;  // 1 / cellM_
   std::unordered_map<std::uint64_t, Tile> tiles_;
   std::uint64_t lastKey_ = 0;
   Tile* lastTile_ = nullptr;

@@ -240,9 +240,13 @@ json ReportJson(const RunReport& report, int components) {
       for (const CoverageGapReport& gap : mode.gaps)
         gaps.push_back(
             {{"area_m2", gap.areaM2}, {"width_m", gap.widthM}, {"centre", {gap.xM, gap.yM}}});
-      coverage[mode.mode] = {{"frame", mode.frame},          {"tolerance_m", mode.toleranceM},
-                             {"percent", mode.percent},      {"outline_m2", mode.outlineM2},
-                             {"covered_m2", mode.coveredM2}, {"gaps", gaps}};
+      coverage[mode.mode] = {{"frame", mode.frame},
+                             {"tolerance_m", mode.toleranceM},
+                             {"cell_m", mode.cellM},
+                             {"percent", mode.percent},
+                             {"outline_m2", mode.outlineM2},
+                             {"covered_m2", mode.coveredM2},
+                             {"gaps", gaps}};
     }
     j["coverage"] = coverage;
   }

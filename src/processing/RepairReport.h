@@ -85,6 +85,7 @@ struct CoverageReport {
   std::string mode;   // "gps" or "enc"
   std::string frame;  // the frame of the metres: "EPSG:32637", "encoder frame"
   double toleranceM = 0;
+  double cellM = 0;    // the raster's cell the figures were worked out on
   double percent = 0;  // of the area inside the survey's outline
   double outlineM2 = 0;
   double coveredM2 = 0;
