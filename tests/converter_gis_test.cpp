@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <ogrsf_frmts.h>
 
+#include <nlohmann/json.hpp>
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -483,6 +485,58 @@ TEST(ConverterGis, CoverageGapsLayerHoldsADeletedPass) {
     EXPECT_NE(ReadFile(dir / "stderr.txt").find(c.deleted ? "(1 gap 3.3 m wide)" : "encoder 9"),
               std::string::npos)
         << ReadFile(dir / "stderr.txt");
+  }
+}
+
+// The report's coverage section: per mode the tolerance, the percentage of the outline covered
+// and every gap, here the deleted fourth pass's strip (3.3 m wide, about 60 m long).
+TEST(ConverterGis, ReportListsTheCoverageOfEachMode) {
+  TempDir dir;
+  GenerateSurvey(dir / "survey");
+  fs::remove(dir.Path() / "survey" / "line_03.csv");
+  ASSERT_EQ(Convert({"--variant", "3c", "--folder", dir / "survey", "--combined", "day",
+                     "--output-dir", dir / "out", "--report", dir / "report.json"},
+                    dir),
+            0)
+      << ReadFile(dir / "stderr.txt");
+  // Without --coverage-tol nor --verbose the run stays silent.
+  EXPECT_EQ(ReadFile(dir / "stderr.txt"), "");
+  const nlohmann::json report = nlohmann::json::parse(ReadFile(dir / "report.json"));
+  ASSERT_TRUE(report.contains("coverage"));
+  for (const char* mode : {"gps", "enc"}) {
+    SCOPED_TRACE(mode);
+    const nlohmann::json& coverage = report["coverage"][mode];
+    // The default tolerance: the cart's sensors 0.3 m apart.
+    EXPECT_NEAR(coverage["tolerance_m"].get<double>(), 0.3, 1e-12);
+    EXPECT_EQ(coverage["frame"], std::string(mode) == "gps" ? "EPSG:32637" : "encoder frame");
+    ASSERT_EQ(coverage["gaps"].size(), 1u);
+    const double gapM2 = coverage["gaps"][0]["area_m2"].get<double>();
+    EXPECT_NEAR(coverage["gaps"][0]["width_m"].get<double>(), 3.3, 0.15);
+    EXPECT_NEAR(gapM2, 3.3 * 60, 0.05 * 3.3 * 60);
+    // 10 passes of 3.6 m side by side and the strip: the gap is a tenth of the outline.
+    const double outlineM2 = coverage["outline_m2"].get<double>();
+    EXPECT_NEAR(coverage["percent"].get<double>(),
+                100.0 * coverage["covered_m2"].get<double>() / outlineM2, 1e-9);
+    EXPECT_NEAR(coverage["percent"].get<double>(), 100.0 * (1 - gapM2 / outlineM2), 1.0);
+    EXPECT_NEAR(outlineM2, 11 * 3.6 * 60.6, 0.03 * 11 * 3.6 * 60.6);
+  }
+}
+
+TEST(ConverterGis, CoverageToleranceMustBeAPositiveNumber) {
+  TempDir dir;
+  for (const char* bad : {"0", "-1", "0x1p-1", "nan", "1,5"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(Convert({"--variant", "3c", "--coverage-tol", bad, kRun101.string(), "--output-dir",
+                       dir / "out"},
+                      dir),
+              1);
+    EXPECT_NE(ReadFile(dir / "stderr.txt")
+                  .find(std::string("--coverage-tol: coverage tolerance must be a positive "
+                                    "number of metres, not ") +
+                        bad),
+              std::string::npos)
+        << ReadFile(dir / "stderr.txt");
+    EXPECT_FALSE(fs::exists(dir.Path() / "out"));
   }
 }
 
