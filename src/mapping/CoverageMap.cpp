@@ -367,6 +367,7 @@ CoverageResult CoverageMap::Compute() const {
     a[i] = !inside ? 0 : covered[i] ? 1 : 2;
   }
   covered = {};
+  d = {};
   const double cellArea = cellM_ * cellM_;
   result.outlineM2 = static_cast<double>(outlineCells) * cellArea;
   result.coveredM2 = static_cast<double>(coveredCells) * cellArea;
@@ -376,42 +377,33 @@ CoverageResult CoverageMap::Compute() const {
                                            static_cast<double>(outlineCells);
   if (outlineCells == coveredCells) return result;
 
-  // The widest circle in a gap: the distance from its cells to the nearest cell outside it.
-  // How far a gap reaches into the survey: the distance from its cells to the outline's outside.
-  std::vector<std::uint8_t> mask(cells);
-  for (std::size_t i = 0; i < cells; ++i) mask[i] = a[i] != 2;
-  d = SquaredDistanceTransform(mask, frame.columns, frame.rows);
-  for (std::size_t i = 0; i < cells; ++i) mask[i] = a[i] == 0;
-  const std::vector<float> fromOutside = SquaredDistanceTransform(mask, frame.columns, frame.rows);
-  mask = {};
   const double minWidth = settings_.minGapWidthM.value_or(settings_.toleranceM - 1.5 * cellM_);
+  const double bayDepthM = kBayDepthTolerances * settings_.toleranceM;
   const auto cornerX = [&](std::int64_t c) {
     return static_cast<double>(frame.column0 + c) * cellM_;
   };
   const auto cornerY = [&](std::int64_t r) { return static_cast<double>(frame.row0 + r) * cellM_; };
   std::vector<std::size_t> piece;
   std::vector<std::size_t> stack;
+  std::vector<std::uint8_t> mask;
   for (std::size_t start = 0; start < cells; ++start) {
     if (a[start] != 2) continue;
-    // One 4-connected gap, marked 3 while it is traced and 4 once done.
+    // One 4-connected gap, marked 3 while it is measured and traced and 4 once done.
     piece.clear();
     stack.assign(1, start);
     a[start] = 3;
-    float widest2 = 0;
-    float deepest2 = 0;
     std::size_t mouthEdges = 0;  // cell edges the gap shares with the outline's outside
-    std::size_t widestCell = start;
+    std::size_t c0 = W, c1 = 0, r0 = frame.rows, r1 = 0;
     while (!stack.empty()) {
       const std::size_t i = stack.back();
       stack.pop_back();
       piece.push_back(i);
-      // Of the widest cells, the one deepest inside the outline.
-      if (d[i] > widest2 || (d[i] == widest2 && fromOutside[i] > fromOutside[widestCell])) {
-        widest2 = d[i];
-        widestCell = i;
-      }
-      deepest2 = std::max(deepest2, fromOutside[i]);
       const std::size_t c = i % W;
+      const std::size_t r = i / W;
+      c0 = std::min(c0, c);
+      c1 = std::max(c1, c);
+      r0 = std::min(r0, r);
+      r1 = std::max(r1, r);
       // The margin keeps every gap off the raster's edge.
       for (std::size_t n : {i - 1, i + 1, i - W, i + W}) {
         if (n >= cells || (n == i - 1 && c == 0) || (n == i + 1 && c + 1 == W)) continue;
@@ -422,6 +414,40 @@ CoverageResult CoverageMap::Compute() const {
         }
       }
     }
+    const double mouth = static_cast<double>(mouthEdges) * cellM_;
+    // The gap's distances, worked out in a window around it: one cell past it for the widest
+    // circle (the distance to the nearest cell not in the gap), and as far as the bay test
+    // below asks for the distance to the outline's outside.
+    const auto reach =
+        static_cast<std::size_t>(std::ceil(std::max(bayDepthM, mouth / 3) / cellM_)) + 2;
+    c0 = c0 > reach ? c0 - reach : 0;
+    r0 = r0 > reach ? r0 - reach : 0;
+    c1 = std::min(W - 1, c1 + reach);
+    r1 = std::min(frame.rows - 1, r1 + reach);
+    const std::size_t lw = c1 - c0 + 1;
+    const std::size_t lh = r1 - r0 + 1;
+    const auto localOf = [&](std::size_t i) { return (i / W - r0) * lw + (i % W - c0); };
+    mask.assign(lw * lh, 0);
+    for (std::size_t r = r0; r <= r1; ++r)
+      for (std::size_t c = c0; c <= c1; ++c) mask[(r - r0) * lw + (c - c0)] = a[r * W + c] != 3;
+    const std::vector<float> fromGround = SquaredDistanceTransform(mask, lw, lh);
+    for (std::size_t r = r0; r <= r1; ++r)
+      for (std::size_t c = c0; c <= c1; ++c) mask[(r - r0) * lw + (c - c0)] = a[r * W + c] == 0;
+    // Beyond the window the distance to the outside is only known to pass what is asked.
+    const std::vector<float> fromOutside = SquaredDistanceTransform(mask, lw, lh);
+    float widest2 = 0;
+    float deepest2 = 0;
+    std::size_t widestCell = piece.front();
+    for (std::size_t i : piece) {
+      const std::size_t j = localOf(i);
+      // Of the widest cells, the one deepest inside the outline.
+      if (fromGround[j] > widest2 ||
+          (fromGround[j] == widest2 && fromOutside[j] > fromOutside[localOf(widestCell)])) {
+        widest2 = fromGround[j];
+        widestCell = i;
+      }
+      deepest2 = std::max(deepest2, fromOutside[j]);
+    }
     // The middle cell of a strip n cells across lies d cells from the ground around it, where
     // n = 2d - 1 when n is odd and 2d when it is even: half a cell between the two.
     const double width = (2.0 * std::sqrt(static_cast<double>(widest2)) - 0.5) * cellM_;
@@ -431,10 +457,8 @@ CoverageResult CoverageMap::Compute() const {
     // little apart), not ground left out.
     const double depth = (std::sqrt(static_cast<double>(deepest2)) - 0.5) * cellM_;
     const double widestDepth =
-        (std::sqrt(static_cast<double>(fromOutside[widestCell])) - 0.5) * cellM_;
-    const double mouth = static_cast<double>(mouthEdges) * cellM_;
-    const bool bay = mouthEdges > 0 && (depth < mouth / 3 ||
-                                        widestDepth < kBayDepthTolerances * settings_.toleranceM);
+        (std::sqrt(static_cast<double>(fromOutside[localOf(widestCell)])) - 0.5) * cellM_;
+    const bool bay = mouthEdges > 0 && (depth < mouth / 3 || widestDepth < bayDepthM);
     if (width + 1e-9 >= minWidth && !bay) {
       CoverageGap gap;
       gap.areaM2 = static_cast<double>(piece.size()) * cellArea;
