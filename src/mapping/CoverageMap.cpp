@@ -304,24 +304,32 @@ CoverageResult CoverageMap::Compute() const {
   result.readings = readings_;
   if (tiles_.empty()) return result;
 
-  std::int64_t minTx = std::numeric_limits<std::int64_t>::max(), maxTx = -minTx;
-  std::int64_t minTy = minTx, maxTy = -minTx;
-  for (const auto& entry : tiles_) {
-    const auto tx = static_cast<std::int64_t>(static_cast<std::int32_t>(entry.first >> 32));
-    const auto ty = static_cast<std::int64_t>(static_cast<std::int32_t>(entry.first & 0xffffffffu));
-    minTx = std::min(minTx, tx);
-    maxTx = std::max(maxTx, tx);
-    minTy = std::min(minTy, ty);
-    maxTy = std::max(maxTy, ty);
+  // The extent of the marked cells, cell indices.
+  std::int64_t minX = std::numeric_limits<std::int64_t>::max(), maxX = -minX;
+  std::int64_t minY = minX, maxY = -minX;
+  for (const auto& [key, tile] : tiles_) {
+    const auto tx = static_cast<std::int64_t>(static_cast<std::int32_t>(key >> 32));
+    const auto ty = static_cast<std::int64_t>(static_cast<std::int32_t>(key & 0xffffffffu));
+    std::uint64_t any = 0;
+    for (std::int64_t r = 0; r < 64; ++r) {
+      const std::uint64_t bits = tile[static_cast<std::size_t>(r)];
+      if (bits == 0) continue;
+      any |= bits;
+      minY = std::min(minY, ty * 64 + r);
+      maxY = std::max(maxY, ty * 64 + r);
+    }
+    if (any == 0) continue;
+    minX = std::min(minX, tx * 64 + std::countr_zero(any));
+    maxX = std::max(maxX, tx * 64 + 63 - std::countl_zero(any));
   }
   const double radiusCells = settings_.outlineRadiusM / cellM_;
   const double toleranceCells = settings_.toleranceM / cellM_;
   const auto margin = static_cast<std::int64_t>(std::ceil(radiusCells + toleranceCells)) + 2;
   Frame frame;
-  frame.column0 = minTx * 64 - margin;
-  frame.row0 = minTy * 64 - margin;
-  const double columns = static_cast<double>((maxTx - minTx + 1) * 64 + 2 * margin);
-  const double rows = static_cast<double>((maxTy - minTy + 1) * 64 + 2 * margin);
+  frame.column0 = minX - margin;
+  frame.row0 = minY - margin;
+  const double columns = static_cast<double>(maxX - minX + 1 + 2 * margin);
+  const double rows = static_cast<double>(maxY - minY + 1 + 2 * margin);
   if (columns * rows > static_cast<double>(kCoverageCellBudget)) {
     CoverageMap coarse(*this);
     coarse.Coarsen();
