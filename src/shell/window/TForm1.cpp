@@ -14,6 +14,7 @@
 #include <iostream>
 #include <optional>
 
+#include "geo/CoverageRun.h"
 #include "output/PointFiles.h"
 #include "positioning/PlacementProgress.h"
 #include "positioning/PlacementTee.h"
@@ -90,12 +91,22 @@ class TForm1::FolderRunEffects : public FolderRunObserver {
   void LogLoaded(const LoadResult& result) override {
     form_.LoadFinished(result, true);
     if (result.outcome != LoadOutcome::Loaded) messageShown_ = true;
+    if (result.outcome == LoadOutcome::Loaded)
+      coverage_.LogLoaded(form_.session_.table, form_.session_.header);
   }
 
   void ArrangeStarting(ArrangeMode mode) override { form_.ArrangeStarting(mode); }
   void ArrangeFinished(ArrangeMode mode) override { form_.ArrangeFinished(mode); }
 
   std::size_t Appended() const { return appended_; }
+  // The coverage check of the run's readings, both modes ("coverage: GPS 97.4 % (...)"); empty
+  // when no log was arranged.
+  std::string CoverageText() const {
+    const std::optional<CoverageResult> gps = coverage_.Compute(ArrangeMode::Gps);
+    const std::optional<CoverageResult> enc = coverage_.Compute(ArrangeMode::Enc);
+    return CoverageSummaryText(gps && gps->readings > 0 ? &*gps : nullptr,
+                               enc && enc->readings > 0 ? &*enc : nullptr);
+  }
 
   void LogAppended() override {
     ++appended_;
@@ -115,7 +126,8 @@ class TForm1::FolderRunEffects : public FolderRunObserver {
   PlacementConsumer& Consumer(ArrangeMode mode, PlacementConsumer& tables) override {
     PlacementDetails& details = form_.details_[ModeIndex(mode)];
     details.SetOptions(form_.Options());
-    tee_.emplace(PlacementTee{&tables, &details});
+    tee_.emplace(
+        PlacementTee{&tables, &details, coverage_.Started() ? &coverage_.Consumer(mode) : nullptr});
     progress_.emplace(
         *tee_,
         [this, mode](int row, int lastRow) {
@@ -132,6 +144,8 @@ class TForm1::FolderRunEffects : public FolderRunObserver {
   QString logLine_;
   std::optional<PlacementTee> tee_;
   std::optional<PlacementProgress> progress_;
+  // With the default tolerance, GPS positions in the UTM zone of the first log, as the map.
+  CoverageRun coverage_{form_.Variant(), CoverageRunOptions{std::nullopt, CrsChoice{}}};
 };
 
 TForm1::TForm1(ConverterVariant variant, std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
@@ -660,6 +674,8 @@ void TForm1::Button6Click() {
     RunProcessed(*processing, base);
     ShowStatus(StatusText() + DisplayText(ProcessingSummary(Options(), processing.get())));
   }
+  if (const std::string coverage = effects.CoverageText(); !coverage.empty())
+    ShowStatus(StatusText() + QStringLiteral("; ") + DisplayText(coverage));
   RedrawOpenMap();
   if (result.end != FolderRunEnd::Finished) {
     if (!effects.MessageShown()) {
