@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "geo/CrsChoice.h"
+#include "shell/CoverageReport.h"
 
 namespace zelvane {
 
@@ -44,17 +45,7 @@ void CoverageCheck::AddTo(RunReport& report) const {
   for (ArrangeMode mode : {ArrangeMode::Gps, ArrangeMode::Enc}) {
     const std::optional<CoverageResult>& result = Result(mode);
     if (!result) continue;
-    CoverageReport entry;
-    entry.mode = mode == ArrangeMode::Gps ? "gps" : "enc";
-    entry.frame = FrameName(mode);
-    entry.toleranceM = result->toleranceM;
-    entry.cellM = result->cellM;
-    entry.percent = result->percent;
-    entry.outlineM2 = result->outlineM2;
-    entry.coveredM2 = result->coveredM2;
-    for (const CoverageGap& gap : result->gaps)
-      entry.gaps.push_back({gap.areaM2, gap.widthM, gap.widest.xM, gap.widest.yM});
-    report.coverage.push_back(std::move(entry));
+    report.coverage.push_back(CoverageReportOf(mode, *result, FrameName(mode)));
   }
 }
 

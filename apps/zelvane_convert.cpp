@@ -249,7 +249,8 @@ int ConvertLogs(const Arguments& args) {
       std::cerr << log << ": " << FilesWrittenText(2 * ComponentCount(args.variant), folder)
                 << "\n";
   }
-  FinishCoverage(coverage.get(), processing.get());
+  // The report's coverage is a folder run's, as the window's REPORT gives it.
+  FinishCoverage(coverage.get(), nullptr);
 #if ZELVANE_HAVE_EXPORT
   AddCoverageGaps(coverage.get(), gis.get());
   if (gis != nullptr) gis->CommitGeoPackage();

@@ -20,6 +20,7 @@
 #include "positioning/PlacementTee.h"
 #include "positioning/ReadingBlocks.h"
 #include "processing/FieldProcessing.h"
+#include "shell/CoverageReport.h"
 #include "shell/FolderRun.h"
 #include "shell/PreparingObserver.h"
 #include "shell/RunReport.h"
@@ -99,13 +100,23 @@ class TForm1::FolderRunEffects : public FolderRunObserver {
   void ArrangeFinished(ArrangeMode mode) override { form_.ArrangeFinished(mode); }
 
   std::size_t Appended() const { return appended_; }
-  // The coverage check of the run's readings, both modes ("coverage: GPS 97.4 % (...)"); empty
-  // when no log was arranged.
+  // Works out the coverage check of the run's readings, both modes.
+  void FinishCoverage() {
+    gps_ = coverage_.Compute(ArrangeMode::Gps);
+    enc_ = coverage_.Compute(ArrangeMode::Enc);
+    if (gps_ && gps_->readings == 0) gps_.reset();
+    if (enc_ && enc_->readings == 0) enc_.reset();
+  }
+  // "coverage: GPS 97.4 % (...), encoder ..."; empty when no log was arranged.
   std::string CoverageText() const {
-    const std::optional<CoverageResult> gps = coverage_.Compute(ArrangeMode::Gps);
-    const std::optional<CoverageResult> enc = coverage_.Compute(ArrangeMode::Enc);
-    return CoverageSummaryText(gps && gps->readings > 0 ? &*gps : nullptr,
-                               enc && enc->readings > 0 ? &*enc : nullptr);
+    return CoverageSummaryText(gps_ ? &*gps_ : nullptr, enc_ ? &*enc_ : nullptr);
+  }
+  // Into the run's report, as the converter's --report of a folder run lists it.
+  void AddCoverageTo(RunReport& report) const {
+    if (gps_)
+      report.coverage.push_back(CoverageReportOf(
+          ArrangeMode::Gps, *gps_, "EPSG:" + std::to_string(coverage_.Epsg().value_or(0))));
+    if (enc_) report.coverage.push_back(CoverageReportOf(ArrangeMode::Enc, *enc_, "encoder frame"));
   }
 
   void LogAppended() override {
@@ -146,6 +157,7 @@ class TForm1::FolderRunEffects : public FolderRunObserver {
   std::optional<PlacementProgress> progress_;
   // With the default tolerance, GPS positions in the UTM zone of the first log, as the map.
   CoverageRun coverage_{form_.Variant(), CoverageRunOptions{std::nullopt, CrsChoice{}}};
+  std::optional<CoverageResult> gps_, enc_;
 };
 
 TForm1::TForm1(ConverterVariant variant, std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
@@ -670,7 +682,9 @@ void TForm1::Button6Click() {
   }
   ShowStatus(DisplayText(FolderRunSummary(result, CombinedFileNames(Variant(), base).size(),
                                           NativePath(outputFolder_))));
+  effects.FinishCoverage();
   if (processing) {
+    effects.AddCoverageTo(processing->Report());
     RunProcessed(*processing, base);
     ShowStatus(StatusText() + DisplayText(ProcessingSummary(Options(), processing.get())));
   }
