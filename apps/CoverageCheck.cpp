@@ -50,9 +50,7 @@ void CoverageCheck::AddTo(RunReport& report) const {
 }
 
 std::unique_ptr<CoverageCheck> MakeCoverageCheck(const ConverterArguments& args) {
-  if (!args.coverageTolM && !args.havePreview && !args.haveGpkg &&
-      args.processing.reportPath.empty())
-    return nullptr;
+  if (!args.coverageTolM && !args.havePreview && args.processing.reportPath.empty()) return nullptr;
   return std::make_unique<CoverageCheck>(args);
 }
 

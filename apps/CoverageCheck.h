@@ -4,9 +4,10 @@
 // outputs, and at the end the covered share of the survey's outline and its gaps, for the
 // report, the status line, the GeoPackage and the maps. Built with the coordinate layer.
 //
-// It runs when --coverage-tol is given and, with the default tolerance, with --preview,
-// --gpkg or --report: the outputs a surveyor looks at before leaving the site. The point
-// files never change with it.
+// It runs when --coverage-tol is given and, with the default tolerance, with --preview or
+// --report: the outputs a surveyor reads on the site (as the window's folder run gives its
+// coverage). The GeoPackage takes the gaps only with --coverage-tol, so that it stays the file
+// the window's export writes unless the check is asked for. The point files never change.
 
 #include <memory>
 #include <optional>

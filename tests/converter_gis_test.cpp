@@ -386,8 +386,8 @@ TEST(ConverterGis, FolderRunHasAllLogsInOneLayer) {
   ASSERT_EQ(Convert(args, dir), 0) << ReadFile(dir / "stderr.txt");
   const Dataset gpkg = Open(dir.Path() / "day.gpkg", GDAL_OF_VECTOR);
   ASSERT_TRUE(gpkg);
-  // The readings of both modes and the gaps of the coverage check of each.
-  EXPECT_EQ(gpkg->GetLayerCount(), 4);
+  // The readings of both modes; the coverage check's gaps only with --coverage-tol.
+  EXPECT_EQ(gpkg->GetLayerCount(), 2);
   for (const char* layer : {"gps_readings", "enc_readings"}) {
     SCOPED_TRACE(layer);
     OGRLayer* readings = gpkg->GetLayerByName(layer);
