@@ -4,8 +4,7 @@
 
 namespace zelvane {
 
-CoverageReport CoverageReportOf(ArrangeMode mode, const CoverageResult& result,
-                                std::string frame) {
+CoverageReport CoverageReportOf(ArrangeMode mode, const CoverageResult& result, std::string frame) {
   CoverageReport entry;
   entry.mode = mode == ArrangeMode::Gps ? "gps" : "enc";
   entry.frame = std::move(frame);

@@ -10,7 +10,6 @@
 namespace zelvane {
 
 // `frame` names the frame of the metres ("EPSG:32637", "encoder frame").
-CoverageReport CoverageReportOf(ArrangeMode mode, const CoverageResult& result,
-                                std::string frame);
+CoverageReport CoverageReportOf(ArrangeMode mode, const CoverageResult& result, std::string frame);
 
 }  // namespace zelvane
