@@ -11,6 +11,7 @@
 
 #include "ConverterExitStatus.h"
 #include "SettingsFileFormat.h"
+#include "mapping/CoverageMap.h"
 #include "mapping/GridError.h"
 #include "mapping/GridOptions.h"
 #if ZELVANE_HAVE_GEO
@@ -49,14 +50,10 @@ const char kSynopsis[] =
     "                  --folder SRC_DIR --combined NAME [--output-dir DIR]\n"
     "      Converts every *.csv log of SRC_DIR into the combined files named from NAME,\n"
     "      written into DIR (default: the current directory).\n"
-    "  Both forms also take [--config FILE] [--quiet] [--verbose] [--sync] [--in-place],
-"
-    "  the processing options, the map options [--preview DIR] [--gridder surface|mean]
-"
-    "  [--cell M] [--blank M] [--crs utm|EPSG:N] and the GIS options [--grid DIR]
-"
-    "  [--gpkg FILE.gpkg] [--utm] [--enc-origin E,N,AZ].
-";
+    "  Both forms also take [--config FILE] [--quiet] [--verbose] [--sync] [--in-place],\n"
+    "  the processing options, the map options [--preview DIR] [--gridder surface|mean]\n"
+    "  [--cell M] [--blank M] [--crs utm|EPSG:N] [--coverage-tol M] and the GIS options\n"
+    "  [--grid DIR] [--gpkg FILE.gpkg] [--utm] [--enc-origin E,N,AZ].\n";
 
 const char kFooter[] =
     "Settings file: --config FILE reads the same options, one per line without the leading\n"
@@ -138,6 +135,7 @@ struct OptionValues {
   std::string blank;
   std::string gridder;
   std::string crs = "utm";
+  std::string coverageTol;  // read as text: decimal numbers only (ParseCoverageTolerance)
   std::string gridDir;
   std::string gpkgPath;
   bool utm = false;
@@ -164,6 +162,7 @@ struct ConverterParser {
   CLI::Option* blank = nullptr;
   CLI::Option* gridder = nullptr;
   CLI::Option* crs = nullptr;
+  CLI::Option* coverageTol = nullptr;
   CLI::Option* grid = nullptr;
   CLI::Option* gpkg = nullptr;
   CLI::Option* utm = nullptr;
@@ -286,6 +285,11 @@ struct ConverterParser {
                          "projected CRS of the maps (default utm: the first log's zone)")
               ->option_text("utm|EPSG:N")
               ->group(kMaps);
+    coverageTol = app.add_option("--coverage-tol", values.coverageTol,
+                                 "coverage check: ground within M of a reading is covered "
+                                 "(default: the sensor spacing)")
+                      ->option_text("M")
+                      ->group(kMaps);
 
     grid = app.add_option("--grid", values.gridDir,
                           "a GeoTIFF grid per table (and per combined table) into DIR")
@@ -431,6 +435,16 @@ std::optional<std::string> CheckMapOptions(ConverterArguments& args,
   if (args.gridder == Gridder::Surface)
     return std::string("--gridder surface is not available in this build");
 #endif
+#if !ZELVANE_HAVE_GEO
+  if (parser.coverageTol->count() > 0)
+    return std::string("--coverage-tol is not available in this build");
+#endif
+  try {
+    if (parser.coverageTol->count() > 0)
+      args.coverageTolM = ParseCoverageTolerance(parser.values.coverageTol);
+  } catch (const GridOptionError& e) {
+    return "--coverage-tol: " + std::string(e.what());
+  }
 #if ZELVANE_HAVE_GEO
   if (parser.crs->count() > 0) {
     try {

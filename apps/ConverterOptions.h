@@ -43,6 +43,10 @@ struct ConverterArguments {
   std::optional<double> blankM;
   std::optional<Gridder> gridder;  // unset: surface where this build has it, else mean
   std::string crs = "utm";
+  // The coverage check's tolerance (metres, checked; unset: the median lateral sensor
+  // spacing) and whether it was asked for by --coverage-tol; the check also runs with
+  // --preview, --gpkg and --report where the coordinate layer is built.
+  std::optional<double> coverageTolM;
 
   // GIS files: GeoTIFF grids into gridDir, the GeoPackage gpkgPath, the GPS tables projected
   // (utm), and where the encoder frame lies in the projected CRS ("E,N,AZ", checked where the

@@ -55,6 +55,12 @@ class GisOutputs {
   // Throws ExportError when a file cannot be written.
   int WriteGrids(std::string_view currentLogName, std::ostream& err);
 
+  // The gaps of a mode's coverage check into the GeoPackage, when there is one.
+  void AddCoverageGaps(ArrangeMode mode, const CoverageResult& coverage,
+                       std::optional<int> gpsEpsg) {
+    files_.AddCoverageGaps(mode, coverage, gpsEpsg);
+  }
+
   // Puts the GeoPackage in place (ExportError on failure).
   void CommitGeoPackage() { files_.CommitGeoPackage(); }
 

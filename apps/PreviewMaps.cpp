@@ -213,7 +213,23 @@ MapStyle PreviewMaps::Style(ArrangeMode mode, int table, const std::string& titl
   style.palette = settings_.diverging ? MapPalette::Diverging : MapPalette::Sequential;
   for (const MetricPoint& at : grids_.Grids(mode).Unrepaired())
     style.unrepaired.emplace_back(at.xM, at.yM);
+  style.coverageGaps = coverageGaps_[mode == ArrangeMode::Gps ? 0 : 1];
   return style;
+}
+
+void PreviewMaps::SetCoverageGaps(ArrangeMode mode, const CoverageResult& coverage) {
+  std::vector<std::vector<QPolygonF>>& gaps = coverageGaps_[mode == ArrangeMode::Gps ? 0 : 1];
+  gaps.clear();
+  for (const CoverageGap& gap : coverage.gaps) {
+    std::vector<QPolygonF> rings;
+    for (const CoverageRing& ring : gap.rings) {
+      QPolygonF polygon;
+      polygon.reserve(static_cast<qsizetype>(ring.size()));
+      for (const MetricPoint& point : ring) polygon << QPointF(point.xM, point.yM);
+      rings.push_back(std::move(polygon));
+    }
+    gaps.push_back(std::move(rings));
+  }
 }
 
 }  // namespace zelvane

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "geo/SurveyGridRun.h"
+#include "mapping/CoverageMap.h"
 #include "render/MapStyle.h"
 #include "render/OffscreenGui.h"
 
@@ -27,6 +28,10 @@ class PreviewMaps {
 
   SurveyGridRun& Grids() { return grids_; }
 
+  // The gaps of a mode's coverage check, hatched on the pictures drawn after (metres of the
+  // grids' frame: the coverage's frame is theirs).
+  void SetCoverageGaps(ArrangeMode mode, const CoverageResult& coverage);
+
   // Draws and writes the pictures of both modes from what the grids hold, for the point-file
   // name `currentLogName` (a log's name, or a folder run's combined name) under `title`.
   // Notes and refusals go to `err`. Returns kExitOk, or kExitWriteFailed when a picture was
@@ -43,6 +48,7 @@ class PreviewMaps {
   OffscreenGuiScope gui_;  // fonts and the raster engine, while pictures are drawn
   SurveyGridRun grids_;
   bool projectionErrorShown_ = false;
+  std::vector<std::vector<QPolygonF>> coverageGaps_[2];  // GPS, encoder
 };
 
 }  // namespace zelvane

@@ -32,6 +32,7 @@
 #include "interpolation/GmtSurface.h"
 #endif
 #if ZELVANE_HAVE_GEO
+#include "CoverageCheck.h"
 #include "geo/SurveyGridRun.h"
 #endif
 #if ZELVANE_HAVE_RENDER
@@ -94,6 +95,46 @@ std::unique_ptr<Gis> MakeGis(const Arguments&, Previews*) { return nullptr; }
 #endif
 
 #if ZELVANE_HAVE_GEO
+using Coverage = CoverageCheck;
+#else
+// A build without the coordinate layer: --coverage-tol is refused when the options are read.
+struct Coverage {};
+std::unique_ptr<Coverage> MakeCoverageCheck(const Arguments&) { return nullptr; }
+#endif
+
+// Works out the coverage at the end of a run and puts it in the report.
+void FinishCoverage([[maybe_unused]] Coverage* coverage,
+                    [[maybe_unused]] FieldProcessing* processing) {
+#if ZELVANE_HAVE_GEO
+  if (coverage == nullptr) return;
+  coverage->Finish();
+  if (processing != nullptr) coverage->AddTo(processing->Report());
+#endif
+}
+
+// The coverage's status line, with --verbose or when --coverage-tol asked for the check.
+void TellCoverage([[maybe_unused]] const Coverage* coverage,
+                  [[maybe_unused]] const Arguments& args) {
+#if ZELVANE_HAVE_GEO
+  if (coverage == nullptr || args.quiet || !(args.verbose || coverage->Asked())) return;
+  if (const std::string text = coverage->SummaryText(); !text.empty())
+    std::cerr << "zelvane-convert: " << text << "\n";
+#endif
+}
+
+// The gaps of the coverage check into the GeoPackage, before it is put in place, when
+// --coverage-tol asks for the check: otherwise the GeoPackage stays the one the window's export
+// writes.
+void AddCoverageGaps([[maybe_unused]] const Coverage* coverage, [[maybe_unused]] Gis* gis) {
+#if ZELVANE_HAVE_EXPORT
+  if (coverage == nullptr || gis == nullptr || !coverage->Asked()) return;
+  for (ArrangeMode mode : {ArrangeMode::Gps, ArrangeMode::Enc})
+    if (const std::optional<CoverageResult>& result = coverage->Result(mode))
+      gis->AddCoverageGaps(mode, *result, coverage->GpsEpsg());
+#endif
+}
+
+#if ZELVANE_HAVE_GEO
 // The grids a run feeds: those of the pictures, which GeoTIFFs share, or the GeoTIFFs' own.
 SurveyGridRun* GridsOf([[maybe_unused]] Previews* previews, [[maybe_unused]] Gis* gis) {
 #if ZELVANE_HAVE_RENDER
@@ -112,12 +153,10 @@ SurveyGridRun* GridsOf([[maybe_unused]] Previews* previews, [[maybe_unused]] Gis
 // previews or GIS files, the grids, the GeoPackage and the projected files of the log take
 // the readings beside the point files; then the pictures and grid files are written (a
 // refused one sets `pictureStatus`). Returns the arrangements that stopped early.
-std::vector<StoppedPlacement> ArrangeAndWrite(SurveySession& session, const std::string& log,
-                                              const ArrangeOptions& options,
-                                              const std::string& folder,
-                                              [[maybe_unused]] Previews* previews,
-                                              [[maybe_unused]] Gis* gis,
-                                              [[maybe_unused]] int& pictureStatus) {
+std::vector<StoppedPlacement> ArrangeAndWrite(
+    SurveySession& session, const std::string& log, const ArrangeOptions& options,
+    const std::string& folder, [[maybe_unused]] Previews* previews, [[maybe_unused]] Gis* gis,
+    [[maybe_unused]] Coverage* coverage, [[maybe_unused]] int& pictureStatus) {
   PointFilesWriter gpsFiles(session.variant, ArrangeMode::Gps, folder, session.currentLogName);
   PointFilesWriter encFiles(session.variant, ArrangeMode::Enc, folder, session.currentLogName);
   PlacementConsumer* gridsGps = nullptr;
@@ -143,8 +182,17 @@ std::vector<StoppedPlacement> ArrangeAndWrite(SurveySession& session, const std:
     gisEnc = gis->Consumer(ArrangeMode::Enc);
   }
 #endif
-  PlacementTee gps(std::vector<PlacementConsumer*>{&gpsFiles, gridsGps, gisGps});
-  PlacementTee enc(std::vector<PlacementConsumer*>{&encFiles, gridsEnc, gisEnc});
+  PlacementConsumer* coverageGps = nullptr;
+  PlacementConsumer* coverageEnc = nullptr;
+#if ZELVANE_HAVE_GEO
+  if (coverage != nullptr) {
+    coverage->LogLoaded(session.table, session.header);
+    coverageGps = coverage->Consumer(ArrangeMode::Gps);
+    coverageEnc = coverage->Consumer(ArrangeMode::Enc);
+  }
+#endif
+  PlacementTee gps(std::vector<PlacementConsumer*>{&gpsFiles, gridsGps, gisGps, coverageGps});
+  PlacementTee enc(std::vector<PlacementConsumer*>{&encFiles, gridsEnc, gisEnc, coverageEnc});
   const BothOutcomes outcomes =
       ArrangeBothWays(session.table, session.header, session.variant, options, gps, enc, [&] {
         gpsFiles.Commit();
@@ -182,6 +230,7 @@ int ConvertLogs(const Arguments& args) {
   if (processing) SurveyPass(*processing, args.variant, args.logs);
   const std::unique_ptr<Previews> previews = MakePreviews(args);
   const std::unique_ptr<Gis> gis = MakeGis(args, previews.get());
+  const std::unique_ptr<Coverage> coverage = MakeCoverageCheck(args);
   int status = kExitOk;
   int pictureStatus = kExitOk;
   for (const std::string& log : args.logs) {
@@ -197,7 +246,8 @@ int ConvertLogs(const Arguments& args) {
       processing->Prepare(session.table, session.header, session.currentLogName, load.counters);
     const std::string folder = args.haveOutputDir ? args.outputDir : FolderOfPath(log);
     for (const StoppedPlacement& stopped :
-         ArrangeAndWrite(session, log, options, folder, previews.get(), gis.get(), pictureStatus)) {
+         ArrangeAndWrite(session, log, options, folder, previews.get(), gis.get(), coverage.get(),
+                         pictureStatus)) {
       Warn(args, PlacementStopText(stopped));
       status = FirstExitStatus(status, kExitPlacementStopped);
     }
@@ -205,10 +255,14 @@ int ConvertLogs(const Arguments& args) {
       std::cerr << log << ": " << FilesWrittenText(2 * ComponentCount(args.variant), folder)
                 << "\n";
   }
+  // The report's coverage is a folder run's, as the window's REPORT gives it.
+  FinishCoverage(coverage.get(), nullptr);
 #if ZELVANE_HAVE_EXPORT
+  AddCoverageGaps(coverage.get(), gis.get());
   if (gis != nullptr) gis->CommitGeoPackage();
 #endif
   FinishProcessing(processing.get(), args);
+  TellCoverage(coverage.get(), args);
   // A refused picture is an output not written, which comes before a bad log.
   return FirstExitStatus(status, pictureStatus);
 }
@@ -218,12 +272,13 @@ int ConvertLogs(const Arguments& args) {
 class ProgressReporter : public FolderRunObserver {
  public:
   ProgressReporter(const Arguments& args, bool enabled, SurveySession& session, Previews* previews,
-                   Gis* gis, const std::string& combinedName)
+                   Gis* gis, Coverage* coverage, const std::string& combinedName)
       : args_(args),
         enabled_(enabled),
         session_(session),
         previews_(previews),
         gis_(gis),
+        coverage_(coverage),
         combinedName_(combinedName) {}
   void LogStarting(std::size_t index, std::size_t total, const std::string& path) override {
     path_ = path;
@@ -251,6 +306,9 @@ class ProgressReporter : public FolderRunObserver {
         projectedFilesStarted_ = true;
       }
 #endif
+#if ZELVANE_HAVE_GEO
+      if (coverage_ != nullptr) coverage_->LogLoaded(session_.table, session_.header);
+#endif
     }
     const std::string other = OtherVariantText(args_.variant, result.shape);
     if (other.empty() || args_.quiet) return;
@@ -261,17 +319,20 @@ class ProgressReporter : public FolderRunObserver {
     if (enabled_) std::cerr << "\r\x1b[K";
   }
   PlacementConsumer* ExtraConsumer(ArrangeMode mode) override {
-    PlacementConsumer* grids = nullptr;
+    std::vector<PlacementConsumer*> consumers;
 #if ZELVANE_HAVE_GEO
-    if (SurveyGridRun* run = GridsOf(previews_, gis_)) grids = &run->Consumer(mode);
+    if (SurveyGridRun* run = GridsOf(previews_, gis_)) consumers.push_back(&run->Consumer(mode));
 #endif
-    PlacementConsumer* gis = nullptr;
 #if ZELVANE_HAVE_EXPORT
-    if (gis_ != nullptr) gis = gis_->Consumer(mode);
+    if (gis_ != nullptr)
+      if (PlacementConsumer* gis = gis_->Consumer(mode)) consumers.push_back(gis);
 #endif
-    if (grids == nullptr || gis == nullptr) return grids != nullptr ? grids : gis;  // one or none
-    extra_[mode == ArrangeMode::Gps ? 0 : 1] =
-        std::make_unique<PlacementTee>(std::vector<PlacementConsumer*>{grids, gis});
+#if ZELVANE_HAVE_GEO
+    if (coverage_ != nullptr)
+      if (PlacementConsumer* coverage = coverage_->Consumer(mode)) consumers.push_back(coverage);
+#endif
+    if (consumers.size() <= 1) return consumers.empty() ? nullptr : consumers[0];  // one or none
+    extra_[mode == ArrangeMode::Gps ? 0 : 1] = std::make_unique<PlacementTee>(consumers);
     return extra_[mode == ArrangeMode::Gps ? 0 : 1].get();
   }
 
@@ -282,6 +343,7 @@ class ProgressReporter : public FolderRunObserver {
   [[maybe_unused]] SurveySession& session_;
   [[maybe_unused]] Previews* previews_;
   [[maybe_unused]] Gis* gis_;
+  [[maybe_unused]] Coverage* coverage_;
   std::string combinedName_;  // the name the combined projected files are made from
   bool projectedFilesStarted_ = false;
   std::unique_ptr<PlacementTee> extra_[2];  // per mode, for the arrangement under way
@@ -304,19 +366,25 @@ int ConvertFolder(const Arguments& args, PendingFiles& combined) {
   if (processing) SurveyPass(*processing, args.variant, ListSurveyLogs(args.folder));
   const std::unique_ptr<Previews> previews = MakePreviews(args);
   const std::unique_ptr<Gis> gis = MakeGis(args, previews.get());
+  const std::unique_ptr<Coverage> coverage = MakeCoverageCheck(args);
   FolderRunResult result;
   {
     ProgressReporter progress(args, !args.quiet && platform::StandardErrorIsTerminal(), session,
-                              previews.get(), gis.get(), base);
+                              previews.get(), gis.get(), coverage.get(), base);
     std::optional<PreparingObserver> preparing;
     if (processing) preparing.emplace(*processing, session, progress);
     result = ArrangeAllInFolder(
         session, args.folder, args.outputDir, base, options,
         preparing ? static_cast<FolderRunObserver*>(&*preparing) : &progress, &combined);
   }
+  FinishCoverage(coverage.get(), processing.get());
   FinishProcessing(processing.get(), args);
   int status = kExitOk;
 #if ZELVANE_HAVE_RENDER
+  if (previews != nullptr && coverage != nullptr)
+    for (ArrangeMode mode : {ArrangeMode::Gps, ArrangeMode::Enc})
+      if (const std::optional<CoverageResult>& result = coverage->Result(mode))
+        previews->SetCoverageGaps(mode, *result);
   if (previews != nullptr) {
     // The combined name without its ".txt" is the title of the combined maps.
     const std::string title = base.size() > 4 ? base.substr(0, base.size() - 4) : base;
@@ -327,6 +395,7 @@ int ConvertFolder(const Arguments& args, PendingFiles& combined) {
   if (gis != nullptr) {
     gis->CommitProjectedFiles(&combined);
     if (gis->WriteGrids(base, std::cerr) != kExitOk) status = kExitWriteFailed;
+    AddCoverageGaps(coverage.get(), gis.get());
     gis->CommitGeoPackage();
   }
 #endif
@@ -349,6 +418,7 @@ int ConvertFolder(const Arguments& args, PendingFiles& combined) {
               << FolderRunSummary(result, CombinedFileNames(args.variant, base).size(),
                                   args.outputDir)
               << "\n";
+  TellCoverage(coverage.get(), args);
   return status;
 }
 

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -423,6 +425,7 @@ TEST(ConverterGis, FolderRunHasAllLogsInOneLayer) {
   ASSERT_EQ(Convert(args, dir), 0) << ReadFile(dir / "stderr.txt");
   const Dataset gpkg = Open(dir.Path() / "day.gpkg", GDAL_OF_VECTOR);
   ASSERT_TRUE(gpkg);
+  // The readings of both modes; the coverage check's gaps only with --coverage-tol.
   EXPECT_EQ(gpkg->GetLayerCount(), 2);
   for (const char* layer : {"gps_readings", "enc_readings"}) {
     SCOPED_TRACE(layer);
@@ -434,6 +437,146 @@ TEST(ConverterGis, FolderRunHasAllLogsInOneLayer) {
   EXPECT_EQ(DataLines(dir.Path() / "out" / "UTM_GPS_HZ_day1.txt"),
             DataLines(dir.Path() / "out" / "GPS_HZ_day1.txt"));
   EXPECT_EQ(Lines(dir.Path() / "out" / "UTM_GPS_HZ_day1.txt")[0], "Easting,m;Northing,m;Hz,nT;");
+}
+
+// The example survey of 11 passes side by side, 3.6 m apart, 60 m long (twelve sensors 0.3 m
+// apart), written into `folder`.
+void GenerateSurvey(const fs::path& folder) {
+  const std::string command = std::string("\"") + ZELVANE_GENERATE_LOGS + "\" --survey \"" +
+                              folder.string() + "\" --variant 3c --seed 7 >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+struct GapFeature {
+  std::string mode;
+  double areaM2 = 0, widthM = 0;
+  double polygonM2 = 0;  // the area of the polygon itself
+  double centreX = 0;    // of the polygon's envelope
+  bool valid = false;
+};
+
+std::vector<GapFeature> GapsOf(OGRLayer& layer) {
+  std::vector<GapFeature> gaps;
+  layer.ResetReading();
+  for (auto& feature : layer) {
+    GapFeature gap;
+    gap.mode = feature->GetFieldAsString("mode");
+    gap.areaM2 = feature->GetFieldAsDouble("area_m2");
+    gap.widthM = feature->GetFieldAsDouble("width_m");
+    const OGRGeometry* geometry = feature->GetGeometryRef();
+    if (geometry != nullptr && wkbFlatten(geometry->getGeometryType()) == wkbPolygon) {
+      gap.polygonM2 = geometry->toPolygon()->get_Area();
+      gap.valid = geometry->IsValid();
+      OGREnvelope envelope;
+      geometry->getEnvelope(&envelope);
+      gap.centreX = (envelope.MinX + envelope.MaxX) / 2;
+    }
+    gaps.push_back(gap);
+  }
+  return gaps;
+}
+
+// The coverage check in the GeoPackage: the survey with its fourth pass deleted has one gap
+// in each mode, the strip between the third and the fifth pass: their nearest tracks 3.9 m
+// apart less 0.3 m covered beside each, 3.3 m wide and about 60 m long. The survey whole has
+// none.
+TEST(ConverterGis, CoverageGapsLayerHoldsADeletedPass) {
+  TempDir dir;
+  GenerateSurvey(dir / "survey");
+  const struct {
+    bool deleted;
+    std::size_t gaps;
+  } cases[] = {{false, 0}, {true, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.deleted ? "pass deleted" : "survey whole");
+    if (c.deleted) fs::remove(dir.Path() / "survey" / "line_03.csv");
+    const fs::path gpkgPath = dir.Path() / (c.deleted ? "deleted.gpkg" : "whole.gpkg");
+    ASSERT_EQ(
+        Convert({"--variant", "3c", "--folder", dir / "survey", "--combined", "day", "--output-dir",
+                 dir / "out", "--gpkg", gpkgPath.string(), "--coverage-tol", "0.3"},
+                dir),
+        0)
+        << ReadFile(dir / "stderr.txt");
+    const Dataset gpkg = Open(gpkgPath, GDAL_OF_VECTOR);
+    ASSERT_TRUE(gpkg);
+    OGRLayer* gpsGaps = gpkg->GetLayerByName("coverage_gaps");
+    OGRLayer* encGaps = gpkg->GetLayerByName("enc_coverage_gaps");
+    ASSERT_NE(gpsGaps, nullptr);
+    ASSERT_NE(encGaps, nullptr);
+    // The GPS gaps in the run's UTM zone (37 north), in metres.
+    EXPECT_EQ(EpsgOf(gpsGaps->GetSpatialRef()), 32637);
+    for (OGRLayer* layer : {gpsGaps, encGaps}) {
+      const std::vector<GapFeature> gaps = GapsOf(*layer);
+      ASSERT_EQ(gaps.size(), c.gaps);
+      for (const GapFeature& gap : gaps) {
+        EXPECT_EQ(gap.mode, layer == gpsGaps ? "gps" : "enc");
+        EXPECT_TRUE(gap.valid);
+        EXPECT_NEAR(gap.widthM, 3.3, 0.15);
+        EXPECT_NEAR(gap.areaM2, 3.3 * 60, 0.05 * 3.3 * 60);
+        EXPECT_NEAR(gap.polygonM2, gap.areaM2, 1e-3);
+        // Encoder frame: the fourth pass's sensors from 11.1 to 14.4 m across.
+        if (layer == encGaps) {
+          EXPECT_NEAR(gap.centreX, 12.75, 0.2);
+        }
+      }
+    }
+    // The status line names the gap.
+    EXPECT_NE(ReadFile(dir / "stderr.txt").find(c.deleted ? "(1 gap 3.3 m wide)" : "encoder 9"),
+              std::string::npos)
+        << ReadFile(dir / "stderr.txt");
+  }
+}
+
+// The report's coverage section: per mode the tolerance, the percentage of the outline covered
+// and every gap, here the deleted fourth pass's strip (3.3 m wide, about 60 m long).
+TEST(ConverterGis, ReportListsTheCoverageOfEachMode) {
+  TempDir dir;
+  GenerateSurvey(dir / "survey");
+  fs::remove(dir.Path() / "survey" / "line_03.csv");
+  ASSERT_EQ(Convert({"--variant", "3c", "--folder", dir / "survey", "--combined", "day",
+                     "--output-dir", dir / "out", "--report", dir / "report.json"},
+                    dir),
+            0)
+      << ReadFile(dir / "stderr.txt");
+  // Without --coverage-tol nor --verbose the run stays silent.
+  EXPECT_EQ(ReadFile(dir / "stderr.txt"), "");
+  const nlohmann::json report = nlohmann::json::parse(ReadFile(dir / "report.json"));
+  ASSERT_TRUE(report.contains("coverage"));
+  for (const char* mode : {"gps", "enc"}) {
+    SCOPED_TRACE(mode);
+    const nlohmann::json& coverage = report["coverage"][mode];
+    // The default tolerance: the cart's sensors 0.3 m apart.
+    EXPECT_NEAR(coverage["tolerance_m"].get<double>(), 0.3, 1e-12);
+    EXPECT_EQ(coverage["frame"], std::string(mode) == "gps" ? "EPSG:32637" : "encoder frame");
+    ASSERT_EQ(coverage["gaps"].size(), 1u);
+    const double gapM2 = coverage["gaps"][0]["area_m2"].get<double>();
+    EXPECT_NEAR(coverage["gaps"][0]["width_m"].get<double>(), 3.3, 0.15);
+    EXPECT_NEAR(gapM2, 3.3 * 60, 0.05 * 3.3 * 60);
+    // 10 passes of 3.6 m side by side and the strip: the gap is a tenth of the outline.
+    const double outlineM2 = coverage["outline_m2"].get<double>();
+    EXPECT_NEAR(coverage["percent"].get<double>(),
+                100.0 * coverage["covered_m2"].get<double>() / outlineM2, 1e-9);
+    EXPECT_NEAR(coverage["percent"].get<double>(), 100.0 * (1 - gapM2 / outlineM2), 1.0);
+    EXPECT_NEAR(outlineM2, 11 * 3.6 * 60.6, 0.03 * 11 * 3.6 * 60.6);
+  }
+}
+
+TEST(ConverterGis, CoverageToleranceMustBeAPositiveNumber) {
+  TempDir dir;
+  for (const char* bad : {"0", "-1", "0x1p-1", "nan", "1,5"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(Convert({"--variant", "3c", "--coverage-tol", bad, kRun101.string(), "--output-dir",
+                       dir / "out"},
+                      dir),
+              1);
+    EXPECT_NE(ReadFile(dir / "stderr.txt")
+                  .find(std::string("--coverage-tol: coverage tolerance must be a positive "
+                                    "number of metres, not ") +
+                        bad),
+              std::string::npos)
+        << ReadFile(dir / "stderr.txt");
+    EXPECT_FALSE(fs::exists(dir.Path() / "out"));
+  }
 }
 
 // Refused options and outputs that cannot be written: the exit status, and no GIS file

@@ -412,6 +412,46 @@ TEST(SurveyMap, UnrepairedReadingsAreMarkedWithABlackX) {
   }
 }
 
+// A gap of the coverage check is hatched in black over its cells and nowhere else; a hole in it
+// (ground covered inside the gap) stays as it was.
+TEST(SurveyMap, CoverageGapsAreHatchedOverTheirCells) {
+  // A uniform field, 10 x 8 cells of 2 m: 100 .. 120 m east, 200 .. 216 m north.
+  const Grid grid = MakeGrid(10, 8, 2, std::vector<float>(80, 5));
+  MapStyle plain = Style(MapFrame::Encoder);
+  const QImage bare = MapRenderer(grid, plain).Render(kPicture);
+  MapStyle style = plain;
+  // The gap: 104 .. 116 m east, 202 .. 214 m north, a hole 108 .. 112 x 206 .. 210.
+  style.coverageGaps = {
+      {QPolygonF({QPointF(104, 202), QPointF(116, 202), QPointF(116, 214), QPointF(104, 214)}),
+       QPolygonF({QPointF(108, 206), QPointF(108, 210), QPointF(112, 210), QPointF(112, 206)})}};
+  const MapRenderer renderer(grid, style);
+  const MapLayout layout = renderer.PictureLayout(kPicture);
+  const ViewTransform view = renderer.FittedView(layout);
+  const QImage image = renderer.Render(kPicture);
+  const QRectF gap(view.ToPixel(QPointF(104, 214)), view.ToPixel(QPointF(116, 202)));
+  const QRectF hole(view.ToPixel(QPointF(108, 210)), view.ToPixel(QPointF(112, 206)));
+  const QRectF band(view.ToPixel(QPointF(105, 213)), view.ToPixel(QPointF(107, 203)));
+  // Hatched: a good share of the band between the outline and the hole is black, not all.
+  const QRect bandPixels = band.toAlignedRect();
+  int black = 0;
+  for (int y = bandPixels.top(); y <= bandPixels.bottom(); ++y)
+    for (int x = bandPixels.left(); x <= bandPixels.right(); ++x)
+      black += image.pixel(x, y) == qRgb(0, 0, 0);
+  const int all = bandPixels.width() * bandPixels.height();
+  EXPECT_GT(black, all / 10);
+  EXPECT_LT(black, all / 2);
+  // The hole inside its outline and every pixel of the frame off the gap as without it.
+  int changed = 0;
+  const QRect frame = layout.frame.toAlignedRect();
+  const QRect outside = gap.adjusted(-3, -3, 3, 3).toAlignedRect();
+  const QRect inside = hole.adjusted(3, 3, -3, -3).toAlignedRect();
+  for (int y = frame.top() + 3; y <= frame.bottom() - 3; ++y)
+    for (int x = frame.left() + 3; x <= frame.right() - 3; ++x)
+      if (!outside.contains(x, y) || inside.contains(x, y))
+        changed += image.pixel(x, y) != bare.pixel(x, y);
+  EXPECT_EQ(changed, 0);
+}
+
 // The key of the unrepaired readings is read whole on maps of any shape: a wide map's panel
 // sits at the picture's edge and a low map's panel reaches below the scale bar's row, where
 // the key once lost its text or lay over the "no data" key.

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -54,7 +56,9 @@ OGRSpatialReference SpatialReferenceOfEncoderFrame(const std::string& surveyName
 // "<file>.tmp_rtree_<layer>.db", and removes it when the index is done.
 std::vector<std::string> SpatialIndexScratchSuffixes() {
   return {std::string(".tmp_rtree_") + kGpsLayerName + ".db",
-          std::string(".tmp_rtree_") + kEncLayerName + ".db"};
+          std::string(".tmp_rtree_") + kEncLayerName + ".db",
+          std::string(".tmp_rtree_") + kCoverageGapsLayerName + ".db",
+          std::string(".tmp_rtree_") + kEncCoverageGapsLayerName + ".db"};
 }
 
 struct LayerState {
@@ -80,6 +84,12 @@ struct LayerState {
 
 }  // namespace
 
+// A layer of coverage gaps: polygons with their measures.
+struct GapLayer {
+  OGRLayer* layer = nullptr;
+  std::optional<int> epsg;  // none: the encoder frame's CRS
+};
+
 struct GeoPackageWriter::State {
   GeoPackageSettings settings;
   StagedFile staged;  // declared before the dataset: the file goes after it is closed
@@ -93,6 +103,8 @@ struct GeoPackageWriter::State {
   std::int32_t profile = 0;
 
   std::array<LayerState, 2> layers;
+  GapLayer gaps;     // coverage_gaps
+  GapLayer encGaps;  // enc_coverage_gaps
   // The layer of each mode's arrangement under way (GPS, encoder): the two arrangements of a
   // log may take turns reading by reading.
   std::array<LayerState*, 2> current{};
@@ -247,6 +259,64 @@ struct GeoPackageWriter::State {
     return state;
   }
 };
+
+void GeoPackageWriter::AddCoverageGaps(ArrangeMode mode, const CoverageResult& coverage,
+                                       std::optional<int> gpsEpsg) {
+  State& s = *state_;
+  const bool gps = mode == ArrangeMode::Gps;
+  if (gps && !gpsEpsg) throw std::logic_error("GPS coverage gaps without their projected CRS");
+  // Where the gaps go: the encoder's join the GPS ones when an origin places them in its CRS.
+  const bool placed = !gps && s.encoderPlacement.has_value();
+  const std::optional<int> epsg = gps ? gpsEpsg : placed ? s.settings.projectedEpsg : std::nullopt;
+  GapLayer& target = (gps || placed) ? s.gaps : s.encGaps;
+  if (!s.inTransaction) s.StartTransaction();
+  GdalErrorCapture capture;
+  if (target.layer == nullptr) {
+    OGRSpatialReference srs = epsg ? SpatialReferenceOfEpsg(*epsg)
+                                   : SpatialReferenceOfEncoderFrame(s.settings.surveyName);
+    const char* options[] = {"GEOMETRY_NAME=geom", "FID=fid", nullptr};
+    const char* name = (gps || placed) ? kCoverageGapsLayerName : kEncCoverageGapsLayerName;
+    target.layer = s.dataset->CreateLayer(name, &srs, wkbPolygon, const_cast<char**>(options));
+    if (target.layer == nullptr) s.Fail(capture, "cannot create a layer");
+    for (const auto& [field, type] :
+         {std::pair{"mode", OFTString}, std::pair{"gap", OFTInteger}, std::pair{"area_m2", OFTReal},
+          std::pair{"width_m", OFTReal}, std::pair{"tolerance_m", OFTReal}}) {
+      OGRFieldDefn definition(field, type);
+      if (target.layer->CreateField(&definition) != OGRERR_NONE)
+        s.Fail(capture, "cannot create a field");
+    }
+    target.epsg = epsg;
+  } else if (target.epsg != epsg) {
+    throw ExportError(s.staged.Target() + ": the coverage gaps of both modes need one CRS");
+  }
+  int number = 0;
+  for (const CoverageGap& gap : coverage.gaps) {
+    OgrFeaturePtr feature(OGRFeature::CreateFeature(target.layer->GetLayerDefn()));
+    feature->SetField("mode", gps ? "gps" : "enc");
+    feature->SetField("gap", ++number);
+    feature->SetField("area_m2", gap.areaM2);
+    feature->SetField("width_m", gap.widthM);
+    feature->SetField("tolerance_m", coverage.toleranceM);
+    auto polygon = std::make_unique<OGRPolygon>();
+    for (const CoverageRing& ring : gap.rings) {
+      auto linear = std::make_unique<OGRLinearRing>();
+      for (const MetricPoint& p : ring) {
+        if (placed) {
+          const EastNorth en = s.encoderPlacement->Apply(p.xM, p.yM);
+          linear->addPoint(en.east, en.north);
+        } else {
+          linear->addPoint(p.xM, p.yM);
+        }
+      }
+      linear->closeRings();
+      polygon->addRingDirectly(linear.release());
+    }
+    feature->SetGeometryDirectly(polygon.release());
+    if (target.layer->CreateFeature(feature.get()) != OGRERR_NONE)
+      s.Fail(capture, "cannot write a coverage gap");
+  }
+  s.CommitTransaction();
+}
 
 GeoPackageWriter::GeoPackageWriter(std::string path, GeoPackageSettings settings) {
   EnsureGdalRegistered();

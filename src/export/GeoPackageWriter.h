@@ -23,12 +23,15 @@
 
 #include "export/EncoderFrameCrs.h"
 #include "export/ExportMetadata.h"
+#include "mapping/CoverageMap.h"
 #include "positioning/PlacementConsumer.h"
 
 namespace zelvane {
 
 inline constexpr const char* kGpsLayerName = "gps_readings";
 inline constexpr const char* kEncLayerName = "enc_readings";
+inline constexpr const char* kCoverageGapsLayerName = "coverage_gaps";
+inline constexpr const char* kEncCoverageGapsLayerName = "enc_coverage_gaps";
 
 struct GeoPackageSettings {
   // Names the encoder frame's engineering CRS: the log, or the combined name of a folder run.
@@ -57,6 +60,15 @@ class GeoPackageWriter : public PlacementConsumer {
   void Begin(const PlacementStart& start) override;
   void Place(const PlacedReading& reading) override;
   void Finish(const ArrangeOutcome& outcome) override;
+
+  // The gaps of a mode's coverage check as polygons (fields mode "gps" or "enc", gap (1, 2, ...
+  // widest first), area_m2, width_m, tolerance_m), before Commit. GPS gaps lie in the metres
+  // of `gpsEpsg`, the run's projected CRS: they go into the coverage_gaps layer in it. Encoder
+  // gaps lie in the encoder frame: placed by an encoder origin into the projected CRS they join
+  // them there; otherwise they go into enc_coverage_gaps in the encoder frame's CRS. A layer is
+  // made even for no gap: the check ran and found none.
+  void AddCoverageGaps(ArrangeMode mode, const CoverageResult& coverage,
+                       std::optional<int> gpsEpsg);
 
   // Commits the last transaction, builds the spatial indexes, closes the file and renames it
   // over the target. ExportError on failure (nothing left behind then).

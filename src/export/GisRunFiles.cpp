@@ -179,6 +179,11 @@ void GisRunFiles::WriteGridsOfMode(ArrangeMode mode, std::string_view currentLog
   }
 }
 
+void GisRunFiles::AddCoverageGaps(ArrangeMode mode, const CoverageResult& coverage,
+                                  std::optional<int> gpsEpsg) {
+  if (geoPackage_) geoPackage_->AddCoverageGaps(mode, coverage, gpsEpsg);
+}
+
 void GisRunFiles::CommitGeoPackage() {
   if (geoPackage_) geoPackage_->Commit();
 }

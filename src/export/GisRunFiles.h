@@ -99,6 +99,11 @@ class GisRunFiles {
   // or left out. Throws ExportError when a file cannot be written.
   std::vector<GisMessage> WriteGrids(std::string_view currentLogName);
 
+  // The gaps of a mode's coverage check into the GeoPackage (GeoPackageWriter::AddCoverageGaps);
+  // nothing without one.
+  void AddCoverageGaps(ArrangeMode mode, const CoverageResult& coverage,
+                       std::optional<int> gpsEpsg);
+
   // Puts the GeoPackage in place (ExportError on failure); nothing without one.
   void CommitGeoPackage();
 

@@ -274,6 +274,23 @@ json ReportJson(const RunReport& report, int components) {
   } else {
     j["direction_offset_odd_minus_even"] = nullptr;
   }
+  if (!report.coverage.empty()) {
+    json coverage;
+    for (const CoverageReport& mode : report.coverage) {
+      json gaps = json::array();
+      for (const CoverageGapReport& gap : mode.gaps)
+        gaps.push_back(
+            {{"area_m2", gap.areaM2}, {"width_m", gap.widthM}, {"centre", {gap.xM, gap.yM}}});
+      coverage[mode.mode] = {{"frame", mode.frame},
+                             {"tolerance_m", mode.toleranceM},
+                             {"cell_m", mode.cellM},
+                             {"percent", mode.percent},
+                             {"outline_m2", mode.outlineM2},
+                             {"covered_m2", mode.coveredM2},
+                             {"gaps", gaps}};
+    }
+    j["coverage"] = coverage;
+  }
   return j;
 }
 

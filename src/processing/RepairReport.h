@@ -84,6 +84,23 @@ struct LogReport {
   std::vector<std::string> warnings;
 };
 
+// The coverage check of a run's readings in one mode (a folder run's combined tables).
+struct CoverageGapReport {
+  double areaM2 = 0;
+  double widthM = 0;      // the diameter of the widest circle inside the gap
+  double xM = 0, yM = 0;  // its centre, metres of the mode's frame
+};
+struct CoverageReport {
+  std::string mode;   // "gps" or "enc"
+  std::string frame;  // the frame of the metres: "EPSG:32637", "encoder frame"
+  double toleranceM = 0;
+  double cellM = 0;    // the raster's cell the figures were worked out on
+  double percent = 0;  // of the area inside the survey's outline
+  double outlineM2 = 0;
+  double coveredM2 = 0;
+  std::vector<CoverageGapReport> gaps;  // the widest first
+};
+
 struct RunReport {
   ProcessingOptions options;
   GeolocationOptions geolocation;      // which GPS placement the tables and the maps followed
@@ -94,6 +111,7 @@ struct RunReport {
   std::vector<LagPair> lagPairList;  // every pair of opposite passes the estimate judged
   std::string lagNote;
   std::vector<LogReport> logs;
+  std::vector<CoverageReport> coverage;  // none: the run did not check it
 };
 
 // Mean of the odd passes minus the mean of the even passes, per sensor and component; none

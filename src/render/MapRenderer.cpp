@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPainterPath>
 #include <QStringList>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -14,6 +16,34 @@
 #include "render/UnrepairedMarkers.h"
 
 namespace zelvane {
+
+void DrawCoverageGaps(QPainter& painter, const MapLayout& layout, const ViewTransform& view,
+                      const std::vector<std::vector<QPolygonF>>& gaps) {
+  if (gaps.empty()) return;
+  QPainterPath path;
+  path.setFillRule(Qt::OddEvenFill);  // a gap's holes stay clear
+  for (const std::vector<QPolygonF>& rings : gaps)
+    for (const QPolygonF& ring : rings) {
+      QPolygonF pixels;
+      pixels.reserve(ring.size());
+      for (const QPointF& point : ring) pixels << view.ToPixel(point);
+      path.addPolygon(pixels);
+      path.closeSubpath();
+    }
+  painter.save();
+  painter.setClipRect(layout.frame);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  // Hatched in the ink of the unrepaired readings, so that the cells under it still show.
+  QBrush hatch(kCoverageGapInk, Qt::BDiagPattern);
+  QTransform scale;
+  const double spacing = std::max(1.0, std::round(layout.fonts.basePx / 8.0));
+  scale.scale(spacing, spacing);
+  hatch.setTransform(scale);
+  painter.setBrush(hatch);
+  painter.setPen(QPen(kCoverageGapInk, std::max(1.0, layout.fonts.basePx / 10.0)));
+  painter.drawPath(path);
+  painter.restore();
+}
 namespace {
 
 void RequireGuiApplication() {
@@ -136,6 +166,7 @@ void MapRenderer::PaintWith(QPainter& painter, const MapLayout& layout, const Vi
       }
       painter.restore();
     }
+    DrawCoverageGaps(painter, layout, view, style_.coverageGaps);
     DrawUnrepairedMarkers(painter, layout, view, style_.unrepaired);
     const bool encoder = style_.frame == MapFrame::Encoder;
     DrawFrameAndAxes(painter, layout, view,

@@ -13,6 +13,7 @@
 #include <QSize>
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "mapping/ColourScale.h"
 #include "mapping/Grid.h"
@@ -76,6 +77,11 @@ class MapRenderer {
   double highestMean_ = 0;
   bool hasNoDataCells_ = false;
 };
+
+// The coverage check's gaps, hatched and outlined, clipped to the map's frame.
+inline const QColor kCoverageGapInk(0, 0, 0);
+void DrawCoverageGaps(QPainter& painter, const MapLayout& layout, const ViewTransform& view,
+                      const std::vector<std::vector<QPolygonF>>& gaps);
 
 // The picture of a grid: MapRenderer(grid, style).Render(sizePx).
 QImage RenderSurveyMap(const Grid& grid, const MapStyle& style, QSize sizePx);

@@ -38,6 +38,9 @@ struct MapStyle {
   // Places of unrepaired readings (gaps the loading repair could not mend), metres of the
   // grid's frame: a black x each over the cells, and a key with their count.
   std::vector<QPointF> unrepaired;
+  // Gaps of the coverage check (ground the survey left out), metres of the grid's frame: each
+  // its rings, the outer one first, then its holes; hatched over the cells and outlined.
+  std::vector<std::vector<QPolygonF>> coverageGaps;
 };
 
 }  // namespace zelvane

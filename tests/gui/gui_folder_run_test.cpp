@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -137,15 +138,21 @@ void FolderRunTest::finishedRun() {
   for (const StringGridView* grid : form->AllGrids()) QVERIFY(!grid->isHidden());
   QVERIFY(QApplication::overrideCursor() == nullptr);
   QVERIFY(!form->FolderRunActive());
-  // The status line tells how many logs went where, and offers the export of the run where
-  // the build has it (no question is asked).
+  // The status line tells how many logs went where and how much of the survey's outline the
+  // readings cover in each mode, and offers the export of the run where the build has it (no
+  // question is asked).
   const QString summary =
       QStringLiteral("folder run finished: 2 logs went into %1 combined files in %2")
           .arg(variant == ConverterVariant::ThreeComponent ? 7 : 5)
           .arg(out.path());
+  const QString coverage = QStringLiteral(
+      "; coverage: GPS [0-9]+\\.[0-9] % \\([^)]+\\), encoder [0-9]+\\.[0-9] % \\([^)]+\\)");
   const QString offer =
-      QStringLiteral("; EXPORT offers the whole run (2 logs) as a GeoPackage and grids");
-  QVERIFY2(form->StatusText() == summary || form->StatusText() == summary + offer,
+      QStringLiteral("; EXPORT offers the whole run \\(2 logs\\) as a GeoPackage and grids");
+  QVERIFY2(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(summary) + coverage +
+                              QStringLiteral("(") + offer + QStringLiteral(")?$"))
+               .match(form->StatusText())
+               .hasMatch(),
            qPrintable(form->StatusText()));
 
   // SAVE FILES now writes the last log's files into the folder chosen for the combined files;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -108,6 +109,7 @@ class MapTest : public QObject {
   void profilesHaveTwelveSeries();
   void openPointFilesShowsThem();
   void unrepairedReadingsAreMarkedAndCanBeHidden();
+  void coverageGapsAreHatchedAndCanBeHidden();
   void mapFollowsThePositionsChoice();
   void openFileClosesTheMapOfTheTables();
   void openFileStartsANewLogAtItsTop();
@@ -450,6 +452,77 @@ void MapTest::unrepairedReadingsAreMarkedAndCanBeHidden() {
   QVERIFY(map->Map()->UnrepairedShown());
   map->UnrepairedBox()->setChecked(false);
   QVERIFY(!map->Map()->UnrepairedShown());
+}
+
+// The map's coverage check: seven passes of the example cart (twelve sensors 0.3 m apart,
+// passes 3.6 m apart, 20 m long) with the fourth deleted leave one gap, the strip 3.9 m between
+// the neighbours' nearest tracks less 0.3 m either side; the status bar names it, the map
+// hatches it, and the map window's check box hides it.
+void MapTest::coverageGapsAreHatchedAndCanBeHidden() {
+  MapReadings readings;
+  readings.title = QStringLiteral("passes");
+  readings.quantity = QStringLiteral("Hz");
+  readings.units = QStringLiteral("nT");
+  readings.frame = MapFrame::Encoder;
+  readings.cellM = 0.075;
+  readings.coverageTolM = 0.3;
+  readings.swathM = 3.6;
+  for (int p = 0; p < 7; ++p) {
+    if (p == 3) continue;
+    for (int step = 0; step <= 200; ++step)
+      for (int k = 0; k < 12; ++k) {
+        readings.x.push_back(static_cast<float>(p * 3.6 + (k + 1) * 0.3));
+        readings.y.push_back(static_cast<float>(step * 0.1));
+        readings.value.push_back(48600 + k);
+        readings.sensor.push_back(static_cast<std::uint8_t>(k));
+        readings.row.push_back(3 + step);
+      }
+  }
+  const std::shared_ptr<const MapData> data = BuildMapData(readings);
+  QCOMPARE(data->coverageGaps.size(), std::size_t{1});
+  // Covered: the outline 25.5 x 20.6 m less the gap 3.3 x 20.6 m, 87 %; the width within the
+  // raster's rounding (the map's places are floats: 14.7 m falls in the cell below).
+  const QString notes = data->notes.join(QLatin1Char(' '));
+  QVERIFY2(notes.contains(QRegularExpression(
+               QStringLiteral("coverage: encoder 8[78]\\.[0-9] % \\(1 gap 3\\.[1-4] m wide\\)"))),
+           qPrintable(notes));
+  // The same readings without a tolerance (point files): no check.
+  readings.coverageTolM.reset();
+  QVERIFY(BuildMapData(readings)->coverageGaps.empty());
+
+  MapView view;
+  view.resize(700, 500);
+  view.SetData(data, MapPalette::Sequential, false);
+  view.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&view));
+  // Black hatch lines cross the gap's middle (12.75 m across) from 5 to 15 m along.
+  const auto blackAlongTheGap = [&] {
+    const QImage image = view.grab().toImage();
+    int black = 0;
+    for (double y = 5; y <= 15; y += 0.01) {
+      const QPointF at = view.View().ToPixel(QPointF(12.75, y));
+      black += image.pixel(static_cast<int>(std::floor(at.x())),
+                           static_cast<int>(std::floor(at.y()))) == qRgb(0, 0, 0);
+    }
+    return black;
+  };
+  QVERIFY(view.GapsShown());
+  QVERIFY(blackAlongTheGap() > 0);
+  view.SetGapsShown(false);
+  QCOMPARE(blackAlongTheGap(), 0);
+
+  // The map window's check box.
+  FakeDialogs* fake = nullptr;
+  auto form = MakeForm(ConverterVariant::ThreeComponent, &fake);
+  OpenThroughDialog(*form, *fake, RunFixture(ConverterVariant::ThreeComponent));
+  form->Button2Click();
+  form->MapClick();
+  MapWindow* map = WaitForMap(*form);
+  QVERIFY(map != nullptr);
+  QVERIFY(map->GapsBox()->isChecked());
+  QVERIFY(map->Map()->GapsShown());
+  map->GapsBox()->setChecked(false);
+  QVERIFY(!map->Map()->GapsShown());
 }
 
 QTEST_MAIN(MapTest)

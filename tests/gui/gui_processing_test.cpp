@@ -297,9 +297,11 @@ void ProcessingTest::statusTellsWhatTheProcessingDid() {
        "estimate \\(a single pass: no opposite passes to compare\\)"},
       {"estimated over a folder run", "auto", 0, true,
        ".*; field processing: lag (2\\.[5-9][0-9]?|3|3\\.[0-4][0-9]?) samples, estimated"
+       "; coverage: GPS [0-9.]+ % \\([^)]+\\), encoder [0-9.]+ % \\([^)]+\\)"
        "(; EXPORT offers the whole run \\(6 logs\\) as a GeoPackage and grids)?"},
       {"warnings of a folder run", "", 501, true,
        ".*; field processing: despiked \\(501 samples, 4 MADs\\); 6 warnings in the REPORT"
+       "; coverage: GPS [0-9.]+ % \\([^)]+\\), encoder [0-9.]+ % \\([^)]+\\)"
        "(; EXPORT offers the whole run \\(6 logs\\) as a GeoPackage and grids)?"},
   };
   for (const Case& c : cases) {

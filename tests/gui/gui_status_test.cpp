@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -251,19 +252,22 @@ void StatusTest::folderRunSummary() {
   const struct Case {
     const char* name;
     std::vector<std::pair<QString, std::string>> logs;
-    QString status;  // "{out}" stands for the folder of the combined files
+    // "{out}" stands for the folder of the combined files, "{coverage}" for the coverage of
+    // the logs arranged ("; coverage: GPS 97.4 % (...), encoder ..."; its figures are the
+    // coverage check's own tests' concern).
+    QString status;
   } cases[] = {
       {"finished",
        {{"a.csv", LogOf(k3C, 10)}, {"b.csv", LogOf(k3C, 6)}},
-       "folder run finished: 2 logs went into 7 combined files in {out}{offer}"},
+       "folder run finished: 2 logs went into 7 combined files in {out}{coverage}{offer}"},
       {"finished with a stopped placement",
        {{"a.csv", LogOf(k3C, 10, SetField(7, 10, "x12"))}, {"b.csv", LogOf(k3C, 6)}},
        "folder run finished: 2 logs went into 7 combined files in {out}; placement stopped "
-       "early in a.csv (GPS), a.csv (encoder){offer}"},
+       "early in a.csv (GPS), a.csv (encoder){coverage}{offer}"},
       {"stopped by an empty log",
        {{"a.csv", LogOf(k3C, 10)}, {"b.csv", LogOf(k3C, 6)}, {"c.csv", "one\r\n"}},
        "folder run stopped at c.csv (Пустой файл! -- fewer than 5 lines: no data line after "
-       "the header); the 2 logs before it are complete in 7 combined files in {out}"},
+       "the header); the 2 logs before it are complete in 7 combined files in {out}{coverage}"},
       {"stopped by the first log",
        {{"a.csv", LogOf(k3C, 10, SetField(6, 1, "n"))}},
        "folder run stopped at a.csv (Неправильный формат файла! -- line 6, field 1 (table row 4, "
@@ -280,15 +284,21 @@ void StatusTest::folderRunSummary() {
     fake->saveAnswers << QDir(out.path()).filePath("day.txt");
     fake->messages.clear();
     form->Button6Click();
-    QString expected = c.status;
-    expected.replace(QStringLiteral("{out}"), out.path());
+    QString expected = QRegularExpression::escape(c.status);
+    expected.replace(QRegularExpression::escape(QStringLiteral("{out}")),
+                     QRegularExpression::escape(out.path()));
+    expected.replace(QRegularExpression::escape(QStringLiteral("{coverage}")),
+                     QStringLiteral("; coverage: (GPS [0-9]+\\.[0-9] % \\([^)]+\\), )?"
+                                    "encoder [0-9]+\\.[0-9] % \\([^)]+\\)"));
     // A build with the GIS files offers the export of the run (it asks nothing).
-    expected.replace(
-        QStringLiteral("{offer}"),
-        form->ExportButton != nullptr
-            ? QStringLiteral("; EXPORT offers the whole run (2 logs) as a GeoPackage and grids")
-            : QString());
-    QVERIFY2(form->StatusText() == expected,
+    expected.replace(QRegularExpression::escape(QStringLiteral("{offer}")),
+                     form->ExportButton != nullptr
+                         ? QRegularExpression::escape(QStringLiteral(
+                               "; EXPORT offers the whole run (2 logs) as a GeoPackage and grids"))
+                         : QString());
+    QVERIFY2(QRegularExpression(QStringLiteral("^") + expected + QStringLiteral("$"))
+                 .match(form->StatusText())
+                 .hasMatch(),
              qPrintable(QStringLiteral("%1: got '%2'").arg(c.name, form->StatusText())));
     QVERIFY(fake->questions.isEmpty());
   }

@@ -14,11 +14,13 @@
 #include <iostream>
 #include <optional>
 
+#include "geo/CoverageRun.h"
 #include "output/PointFiles.h"
 #include "positioning/PlacementProgress.h"
 #include "positioning/PlacementTee.h"
 #include "positioning/ReadingBlocks.h"
 #include "processing/FieldProcessing.h"
+#include "shell/CoverageReport.h"
 #include "shell/FolderRun.h"
 #include "shell/PreparingObserver.h"
 #include "shell/RunReport.h"
@@ -90,12 +92,32 @@ class TForm1::FolderRunEffects : public FolderRunObserver {
   void LogLoaded(const LoadResult& result) override {
     form_.LoadFinished(result, true);
     if (result.outcome != LoadOutcome::Loaded) messageShown_ = true;
+    if (result.outcome == LoadOutcome::Loaded)
+      coverage_.LogLoaded(form_.session_.table, form_.session_.header);
   }
 
   void ArrangeStarting(ArrangeMode mode) override { form_.ArrangeStarting(mode); }
   void ArrangeFinished(ArrangeMode mode) override { form_.ArrangeFinished(mode); }
 
   std::size_t Appended() const { return appended_; }
+  // Works out the coverage check of the run's readings, both modes.
+  void FinishCoverage() {
+    gps_ = coverage_.Compute(ArrangeMode::Gps);
+    enc_ = coverage_.Compute(ArrangeMode::Enc);
+    if (gps_ && gps_->readings == 0) gps_.reset();
+    if (enc_ && enc_->readings == 0) enc_.reset();
+  }
+  // "coverage: GPS 97.4 % (...), encoder ..."; empty when no log was arranged.
+  std::string CoverageText() const {
+    return CoverageSummaryText(gps_ ? &*gps_ : nullptr, enc_ ? &*enc_ : nullptr);
+  }
+  // Into the run's report, as the converter's --report of a folder run lists it.
+  void AddCoverageTo(RunReport& report) const {
+    if (gps_)
+      report.coverage.push_back(CoverageReportOf(
+          ArrangeMode::Gps, *gps_, "EPSG:" + std::to_string(coverage_.Epsg().value_or(0))));
+    if (enc_) report.coverage.push_back(CoverageReportOf(ArrangeMode::Enc, *enc_, "encoder frame"));
+  }
 
   void LogAppended() override {
     ++appended_;
@@ -115,7 +137,8 @@ class TForm1::FolderRunEffects : public FolderRunObserver {
   PlacementConsumer& Consumer(ArrangeMode mode, PlacementConsumer& tables) override {
     PlacementDetails& details = form_.details_[ModeIndex(mode)];
     details.SetOptions(form_.Options());
-    tee_.emplace(PlacementTee{&tables, &details});
+    tee_.emplace(
+        PlacementTee{&tables, &details, coverage_.Started() ? &coverage_.Consumer(mode) : nullptr});
     progress_.emplace(
         *tee_,
         [this, mode](int row, int lastRow) {
@@ -132,6 +155,9 @@ class TForm1::FolderRunEffects : public FolderRunObserver {
   QString logLine_;
   std::optional<PlacementTee> tee_;
   std::optional<PlacementProgress> progress_;
+  // With the default tolerance, GPS positions in the UTM zone of the first log, as the map.
+  CoverageRun coverage_{form_.Variant(), CoverageRunOptions{std::nullopt, CrsChoice{}}};
+  std::optional<CoverageResult> gps_, enc_;
 };
 
 TForm1::TForm1(ConverterVariant variant, std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
@@ -656,10 +682,14 @@ void TForm1::Button6Click() {
   }
   ShowStatus(DisplayText(FolderRunSummary(result, CombinedFileNames(Variant(), base).size(),
                                           NativePath(outputFolder_))));
+  effects.FinishCoverage();
   if (processing) {
+    effects.AddCoverageTo(processing->Report());
     RunProcessed(*processing, base);
     ShowStatus(StatusText() + DisplayText(ProcessingSummary(Options(), processing.get())));
   }
+  if (const std::string coverage = effects.CoverageText(); !coverage.empty())
+    ShowStatus(StatusText() + QStringLiteral("; ") + DisplayText(coverage));
   RedrawOpenMap();
   if (result.end != FolderRunEnd::Finished) {
     if (!effects.MessageShown()) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "mapping/ColourScale.h"
+#include "mapping/CoverageMap.h"
 #include "mapping/FinishGrid.h"
 #include "mapping/SurveyGrid.h"
 #include "render/ParallelJobs.h"
@@ -45,6 +46,36 @@ std::vector<QPolygonF> SensorTracks(const MapReadings& readings, std::size_t ver
   return tracks;
 }
 
+QString CoverageOf(const MapReadings& readings, std::vector<std::vector<QPolygonF>>& gaps) {
+  CoverageSettings settings;
+  settings.toleranceM = *readings.coverageTolM;
+  settings.outlineRadiusM =
+      kOutlineSwathWidths * std::max(readings.swathM, 4 * settings.toleranceM);
+  CoverageMap map(settings);
+  std::size_t next = 0;  // the unrepaired readings, in order, cover nothing
+  for (std::size_t i = 0; i < readings.Size(); ++i) {
+    if (next < readings.unrepaired.size() && readings.unrepaired[next] == i) {
+      ++next;
+      continue;
+    }
+    map.Add(readings.XM(i), readings.YM(i));
+  }
+  const CoverageResult result = map.Compute();
+  gaps.clear();
+  for (const CoverageGap& gap : result.gaps) {
+    std::vector<QPolygonF> rings;
+    for (const CoverageRing& ring : gap.rings) {
+      QPolygonF polygon;
+      for (const MetricPoint& point : ring) polygon << QPointF(point.xM, point.yM);
+      rings.push_back(std::move(polygon));
+    }
+    gaps.push_back(std::move(rings));
+  }
+  const bool gps = readings.frame == MapFrame::GpsProjected;
+  return QString::fromStdString(
+      CoverageSummaryText(gps ? &result : nullptr, gps ? nullptr : &result));
+}
+
 double WindowCellSize(const MapReadings& readings, std::uint64_t cellBudget) {
   if (readings.Size() == 0 || !(readings.cellM > 0)) return readings.cellM;
   const auto [west, east] = std::minmax_element(readings.x.begin(), readings.x.end());
@@ -62,7 +93,8 @@ std::shared_ptr<const MapData> BuildMapData(MapReadings readings, QStringList no
   data->notes = std::move(notes);
   // The grid (with its index and colour range), the tracks and the profiles read the same
   // readings and nothing of each other: they are built side by side.
-  RunJobs(3, JobThreads(), [&](std::size_t job) {
+  QString coverage;
+  RunJobs(4, JobThreads(), [&](std::size_t job) {
     if (job == 0) {
       GridSettings settings;
       settings.cellM = WindowCellSize(readings, cellBudget);
@@ -79,10 +111,13 @@ std::shared_ptr<const MapData> BuildMapData(MapReadings readings, QStringList no
       // Sensors a few decimetres apart move a few decimetres between samples: a step of more
       // than a few metres per reading is a turn or a jump, not the track.
       data->tracks = SensorTracks(readings, kTrackVertices, std::max(5.0, 20 * readings.cellM));
-    } else {
+    } else if (job == 2) {
       data->profiles = BuildSensorProfiles(readings);
+    } else if (readings.coverageTolM && readings.Size() > 0) {
+      coverage = CoverageOf(readings, data->coverageGaps);
     }
   });
+  if (!coverage.isEmpty()) data->notes << coverage;
   for (const std::string& note : data->grid.notes) data->notes << QString::fromStdString(note);
   for (const std::size_t i : readings.unrepaired)
     data->unrepaired.emplace_back(readings.XM(i), readings.YM(i));

@@ -29,6 +29,8 @@ struct MapData {
   ReadingIndex index;
   std::vector<QPolygonF> tracks;    // metres of the grid's frame, one or more per sensor
   std::vector<QPointF> unrepaired;  // metres of the grid's frame: readings the repair left "0"
+  // The gaps of the coverage check of the readings (each its rings), metres of the grid's frame.
+  std::vector<std::vector<QPolygonF>> coverageGaps;
   SensorProfiles profiles;
   // Diverging when the robust range holds both signs (levelled data), else viridis.
   MapPalette defaultPalette = MapPalette::Sequential;
@@ -38,6 +40,10 @@ struct MapData {
 // Takes the readings over. `cellBudget` bounds the grid's cells.
 std::shared_ptr<const MapData> BuildMapData(MapReadings readings, QStringList notes = {},
                                             std::uint64_t cellBudget = kWindowGridCellBudget);
+
+// The coverage check of the readings (without the unrepaired ones): its gaps into `gaps` and
+// the line the status bar shows ("coverage: GPS 97.4 % (2 gaps, widest 3.3 m)").
+QString CoverageOf(const MapReadings& readings, std::vector<std::vector<QPolygonF>>& gaps);
 
 // The sensor spacing's cell, grown by a whole factor when the readings' extent would need more
 // than `cellBudget` cells: a fine grid over a long line is never accumulated only to be

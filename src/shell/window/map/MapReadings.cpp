@@ -8,6 +8,7 @@
 #include "geo/Projection.h"
 #include "geo/TiledProjection.h"
 #include "geo/UtmZone.h"
+#include "mapping/CoverageMap.h"
 #include "mapping/GridOptions.h"
 #include "positioning/LevelledReading.h"
 #include "render/ParallelJobs.h"
@@ -197,6 +198,8 @@ MapReadings ReadingsOfSnapshot(const TableSnapshot& snapshot) {
   readings.quantity = QuantityOf(caption);
   readings.units = UnitsOf(caption);
   readings.cellM = DefaultCellSize(snapshot.lateralOffsetsM);
+  readings.coverageTolM = MedianLateralSpacing(snapshot.lateralOffsetsM);
+  readings.swathM = SwathWidth(snapshot.lateralOffsetsM);
   if (snapshot.mode == ArrangeMode::Gps) {
     ProjectGpsPositions(snapshot, readings);
   } else {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "output/PointTable.h"
@@ -29,6 +30,10 @@ struct MapReadings {
   QString placement;  // "true positions" or "specified positions" for arranged GPS tables
   MapFrame frame = MapFrame::Encoder;
   double cellM = 0.25;  // grid cell from the sensor spacing, metres
+  // The coverage check's tolerance (the median lateral sensor spacing) and the cart's swath
+  // width, metres; no tolerance for readings whose cart is not known (point files).
+  std::optional<double> coverageTolM;
+  double swathM = 0;
 
   // Positions are kept as float offsets from a round origin: 12 million readings stay at
   // 8 bytes a place, and offsets within a few hundred kilometres keep centimetres.

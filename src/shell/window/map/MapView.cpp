@@ -73,6 +73,14 @@ void MapView::SetUnrepairedShown(bool shown) {
   update();
 }
 
+void MapView::SetGapsShown(bool shown) {
+  if (shown == showGaps_) return;
+  showGaps_ = shown;
+  cellWatcher_.waitForFinished();
+  Restyle();
+  update();
+}
+
 void MapView::Restyle() {
   renderer_.reset();
   if (!data_) return;
@@ -87,6 +95,7 @@ void MapView::Restyle() {
   style.palette = palette_;
   if (showTracks_) style.tracks = data_->tracks;
   if (showUnrepaired_) style.unrepaired = data_->unrepaired;
+  if (showGaps_) style.coverageGaps = data_->coverageGaps;
   renderer_ = std::make_unique<MapRenderer>(data_->grid, std::move(style));
   LayOut();
 }

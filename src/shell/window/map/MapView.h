@@ -33,6 +33,8 @@ class MapView : public QWidget {
   // The black crosses where unrepaired readings lie (shown at first).
   void SetUnrepairedShown(bool shown);
   bool UnrepairedShown() const { return showUnrepaired_; }
+  void SetGapsShown(bool shown);
+  bool GapsShown() const { return showGaps_; }
   void FitToGrid();
 
   const ViewTransform& View() const { return view_; }
@@ -79,6 +81,7 @@ class MapView : public QWidget {
   MapPalette palette_ = MapPalette::Sequential;
   bool showTracks_ = true;
   bool showUnrepaired_ = true;
+  bool showGaps_ = true;
   QString message_;
   MapLayout layout_;
   ViewTransform view_;

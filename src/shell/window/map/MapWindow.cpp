@@ -60,6 +60,13 @@ MapWindow::MapWindow(const SurveySession& session, QWidget* parent,
       QStringLiteral("Mark readings the loading repair left at 0 (a gap of two or more samples)"));
   unrepaired_->setChecked(true);
   bar->addWidget(unrepaired_);
+  gaps_ = new QCheckBox(QStringLiteral("Gaps"), bar);
+  gaps_->setObjectName(QStringLiteral("GapsBox"));
+  gaps_->setToolTip(QStringLiteral(
+      "Hatch the ground farther than the sensor spacing from any reading inside the survey's "
+      "outline: the strips to walk again"));
+  gaps_->setChecked(true);
+  bar->addWidget(gaps_);
   fit_ = new QPushButton(QStringLiteral("Whole map"), bar);
   fit_->setObjectName(QStringLiteral("FitButton"));
   bar->addWidget(fit_);
@@ -88,6 +95,7 @@ MapWindow::MapWindow(const SurveySession& session, QWidget* parent,
           [this] { map_->SetPalette(ChosenPalette()); });
   connect(tracks_, &QCheckBox::toggled, map_, &MapView::SetTracksShown);
   connect(unrepaired_, &QCheckBox::toggled, map_, &MapView::SetUnrepairedShown);
+  connect(gaps_, &QCheckBox::toggled, map_, &MapView::SetGapsShown);
   connect(fit_, &QPushButton::clicked, map_, &MapView::FitToGrid);
   connect(map_, &MapView::hoverTextChanged, this, [this](const QString& text) {
     if (text.isEmpty()) {

@@ -55,6 +55,7 @@ class MapWindow : public QMainWindow {
   QComboBox* PaletteBox() const { return palette_; }
   QCheckBox* TracksBox() const { return tracks_; }
   QCheckBox* UnrepairedBox() const { return unrepaired_; }
+  QCheckBox* GapsBox() const { return gaps_; }
   QTabWidget* Tabs() const { return tabs_; }
   QLabel* NotesLabel() const { return notes_; }
 
@@ -83,6 +84,7 @@ class MapWindow : public QMainWindow {
   QComboBox* palette_ = nullptr;
   QCheckBox* tracks_ = nullptr;
   QCheckBox* unrepaired_ = nullptr;
+  QCheckBox* gaps_ = nullptr;
   QPushButton* fit_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   MapView* map_ = nullptr;
