@@ -46,6 +46,16 @@ using namespace zelvane;
 
 using Arguments = ConverterArguments;
 
+#if ZELVANE_HAVE_RENDER || ZELVANE_HAVE_EXPORT
+// --blank, else for the surface gridder --coverage-tol: a place the coverage check counts as
+// covered is drawn, and nothing farther out (unset both: the grids' own default, the sensors'
+// spacing; the mean gridder's is two cells).
+std::optional<double> BlankingDistance(const ConverterArguments& args) {
+  if (args.blankM || args.gridder == Gridder::Mean) return args.blankM;
+  return args.coverageTolM;
+}
+#endif
+
 #if ZELVANE_HAVE_RENDER
 using Previews = PreviewMaps;
 
@@ -53,7 +63,7 @@ std::unique_ptr<PreviewMaps> MakePreviews(const Arguments& args) {
   if (!args.havePreview) return nullptr;
   PreviewSettings settings;
   settings.folder = args.previewDir;
-  settings.grid.grid = GridOptions{args.cellM, args.blankM, args.gridder};
+  settings.grid.grid = GridOptions{args.cellM, BlankingDistance(args), args.gridder};
   settings.grid.crs = ParseCrsChoice(args.crs);
   settings.diverging = args.options.levelSignals;
   settings.quiet = args.quiet;
@@ -76,7 +86,7 @@ std::unique_ptr<GisOutputs> MakeGis(const Arguments& args, Previews* previews) {
   if (args.haveGpkg) settings.geoPackage = args.gpkgPath;
   settings.projectedFiles = args.utm;
   if (args.haveEncoderOrigin) settings.encoderOrigin = ParseEncoderOrigin(args.encoderOrigin);
-  settings.grid.grid = GridOptions{args.cellM, args.blankM, args.gridder};
+  settings.grid.grid = GridOptions{args.cellM, BlankingDistance(args), args.gridder};
   settings.grid.crs = ParseCrsChoice(args.crs);
   settings.quiet = args.quiet;
   settings.metadata = RunMetadata(args.variant, args.given, settings, args.options.geolocation);

@@ -63,7 +63,18 @@ TEST(BlankByDistance, BlanksExactlyTheCellsFartherThanTheDistanceFromEveryBlock)
         if (std::fabs(nearest - c.blankM) > 1e-9 && blank != (nearest > c.blankM)) ++wrong;
       }
     EXPECT_EQ(wrong, 0u) << blanked << " blanked";
+    for (const PlacedBlock& b : blocks) EXPECT_FALSE(std::isnan(grid.MeanAt(b.column, b.row)));
   }
+}
+
+TEST(BlankByDistance, ACellHoldingReadingsIsNeverBlank) {
+  // One reading on the corner of its cell: half a diagonal from the centre, beyond a reach of
+  // a third of the cell, yet the cell holds it.
+  Grid grid = Filled(3, 3, 0.3);
+  const PlacedBlock corner{1, 1, grid.CentreX(1) - 0.15, grid.CentreY(1) + 0.15};
+  BlankByDistance(std::span<Grid>(&grid, 1), std::span<const PlacedBlock>(&corner, 1), 0.1);
+  EXPECT_FALSE(std::isnan(grid.MeanAt(1, 1)));
+  EXPECT_TRUE(std::isnan(grid.MeanAt(2, 2)));
 }
 
 TEST(BlankByDistance, MeasuresToTheBlocksMeanPlaceNotItsCellsCentre) {

@@ -431,8 +431,11 @@ TEST_F(ConverterCli, HostileTargetsAndInputsAreRefusedAndLeftAlone) {
     EXPECT_TRUE(fs::is_symlink(deviceLink));
     EXPECT_TRUE(fs::is_directory(folderTarget));
     EXPECT_TRUE(fs::is_empty(folderTarget));
-    for (const char* folder : {"fifo_out", "zero_out", "huge_out"})
-      if (fs::exists(dir_ / folder)) EXPECT_EQ(Files(dir_ / folder), std::vector<std::string>{});
+    for (const char* folder : {"fifo_out", "zero_out", "huge_out"}) {
+      if (fs::exists(dir_ / folder)) {
+        EXPECT_EQ(Files(dir_ / folder), std::vector<std::string>{});
+      }
+    }
   }
   finished = true;
   watchdog.join();
@@ -444,8 +447,8 @@ TEST_F(ConverterCli, HostileTargetsAndInputsAreRefusedAndLeftAlone) {
 // own test covers it with an injected failure).
 TEST_F(ConverterCli, AFolderThatTakesNoNewFilesIsRefusedWithoutInPlace) {
   const fs::path out = dir_ / "out";
-  for (const std::string& name : {"ENC_HX_run01.txt", "ENC_HY_run01.txt", "ENC_HZ_run01.txt",
-                                  "GPS_HX_run01.txt", "GPS_HY_run01.txt", "GPS_HZ_run01.txt"})
+  for (const char* name : {"ENC_HX_run01.txt", "ENC_HY_run01.txt", "ENC_HZ_run01.txt",
+                           "GPS_HX_run01.txt", "GPS_HY_run01.txt", "GPS_HZ_run01.txt"})
     std::ofstream(out / name, std::ios::binary) << "earlier\r\n";
   fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec);
   const bool refused = !std::ofstream(out / "probe");

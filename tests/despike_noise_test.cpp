@@ -125,10 +125,11 @@ TEST(DespikeNoise, FalseRateStaysBelowAFiftiethOfAPercent) {
         }
       }
       // The anomaly's peak is kept as logged.
-      if (k >= 6)
+      if (k >= 6) {
         EXPECT_EQ(readings.Value(injected.anomalyPeak, k, 2),
                   logged.Value(injected.anomalyPeak, k, 2))
             << "sensor " << k + 1;
+      }
       // The noise the sensor was judged against, as injected (never below a whole nT).
       for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(used[k][c], std::max(noiseNt, 1.0), 0.15 * std::max(noiseNt, 1.0))

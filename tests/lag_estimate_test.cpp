@@ -81,8 +81,9 @@ TEST(LagEstimateSurvey, EveryLagWithinAQuarterSample) {
     for (const LagPair& pair : report.lagPairList) {
       used += pair.used;
       // A pair is used within a sample of the others' weighted median.
-      if (pair.used)
+      if (pair.used) {
         EXPECT_NEAR(pair.lag, c.lag, kLagAgreementSamples + 0.25) << pair.earlierProfile;
+      }
     }
     EXPECT_EQ(used, report.lagPairs);
     EXPECT_GE(used, 1);

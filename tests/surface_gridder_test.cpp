@@ -278,6 +278,41 @@ TEST_F(SurfaceGridder, FillsTheSeamsBetweenPassesAndLeavesAMissingPassBlank) {
   EXPECT_EQ(accuracy.blank, 0u);
 }
 
+TEST_F(SurfaceGridder, ANarrowStripOrAPictureLimitGivesAGridTheSurfaceCanSolve) {
+  Survey strip;  // one sensor's track, two cells wide
+  for (int i = 0; i < 200; ++i) strip.readings.push_back({0.05 + 0.1 * (i % 2), 0.1 * i, 7});
+  const Grid narrow = GridOf(strip, Gridder::Surface, 0.1, kLateralM);
+  EXPECT_EQ(narrow.gridder, Gridder::Mean);
+  ASSERT_EQ(narrow.notes.size(), 1u);
+  EXPECT_EQ(narrow.notes[0], "the readings cover less than 4 cells each way: cell means drawn");
+  EXPECT_FLOAT_EQ(narrow.MeanAt(0, 0), 7.0f);
+
+  // A survey drawn as a picture no wider than 100 cells: the cell grows by a whole factor.
+  const Survey survey = MakeSurvey();
+  GridSettings settings;
+  settings.cellM = 0.075;
+  settings.cellFromUser = true;
+  settings.blankM = kLateralM;
+  settings.gridder = Gridder::Surface;
+  SurveyGrid grid(settings);
+  CellCentroids centroids(settings.cellM);
+  for (const Reading& r : survey.readings) {
+    const auto cell = grid.CellOf(r.x, r.y);
+    grid.AddToCell(*cell, r.value);
+    centroids.Add(*cell, r.x, r.y);
+  }
+  const Grid picture = std::move(
+      FinishGrids(std::span<const SurveyGrid>(&grid, 1), kGridCellBudget, &centroids, 100)[0]);
+  EXPECT_EQ(picture.gridder, Gridder::Surface);
+  EXPECT_LE(std::max(picture.columns, picture.rows), 100u);
+  EXPECT_GT(std::max(picture.columns, picture.rows), 50u);
+  EXPECT_NEAR(picture.cellM, 0.075 * 4, 1e-12);  // about 320 cells along the passes: 4-fold
+  EXPECT_TRUE(picture.notes.empty());
+  // Coarse cells hold readings well beyond the 0.3 m blanking distance from their centres:
+  // none of the covered ones is blank.
+  EXPECT_EQ(AccuracyOf(survey, picture).blank, 0u);
+}
+
 TEST(SurfaceCellSize, IsTheAlongTrackSpacingHeldByTheLateralOne) {
   const double cart[] = {-1.65, -1.35, -1.05, -0.75, -0.45, -0.15,
                          0.15,  0.45,  0.75,  1.05,  1.35,  1.65};

@@ -95,6 +95,8 @@ void BlankByDistance(std::span<Grid> grids, std::span<const PlacedBlock> blocks,
     NearestSites(f, nearestColumn, sites, bounds);
     const double y = geometry.CentreY(row);
     for (std::size_t column = 0; column < columns; ++column) {
+      // A cell holding readings is never blank, whatever rounding says of its block's place.
+      if (blockOf[row * columns + column] != kNone) continue;
       bool far = true;
       if (const std::int32_t c = nearestColumn[column]; c != kNone) {
         const auto seedRow = static_cast<std::size_t>(nearestRow[row * columns + c]);

@@ -24,8 +24,8 @@ struct PlacedBlock {
 };
 
 // Sets to NaN the value of every cell of each grid (all of the same geometry) whose centre lies
-// farther than blankM metres from the block mean of the nearest cell holding one. Without
-// blocks every cell is blanked.
+// farther than blankM metres from the block mean of the nearest cell holding one; a cell that
+// holds a block keeps its value. Without blocks every cell is blanked.
 void BlankByDistance(std::span<Grid> grids, std::span<const PlacedBlock> blocks, double blankM);
 
 }  // namespace zelvane

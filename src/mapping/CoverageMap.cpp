@@ -191,20 +191,6 @@ std::vector<float> SquaredDistanceTransform(const std::vector<std::uint8_t>& sou
   return d;
 }
 
-std::optional<double> MedianLateralSpacing(std::span<const double> lateralOffsetsM) {
-  std::vector<double> offsets;
-  for (double x : lateralOffsetsM)
-    if (std::isfinite(x)) offsets.push_back(x);
-  std::sort(offsets.begin(), offsets.end());
-  offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
-  if (offsets.size() < 2) return std::nullopt;
-  std::vector<double> gaps;
-  for (std::size_t i = 1; i < offsets.size(); ++i) gaps.push_back(offsets[i] - offsets[i - 1]);
-  std::sort(gaps.begin(), gaps.end());
-  const std::size_t n = gaps.size();
-  return n % 2 ? gaps[n / 2] : (gaps[n / 2 - 1] + gaps[n / 2]) / 2;
-}
-
 double SwathWidth(std::span<const double> lateralOffsetsM) {
   double lo = std::numeric_limits<double>::infinity();
   double hi = -lo;

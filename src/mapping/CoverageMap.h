@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "mapping/CoordinateTransform.h"
+#include "mapping/GridOptions.h"
 
 namespace zelvane {
 
@@ -105,9 +106,8 @@ class CoverageMap {
   std::size_t readings_ = 0;
 };
 
-// The median gap between neighbouring distinct lateral offsets, metres; none with fewer than
-// two distinct offsets. The default tolerance of the coverage.
-std::optional<double> MedianLateralSpacing(std::span<const double> lateralOffsetsM);
+// The default tolerance of the coverage: MedianLateralSpacing (GridOptions.h), the grids'
+// default blanking distance too.
 // The width the sensors sweep: the spread of the lateral offsets plus the median spacing.
 double SwathWidth(std::span<const double> lateralOffsetsM);
 

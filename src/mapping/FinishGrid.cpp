@@ -57,6 +57,9 @@ void PlaceCells(std::span<const SurveyGrid> sources, const CellExtent& extent,
   });
 }
 
+// The surface is solved on at least this many cells each way (GMT's surface refuses fewer).
+constexpr std::size_t kSurfaceMinCells = 4;
+
 // The block means of the cells with readings, at their readings' mean places, and their
 // cells in the dense grid.
 BlockMeans BlockMeansOf(std::span<const SurveyGrid> sources, const CellCentroids* centroids,
@@ -87,8 +90,8 @@ bool InterpolateSurface(std::span<const SurveyGrid> sources, const CellCentroids
   std::string why;
   if (interpolate == nullptr)
     why = "the surface gridder is not available in this build";
-  else if (grids[0].columns < 2 || grids[0].rows < 2)
-    why = "the readings cover less than two cells each way";
+  else if (grids[0].columns < kSurfaceMinCells || grids[0].rows < kSurfaceMinCells)
+    why = "the readings cover less than " + std::to_string(kSurfaceMinCells) + " cells each way";
   if (!why.empty()) {
     for (Grid& grid : grids) grid.notes.push_back(why + ": cell means drawn");
     return false;
@@ -101,7 +104,14 @@ bool InterpolateSurface(std::span<const SurveyGrid> sources, const CellCentroids
   const double blank = std::max(blankM ? *blankM : kDefaultBlankCells * grids[0].cellM,
                                 grids[0].cellM * std::sqrt(0.5));
   std::vector<std::string> notes;
-  interpolate(blocks, grids, notes);
+  try {
+    interpolate(blocks, grids, notes);
+  } catch (const GridError& e) {
+    // The surface failed on these readings: the maps still come, from the cells' means.
+    PlaceCells(sources, extent, grids);
+    for (Grid& grid : grids) grid.notes.push_back(std::string(e.what()) + ": cell means drawn");
+    return false;
+  }
   for (Grid& grid : grids) grid.gridder = Gridder::Surface;
   BlankByDistance(grids, placed, blank);
   for (Grid& grid : grids) grid.notes.insert(grid.notes.end(), notes.begin(), notes.end());

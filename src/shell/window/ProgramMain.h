@@ -6,9 +6,7 @@
 #include <QMessageBox>
 
 #include "platform/Platform.h"
-#if ZELVANE_HAVE_SURFACE
-#include "interpolation/GmtSurface.h"
-#endif
+
 #include "shell/window/Theme.h"
 #include "shell/window/WindowDialogs.h"
 
@@ -18,10 +16,6 @@ template <typename Form>
 int RunWindowProgram(int argc, char** argv) {
   // A signal that ends the program removes the temporary files of the files being saved.
   platform::RemoveTemporaryFilesOnInterrupt("zelvane");
-#if ZELVANE_HAVE_SURFACE
-  // The export's grids are drawn as the converter draws them.
-  RegisterGmtSurface();
-#endif
   QApplication app(argc, argv);
   if (!ApplySlateGreyTheme(app)) {
     QMessageBox::critical(nullptr, QString::fromUtf8(kApplicationTitle),

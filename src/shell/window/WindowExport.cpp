@@ -3,6 +3,9 @@
 #include "positioning/PlacementTee.h"
 #include "shell/FolderRun.h"
 #include "survey/PathNames.h"
+#if ZELVANE_HAVE_SURFACE
+#include "interpolation/GmtSurface.h"
+#endif
 
 namespace zelvane {
 
@@ -41,6 +44,13 @@ class CountingConsumer : public PlacementConsumer {
   std::size_t placed_ = 0;
 };
 
+// The grids are drawn by the converter's gridder, so that the window's files equal its own.
+void UseTheConvertersGridder() {
+#if ZELVANE_HAVE_SURFACE
+  RegisterGmtSurface();
+#endif
+}
+
 // Puts the files of the run in place: the grids first, then the GeoPackage, as the converter
 // does; a grid that cannot be written leaves the GeoPackage unwritten.
 void Finish(GisRunFiles& files, const std::string& gridName, ExportResult& result) {
@@ -55,6 +65,7 @@ void Finish(GisRunFiles& files, const std::string& gridName, ExportResult& resul
 ExportResult ExportArrangedTables(const SurveySession& session,
                                   const std::array<const PlacementDetails*, 2>& details,
                                   GisFileSettings settings, const ExportProgress& progress) {
+  UseTheConvertersGridder();
   GisRunFiles files(session.variant, std::move(settings), nullptr);
   files.LogLoaded(session.table, session.header, session.currentLogName);
   ExportResult result;
@@ -79,6 +90,7 @@ ExportResult ExportArrangedTables(const SurveySession& session,
 ExportResult ExportFolderRun(ConverterVariant variant, const std::string& sourceFolder,
                              const std::string& combinedBase, const ArrangeOptions& options,
                              GisFileSettings settings, const ExportProgress& progress) {
+  UseTheConvertersGridder();
   GisRunFiles files(variant, std::move(settings), nullptr);
   SurveySession session(variant);
   ExportResult result;
