@@ -49,15 +49,29 @@ CellCentroids CellCentroids::Coarsened(std::int64_t factor) const {
   if (factor < 1) throw std::invalid_argument("centroid coarsening factor below 1");
   CellCentroids coarse(cellM_ * static_cast<double>(factor));
   coarse.origin_ = origin_;
+  const bool nested = kTileSide % factor == 0;
   for (const auto& [key, tile] : tiles_) {
+    // Where tiles nest, a fine tile's cells all fall in one coarse tile, found once.
+    Tile* into = nested
+                     ? &coarse.TileAt(Key{FloorDiv(key.column, factor), FloorDiv(key.row, factor)})
+                     : nullptr;
     for (int cell = 0; cell < kTileCells; ++cell) {
       const double sumX = (*tile)[static_cast<std::size_t>(cell)];
       const double sumY = (*tile)[static_cast<std::size_t>(kTileCells + cell)];
-      // Zero sums are added too: the first reading's own cell sums to zero, and its tile
-      // must still be found.
       const std::int64_t column = (key.column << kTileShift) + (cell & (kTileSide - 1));
       const std::int64_t row = (key.row << kTileShift) + (cell >> kTileShift);
-      coarse.AddSums(FloorDiv(column, factor), FloorDiv(row, factor), sumX, sumY);
+      if (into == nullptr) {
+        // Zero sums are added too: the first reading's own cell sums to zero, and its tile
+        // must still be found.
+        coarse.AddSums(FloorDiv(column, factor), FloorDiv(row, factor), sumX, sumY);
+        continue;
+      }
+      if (sumX == 0 && sumY == 0) continue;  // the coarse tile is there already
+      const auto at =
+          static_cast<std::size_t>(((FloorDiv(row, factor) & (kTileSide - 1)) << kTileShift) |
+                                   (FloorDiv(column, factor) & (kTileSide - 1)));
+      (*into)[at] += sumX;
+      (*into)[kTileCells + at] += sumY;
     }
   }
   return coarse;

@@ -1,6 +1,7 @@
 #include "mapping/FinishGrid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -159,7 +160,12 @@ std::vector<Grid> FinishGrids(std::span<const SurveyGrid> tables, std::uint64_t 
   std::int64_t factor = budgetFactor;
   if (first.Settings().gridder == Gridder::Surface && maxSideCells > 0) {
     const std::int64_t longest = std::max(extent->Columns(), extent->Rows());
-    factor = std::max(factor, (longest + maxSideCells - 1) / maxSideCells);
+    std::int64_t picture = (longest + maxSideCells - 1) / maxSideCells;
+    // A power of two up to a tile's side: the cells then nest in the tiles, and coarsening
+    // moves whole tiles.
+    if (picture > 1 && picture <= 64)
+      picture = std::int64_t{1} << std::bit_width(static_cast<std::uint64_t>(picture - 1));
+    factor = std::max(factor, picture);
   }
   std::vector<SurveyGrid> coarse;
   std::optional<CellCentroids> coarseCentroids;

@@ -34,8 +34,9 @@ Grid FinishGrid(const SurveyGrid& accumulated, std::uint64_t cellBudget = kGridC
 // `centroids` (the cells' centres where null), when a surface interpolator is registered and
 // the extent has at least two cells each way; otherwise the mean gridder draws the grids, and a
 // note says why. A grid drawn only as a picture (maxSideCells > 0) is interpolated no finer
-// than maxSideCells cells along its longer side: the cell grows by the smallest integer factor
-// that does it, the user's cell included, without a note (the picture names its cell).
+// than maxSideCells cells along its longer side: the cell grows by the smallest power of two
+// that does it (or, past 64, the smallest integer factor), the user's cell included, without a
+// note (the picture names its cell).
 std::vector<Grid> FinishGrids(std::span<const SurveyGrid> tables,
                               std::uint64_t cellBudget = kGridCellBudget,
                               const CellCentroids* centroids = nullptr,
