@@ -135,7 +135,8 @@ void TellCoverage([[maybe_unused]] const Coverage* coverage,
 // The gaps of the coverage check into the GeoPackage, before it is put in place, when
 // --coverage-tol asks for the check: otherwise the GeoPackage stays the one the window's export
 // writes.
-void AddCoverageGaps([[maybe_unused]] const Coverage* coverage, [[maybe_unused]] Gis* gis) {
+[[maybe_unused]] void AddCoverageGaps([[maybe_unused]] const Coverage* coverage,
+                                      [[maybe_unused]] Gis* gis) {
 #if ZELVANE_HAVE_EXPORT
   if (coverage == nullptr || gis == nullptr || !coverage->Asked()) return;
   for (ArrangeMode mode : {ArrangeMode::Gps, ArrangeMode::Enc})
