@@ -29,7 +29,7 @@ class Noise {
   std::mt19937_64 engine_;
 };
 
-struct SurveySpec {
+struct SurveyLayout {
   ConverterVariant variant = ConverterVariant::ThreeComponent;
   int profiles = 10;
   int samples = 353;         // per profile: 60 m at 0.17 m per sample
@@ -49,15 +49,15 @@ inline double SensorAcrossM(int k) { return 0.3 * (k + 1); }
 inline double SensorBehindM(int k) { return k % 2 == 0 ? 1.2 : 0.8; }
 
 // The anomaly of the source at a point: a buried pole's fall-off with distance.
-inline double SourceField(const SurveySpec& spec, double x, double y) {
-  const double dx = x - spec.sourceX, dy = y - spec.sourceY;
-  const double r2 = (dx * dx + dy * dy) / (spec.sourceDepth * spec.sourceDepth);
-  return spec.sourceNt / std::pow(1 + r2, 1.5);
+inline double SourceField(const SurveyLayout& layout, double x, double y) {
+  const double dx = x - layout.sourceX, dy = y - layout.sourceY;
+  const double r2 = (dx * dx + dy * dy) / (layout.sourceDepth * layout.sourceDepth);
+  return layout.sourceNt / std::pow(1 + r2, 1.5);
 }
 
 // The text of profile `profile`'s log: even profiles up (count rising), odd ones back.
-inline std::string SurveyLog(const SurveySpec& spec, int profile) {
-  const bool three = spec.variant == ConverterVariant::ThreeComponent;
+inline std::string SurveyLog(const SurveyLayout& layout, int profile) {
+  const bool three = layout.variant == ConverterVariant::ThreeComponent;
   std::vector<std::string> offsets;
   for (int k = 0; k < kSensorCount; ++k) {
     offsets.push_back(std::to_string(static_cast<int>(std::lround(SensorAcrossM(k) * 100))));
@@ -65,48 +65,49 @@ inline std::string SurveyLog(const SurveySpec& spec, int profile) {
   }
   const double spacing = SensorAcrossM(kSensorCount - 1);
   const bool up = profile % 2 == 0;
-  Noise noise(spec.seed * 1000 + static_cast<std::uint64_t>(profile));
+  Noise noise(layout.seed * 1000 + static_cast<std::uint64_t>(profile));
   // A level of its own for every sensor and component.
   double level[kSensorCount][3];
   for (auto& sensor : level)
     for (double& component : sensor) component = 40 * noise.Gauss();
-  const double last = static_cast<double>(spec.samples - 1) * spec.countsPerSample;
+  const double last = static_cast<double>(layout.samples - 1) * layout.countsPerSample;
   const auto countAt = [&](double sample) {
-    const double travelled = sample * spec.countsPerSample;
+    const double travelled = sample * layout.countsPerSample;
     return up ? travelled : last - travelled;
   };
   std::vector<std::string> lines;
-  for (int i = 0; i < spec.samples; ++i) {
+  for (int i = 0; i < layout.samples; ++i) {
     std::vector<std::string> readings;
     // Where the cart was when the reading was taken: `lag` samples before it is logged.
-    const double countThen = countAt(i - spec.lag);
+    const double countThen = countAt(i - layout.lag);
     for (int k = 0; k < kSensorCount; ++k) {
       // The encoder placement: mirrored about the next profile's origin on the way back.
       const double x =
           up ? profile * spacing + SensorAcrossM(k) : (profile + 1) * spacing - SensorAcrossM(k);
       const double behind = SensorBehindM(k) - SensorBehindM(kSensorCount - 1);
       const double y = countThen * 0.0025 + (up ? -behind : behind);
-      const double f = SourceField(spec, x, y);
+      const double f = SourceField(layout, x, y);
       const auto cell = [&](double value) { return std::to_string(std::lround(value)); };
       if (three) {
         // The horizontal field points away from the source; Hx reads it to the right of
         // travel (+X up, -X back), Hy along travel.
-        const double bx = f * (x - spec.sourceX) / spec.sourceDepth;
-        const double by = f * (y - spec.sourceY) / spec.sourceDepth;
+        const double bx = f * (x - layout.sourceX) / layout.sourceDepth;
+        const double by = f * (y - layout.sourceY) / layout.sourceDepth;
         const double along = up ? 1 : -1;
-        readings.push_back(cell(10 + level[k][0] + along * bx + spec.noiseNt * noise.Gauss()));
-        readings.push_back(cell(-5 + level[k][1] + along * by + spec.noiseNt * noise.Gauss()));
-        readings.push_back(cell(48600 + level[k][2] + f + spec.noiseNt * noise.Gauss()));
+        readings.push_back(cell(10 + level[k][0] + along * bx + layout.noiseNt * noise.Gauss()));
+        readings.push_back(cell(-5 + level[k][1] + along * by + layout.noiseNt * noise.Gauss()));
+        readings.push_back(cell(48600 + level[k][2] + f + layout.noiseNt * noise.Gauss()));
       } else {
-        readings.push_back(cell(50000 + level[k][0] + f + spec.noiseNt * noise.Gauss()));
-        readings.push_back(cell(level[k][1] + 0.4 * f + spec.noiseNt * noise.Gauss()));
+        readings.push_back(cell(50000 + level[k][0] + f + layout.noiseNt * noise.Gauss()));
+        readings.push_back(cell(level[k][1] + 0.4 * f + layout.noiseNt * noise.Gauss()));
       }
     }
     lines.push_back(
         DataLineCells("5530.0000", "3712.0000", std::to_string(std::lround(countAt(i))), readings));
   }
-  lines.push_back(DataLine(spec.variant, "5530.0000", "3712.0000", "0", "7"));  // uncounted
-  return LogText(spec.variant, RunValuesLine(std::to_string(profile), "2.5", "1", offsets), lines);
+  lines.push_back(DataLine(layout.variant, "5530.0000", "3712.0000", "0", "7"));  // uncounted
+  return LogText(layout.variant, RunValuesLine(std::to_string(profile), "2.5", "1", offsets),
+                 lines);
 }
 
 }  // namespace zelvane::testing

@@ -21,14 +21,14 @@ namespace {
 using namespace zelvane::testing;
 
 // The run's estimate over the survey's logs, as the converter's survey pass forms it.
-RunReport EstimateOf(const SurveySpec& spec) {
+RunReport EstimateOf(const SurveyLayout& layout) {
   ProcessingOptions options;
   options.lagAuto = true;
-  FieldProcessing processing(options, spec.variant, nullptr);
-  for (int p = 0; p < spec.profiles; ++p) {
-    SurveyTable table(CellsPerLine(spec.variant));
+  FieldProcessing processing(options, layout.variant, nullptr);
+  for (int p = 0; p < layout.profiles; ++p) {
+    SurveyTable table(CellsPerLine(layout.variant));
     LogHeader header;
-    EXPECT_EQ(LoadSurveyBytes(SurveyLog(spec, p), spec.variant, table, header),
+    EXPECT_EQ(LoadSurveyBytes(SurveyLog(layout, p), layout.variant, table, header),
               LoadOutcome::Loaded);
     processing.AddToSurvey(table, header);
   }
@@ -67,12 +67,12 @@ TEST(LagEstimateSurvey, EveryLagWithinAQuarterSample) {
     SCOPED_TRACE(::testing::Message()
                  << (c.variant == ConverterVariant::Gradiometer ? "gradiometer" : "3c") << ", lag "
                  << c.lag << ", source at " << c.sourceX << " m");
-    SurveySpec spec;
-    spec.variant = c.variant;
-    spec.lag = c.lag;
-    spec.sourceX = c.sourceX;
-    spec.noiseNt = 1;
-    const RunReport report = EstimateOf(spec);
+    SurveyLayout layout;
+    layout.variant = c.variant;
+    layout.lag = c.lag;
+    layout.sourceX = c.sourceX;
+    layout.noiseNt = 1;
+    const RunReport report = EstimateOf(layout);
     ASSERT_TRUE(report.lagEstimated) << report.lagNote;
     EXPECT_NEAR(*report.lagEstimated, c.lag, 0.25);
     // Nine neighbouring pairs are judged; those near the source carry the lag.
@@ -92,18 +92,18 @@ TEST(LagEstimateSurvey, EveryLagWithinAQuarterSample) {
 
 // Along-profile metres of the peak of sensor 12's vertical (total) field on one profile as the
 // run places it: the vertex of the parabola through the strongest reading and its neighbours.
-double PeakY(const SurveySpec& spec, int profile, FieldProcessing& processing) {
-  SurveyTable table(CellsPerLine(spec.variant));
+double PeakY(const SurveyLayout& layout, int profile, FieldProcessing& processing) {
+  SurveyTable table(CellsPerLine(layout.variant));
   LogHeader header;
-  EXPECT_EQ(LoadSurveyBytes(SurveyLog(spec, profile), spec.variant, table, header),
+  EXPECT_EQ(LoadSurveyBytes(SurveyLog(layout, profile), layout.variant, table, header),
             LoadOutcome::Loaded);
   processing.Prepare(table, header, "line.csv", LoadCounters{});
   ArrangeOptions arrange;
   arrange.processing = &processing;
   RecordingConsumer enc;
-  processing.ArrangeToEnc(table, header, spec.variant, arrange, enc);
+  processing.ArrangeToEnc(table, header, layout.variant, arrange, enc);
   const auto frame = EncoderFrameOfLog(header);
-  const int component = spec.variant == ConverterVariant::ThreeComponent ? 2 : 0;
+  const int component = layout.variant == ConverterVariant::ThreeComponent ? 2 : 0;
   std::vector<std::pair<double, double>> along;  // (Y, value) of sensor 12
   for (const PlacedReading& r : enc.readings)
     if (r.sensor == kSensorCount - 1)
@@ -131,37 +131,37 @@ TEST(LagEstimateSurvey, PeaksOfBothDirectionsLineUp) {
       SCOPED_TRACE(::testing::Message()
                    << (variant == ConverterVariant::Gradiometer ? "gradiometer" : "3c") << ", lag "
                    << lag);
-      SurveySpec spec;
-      spec.variant = variant;
-      spec.lag = lag;
-      spec.sourceX = 10.8;
+      SurveyLayout layout;
+      layout.variant = variant;
+      layout.lag = lag;
+      layout.sourceX = 10.8;
       ProcessingOptions options;
       options.lagAuto = true;
-      FieldProcessing processing(options, spec.variant, nullptr);
-      for (int p = 0; p < spec.profiles; ++p) {
-        SurveyTable table(CellsPerLine(spec.variant));
+      FieldProcessing processing(options, layout.variant, nullptr);
+      for (int p = 0; p < layout.profiles; ++p) {
+        SurveyTable table(CellsPerLine(layout.variant));
         LogHeader header;
-        ASSERT_EQ(LoadSurveyBytes(SurveyLog(spec, p), spec.variant, table, header),
+        ASSERT_EQ(LoadSurveyBytes(SurveyLog(layout, p), layout.variant, table, header),
                   LoadOutcome::Loaded);
         processing.AddToSurvey(table, header);
       }
       processing.FinishSurvey();
       ASSERT_TRUE(processing.RunLag());
-      const double up = PeakY(spec, 2, processing);
-      const double back = PeakY(spec, 3, processing);
+      const double up = PeakY(layout, 2, processing);
+      const double back = PeakY(layout, 3, processing);
       EXPECT_NEAR(up, back, 0.05);
-      EXPECT_NEAR(up, spec.sourceY, 0.05);
+      EXPECT_NEAR(up, layout.sourceY, 0.05);
     }
 }
 
 TEST(LagEstimateSurvey, QuietGroundGivesNoEstimate) {
   for (const ConverterVariant variant :
        {ConverterVariant::ThreeComponent, ConverterVariant::Gradiometer}) {
-    SurveySpec spec;
-    spec.variant = variant;
-    spec.lag = 3;
-    spec.sourceNt = 0;
-    const RunReport report = EstimateOf(spec);
+    SurveyLayout layout;
+    layout.variant = variant;
+    layout.lag = 3;
+    layout.sourceNt = 0;
+    const RunReport report = EstimateOf(layout);
     EXPECT_FALSE(report.lagEstimated) << *report.lagEstimated;
     EXPECT_NE(report.lagNote.find("no pair carries signal"), std::string::npos) << report.lagNote;
     ASSERT_EQ(report.lagPairList.size(), 9u);

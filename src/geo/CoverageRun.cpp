@@ -1,28 +1,12 @@
 #include "geo/CoverageRun.h"
 
 #include <algorithm>
-#include <limits>
 #include <stdexcept>
 
 #include "geo/CrsError.h"
-#include "geo/TrackExtent.h"
+#include "geo/RunProjection.h"
 
 namespace zelvane {
-
-namespace {
-
-// GPS readings of a run whose CRS could not be fixed: not marked.
-class NoProjection : public CoordinateTransform {
- public:
-  MetricPoint Forward(double, double) override {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    return MetricPoint{nan, nan};
-  }
-};
-
-NoProjection noProjection;
-
-}  // namespace
 
 double DefaultCoverageTolerance(const LogHeader& header) {
   double lateral[kSensorCount];
@@ -49,18 +33,13 @@ void CoverageRun::Start(const SurveyTable& table, const LogHeader& header) {
   settings_.outlineRadiusM =
       kOutlineSwathWidths * std::max(SwathWidth(lateral), 4 * settings_.toleranceM);
   try {
-    int epsg = options_.crs.epsg;
-    if (options_.crs.kind == CrsChoice::Kind::Utm) {
-      const std::optional<LonLatExtent> track = TrackExtentOfLog(table, header);
-      if (!track) throw CrsError("the first log has no GPS position to choose a UTM zone from");
-      epsg = ResolveCrs(options_.crs, *track).epsg;
-    }
-    transform_ = std::make_unique<ProjectedTransform>(Projection(epsg));
+    transform_ = std::make_unique<ProjectedTransform>(
+        Projection(ResolveCrsOfFirstLog(options_.crs, table, header).epsg));
   } catch (const CrsError& e) {
     projectionError_ = e.what();
   }
   CoordinateTransform* gpsTransform =
-      transform_ ? static_cast<CoordinateTransform*>(transform_.get()) : &noProjection;
+      transform_ ? static_cast<CoordinateTransform*>(transform_.get()) : &NoProjection();
   gps_ = std::make_unique<CoverageConsumer>(ArrangeMode::Gps, settings_, gpsTransform);
   enc_ = std::make_unique<CoverageConsumer>(ArrangeMode::Enc, settings_);
 }

@@ -1,27 +1,13 @@
 #include "geo/SurveyGridRun.h"
 
-#include <limits>
 #include <stdexcept>
 
 #include "geo/CrsError.h"
-#include "geo/TrackExtent.h"
+#include "geo/RunProjection.h"
 #include "mapping/SurfaceGridder.h"
 #include "positioning/SampleSpacing.h"
 
 namespace zelvane {
-
-namespace {
-
-// GPS readings of a run whose CRS could not be fixed: ignored by the grids, and counted.
-class NoProjection : public CoordinateTransform {
- public:
-  MetricPoint Forward(double, double) override {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    return MetricPoint{nan, nan};
-  }
-};
-
-}  // namespace
 
 SurveyGridRun::SurveyGridRun(ConverterVariant variant, SurveyGridRunOptions options)
     : variant_(variant), options_(options) {
@@ -44,21 +30,14 @@ void SurveyGridRun::Start(const SurveyTable& table, const LogHeader& header) {
                                   RegisteredSurfaceInterpolator() != nullptr);
 
   try {
-    int epsg = options_.crs.epsg;
-    if (options_.crs.kind == CrsChoice::Kind::Utm) {
-      const std::optional<LonLatExtent> track = TrackExtentOfLog(table, header);
-      if (!track) throw CrsError("the first log has no GPS position to choose a UTM zone from");
-      ResolvedCrs resolved = ResolveCrs(options_.crs, *track);
-      epsg = resolved.epsg;
-      if (!resolved.note.empty()) notes_.push_back(std::move(resolved.note));
-    }
-    transform_ = std::make_unique<ProjectedTransform>(Projection(epsg));
+    ResolvedCrs resolved = ResolveCrsOfFirstLog(options_.crs, table, header);
+    if (!resolved.note.empty()) notes_.push_back(std::move(resolved.note));
+    transform_ = std::make_unique<ProjectedTransform>(Projection(resolved.epsg));
   } catch (const CrsError& e) {
     projectionError_ = e.what();
-    noProjection_ = std::make_unique<NoProjection>();
   }
   CoordinateTransform* gpsTransform =
-      transform_ ? static_cast<CoordinateTransform*>(transform_.get()) : noProjection_.get();
+      transform_ ? static_cast<CoordinateTransform*>(transform_.get()) : &NoProjection();
   gps_ = std::make_unique<SurveyGridConsumer>(variant_, ArrangeMode::Gps, settings_, gpsTransform);
   enc_ = std::make_unique<SurveyGridConsumer>(variant_, ArrangeMode::Enc, settings_);
   ExpectLogs(expectedLogs_);

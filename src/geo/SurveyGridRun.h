@@ -65,7 +65,6 @@ class SurveyGridRun {
   SurveyGridRunOptions options_;
   GridSettings settings_;
   std::unique_ptr<ProjectedTransform> transform_;
-  std::unique_ptr<CoordinateTransform> noProjection_;  // every position NaN
   std::unique_ptr<SurveyGridConsumer> gps_;
   std::unique_ptr<SurveyGridConsumer> enc_;
   const SurveyTable* table_ = nullptr;  // the log being arranged

@@ -59,18 +59,10 @@ std::string Number(double value) {
   throw GridError("the surface gridder failed (" + what + ")" + (said.empty() ? "" : ": " + said));
 }
 
-// One table's block means through `surface` into grid.mean.
-void Interpolate(void* api, const std::vector<double>& xM, const std::vector<double>& yM,
+// One table's block means through `surface` into grid.mean; x and y are the block means'
+// places in metres from the south-west cell's centre.
+void Interpolate(void* api, std::vector<double>& x, std::vector<double>& y,
                  const std::vector<double>& values, Grid& grid) {
-  // Metres from the south-west cell's centre: GMT formats regions with six digits in places,
-  // which would merge the nodes of a projected northing of millions of metres.
-  const double originX = grid.CentreX(0);
-  const double originY = grid.CentreY(grid.rows - 1);
-  std::vector<double> x(xM.size()), y(yM.size());
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    x[i] = xM[i] - originX;
-    y[i] = yM[i] - originY;
-  }
   // GMT reads the values by reference and does not change them, but takes them unqualified.
   std::vector<double> z = values;
   std::uint64_t dim[4] = {3, x.size(), GMT_DOUBLE, 0};
@@ -130,8 +122,19 @@ void GmtSurfaceInterpolate(const BlockMeans& blocks, std::span<Grid> grids,
   const std::lock_guard<std::mutex> lock(gmtMutex);
   gmtMessages.clear();
   GmtSession session;
+  if (grids.empty()) return;
+  // Metres from the south-west cell's centre (the grids share their cells): GMT formats
+  // regions with six digits in places, which would merge the nodes of a projected northing of
+  // millions of metres.
+  const double originX = grids[0].CentreX(0);
+  const double originY = grids[0].CentreY(grids[0].rows - 1);
+  std::vector<double> x(blocks.xM.size()), y(blocks.yM.size());
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    x[i] = blocks.xM[i] - originX;
+    y[i] = blocks.yM[i] - originY;
+  }
   for (std::size_t g = 0; g < grids.size(); ++g)
-    Interpolate(session.Api(), blocks.xM, blocks.yM, blocks.values[g], grids[g]);
+    Interpolate(session.Api(), x, y, blocks.values[g], grids[g]);
 }
 
 void RegisterGmtSurface() { RegisterSurfaceInterpolator(GmtSurfaceInterpolate); }
