@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,20 +21,28 @@ namespace {
 
 using namespace zelvane::testing;
 
-// The run's estimate over the survey's logs, as the converter's survey pass forms it.
-RunReport EstimateOf(const SurveyLayout& layout) {
+// The survey's logs through the converter's survey pass, the lag estimated; null, with a
+// failure, when a log does not load.
+std::unique_ptr<FieldProcessing> Surveyed(const SurveyLayout& layout) {
   ProcessingOptions options;
   options.lagAuto = true;
-  FieldProcessing processing(options, layout.variant, nullptr);
+  auto processing = std::make_unique<FieldProcessing>(options, layout.variant, nullptr);
   for (int p = 0; p < layout.profiles; ++p) {
     SurveyTable table(CellsPerLine(layout.variant));
     LogHeader header;
-    EXPECT_EQ(LoadSurveyBytes(SurveyLog(layout, p), layout.variant, table, header),
-              LoadOutcome::Loaded);
-    processing.AddToSurvey(table, header);
+    const LoadOutcome loaded = LoadSurveyBytes(SurveyLog(layout, p), layout.variant, table, header);
+    EXPECT_EQ(loaded, LoadOutcome::Loaded);
+    if (loaded != LoadOutcome::Loaded) return nullptr;
+    processing->AddToSurvey(table, header);
   }
-  processing.FinishSurvey();
-  return processing.Report();
+  processing->FinishSurvey();
+  return processing;
+}
+
+// The run's estimate over the survey's logs, as the converter's survey pass forms it.
+RunReport EstimateOf(const SurveyLayout& layout) {
+  const std::unique_ptr<FieldProcessing> processing = Surveyed(layout);
+  return processing ? processing->Report() : RunReport{};
 }
 
 TEST(LagEstimateSurvey, EveryLagWithinAQuarterSample) {
@@ -135,20 +144,11 @@ TEST(LagEstimateSurvey, PeaksOfBothDirectionsLineUp) {
       layout.variant = variant;
       layout.lag = lag;
       layout.sourceX = 10.8;
-      ProcessingOptions options;
-      options.lagAuto = true;
-      FieldProcessing processing(options, layout.variant, nullptr);
-      for (int p = 0; p < layout.profiles; ++p) {
-        SurveyTable table(CellsPerLine(layout.variant));
-        LogHeader header;
-        ASSERT_EQ(LoadSurveyBytes(SurveyLog(layout, p), layout.variant, table, header),
-                  LoadOutcome::Loaded);
-        processing.AddToSurvey(table, header);
-      }
-      processing.FinishSurvey();
-      ASSERT_TRUE(processing.RunLag());
-      const double up = PeakY(layout, 2, processing);
-      const double back = PeakY(layout, 3, processing);
+      const std::unique_ptr<FieldProcessing> processing = Surveyed(layout);
+      ASSERT_TRUE(processing);
+      ASSERT_TRUE(processing->RunLag());
+      const double up = PeakY(layout, 2, *processing);
+      const double back = PeakY(layout, 3, *processing);
       EXPECT_NEAR(up, back, 0.05);
       EXPECT_NEAR(up, layout.sourceY, 0.05);
     }
