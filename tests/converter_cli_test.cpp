@@ -19,7 +19,10 @@
 #include <thread>
 #include <vector>
 
-#if defined(__has_feature)
+// GCC says so by a macro, Clang by a feature test.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELVANE_HAS_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define ZELVANE_HAS_ADDRESS_SANITIZER 1
 #endif
@@ -706,7 +709,7 @@ TEST_F(ConverterCli, BadSettingsFilesAreUsageErrors) {
 // file of ordinary settings as large as the bound is read, and a section of the most levels
 // is judged as any other section.
 TEST_F(ConverterCli, SettingsFilesAreReadWithinBounds) {
-#if defined(__SANITIZE_ADDRESS__) || ZELVANE_HAS_ADDRESS_SANITIZER
+#if ZELVANE_HAS_ADDRESS_SANITIZER
   GTEST_SKIP() << "the address sanitizer needs far more address space than the limit leaves";
 #endif
   const std::string settingsLine = "variant = \"3c\"\n";
@@ -1010,7 +1013,7 @@ TEST_F(ConverterCli, EveryLogIsReportedWithItsFileAndCause) {
 }
 
 TEST_F(ConverterCli, InternalFailureExitsWithFive) {
-#if defined(__SANITIZE_ADDRESS__) || ZELVANE_HAS_ADDRESS_SANITIZER
+#if ZELVANE_HAS_ADDRESS_SANITIZER
   GTEST_SKIP() << "the address sanitizer needs far more address space than the limit leaves";
 #endif
   // Too little memory for the conversion's buffers and threads, enough to start and load: a
