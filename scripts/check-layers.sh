@@ -11,7 +11,7 @@
 # Fails on any #include "dir/..." of a source in src/ or apps/ that names a higher layer than
 # the source's own, and on a library's headers outside the layer that owns it: Qt outside
 # src/render/ and src/shell/window/ (apps/, tests/ and bench/ may use it), GDAL, OGR and SQLite
-# outside src/export/, PROJ outside src/geo/, GMT outside src/interpolation/. The tests and benchmarks are not checked for the
+# outside src/export/, PROJ outside src/geo/, GMT outside src/interpolation/, FFTW and Eigen outside src/targets/. The tests and benchmarks are not checked for the
 # libraries: they read the GIS files back through GDAL and SQLite. Prints each offending line.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -27,7 +27,7 @@ sources() {  # the C++ sources under the given folders, one path a line
 rank_of() {
   case "$1" in
     shell/window/*) echo 4 ;;
-    shell/* | export/* | render/* | geo/* | interpolation/*) echo 3 ;;
+    shell/* | export/* | render/* | geo/* | interpolation/* | targets/*) echo 3 ;;
     processing/* | mapping/* | positioning/* | output/*) echo 2 ;;
     survey/*) echo 1 ;;
     platform/*) echo 0 ;;
@@ -83,6 +83,8 @@ report "PROJ outside src/geo/" \
   "$(outside 'proj\.h|proj_[A-Za-z0-9_]*\.h|geodesic\.h|proj/[^>"]*' 'src/geo/' src apps fuzz examples)"
 report "GMT outside src/interpolation/" \
   "$(outside 'gmt[A-Za-z0-9_]*\.h|gmt/[^>"]*' 'src/interpolation/' src apps fuzz examples)"
+report "FFTW or Eigen outside src/targets/" \
+  "$(outside 'fftw3\.h|Eigen/[^>"]*|unsupported/Eigen/[^>"]*' 'src/targets/' src apps fuzz examples)"
 
 if ((failures)); then
   echo "layers: $failures offending include(s); see ARCHITECTURE.md, \"Layers\"" >&2

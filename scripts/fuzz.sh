@@ -34,7 +34,7 @@ fi
 build="$root/build-fuzz$([ $gis = ON ] && echo -gis || true)"
 CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVANE_FUZZ=ON \
   -DZELVANE_GUI=OFF -DZELVANE_TESTS=OFF -DZELVANE_BENCH=OFF -DZELVANE_GEO=$gis \
-  -DZELVANE_RENDER=OFF -DZELVANE_SURFACE=OFF -DZELVANE_EXPORT=$gis >/dev/null
+  -DZELVANE_RENDER=OFF -DZELVANE_SURFACE=OFF -DZELVANE_TARGETS=OFF -DZELVANE_EXPORT=$gis >/dev/null
 cmake --build "$build" -j2 --target "${targets[@]}" >/dev/null
 mkdir -p "$root/out/fuzz/findings"
 

@@ -11,9 +11,11 @@ set -euo pipefail
 purpose="${1:-test}"
 
 # libgmt-dev and gmt-common: the interpolating gridder (a GMT session needs GMT's shared
-# settings, which the library alone does not bring).
+# settings, which the library alone does not bring); libfftw3-dev and libeigen3-dev: the
+# enhancement grids and the targets' dipole fits.
 run_packages=(build-essential cmake pkg-config libcli11-dev nlohmann-json3-dev qt6-base-dev
-              libproj-dev proj-data libgdal-dev libgmt-dev gmt-common fonts-dejavu-core)
+              libproj-dev proj-data libgdal-dev libgmt-dev gmt-common libfftw3-dev libeigen3-dev
+              fonts-dejavu-core)
 # gdal-bin: the GIS tests read outputs back with GDAL's tools; xvfb, openbox, xdotool: the
 # window driven on a virtual screen; locales: the comma-decimal locale; hyperfine, time, bc:
 # the whole-process benchmarks.

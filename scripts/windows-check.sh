@@ -22,7 +22,7 @@ ln -sfn /usr/include/CLI "$build/cli11/CLI"
 ln -sfn /usr/include/nlohmann "$build/json/nlohmann"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVANE_GUI=OFF -DZELVANE_GEO=OFF -DZELVANE_BENCH=OFF \
-  -DZELVANE_RENDER=OFF -DZELVANE_EXPORT=OFF -DZELVANE_SURFACE=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+  -DZELVANE_RENDER=OFF -DZELVANE_EXPORT=OFF -DZELVANE_SURFACE=OFF -DZELVANE_TARGETS=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
   -DZELVANE_CLI11_INCLUDE_DIR="$build/cli11" -DZELVANE_JSON_INCLUDE_DIR="$build/json" >/dev/null
 cmake --build "$build" -j1 --target zelvane-convert number_text_sweep_test number_text_test \
   path_names_test
