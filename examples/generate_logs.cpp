@@ -18,11 +18,13 @@
 //                 [--south-west] [--heading north|east] --out FILE
 //   generate_logs --survey DIR --variant 3c|gradiometer --seed S
 //                 [--profiles N --samples-per-profile M] [--overlapping] [--gps-decimals N]
-//                 [--objects FILE]
+//                 [--objects FILE] [--dipoles FILE [--field-length M]]
 //   generate_logs --examples DIR
 //
 // --survey writes a small survey of one field, one log per profile (survey_field.cpp), every
 // strip driven both ways with --overlapping, and where its buried objects lie into --objects;
+// with --dipoles the field is a dig-list field instead (dipoles scattered by the seed over the
+// profiles' width and --field-length metres, 1 nT of noise), their truth written to FILE;
 // --examples writes the example logs and, into DIR/survey-3c and DIR/survey-gradiometer, the
 // example surveys.
 
@@ -390,6 +392,7 @@ constexpr const char* kUsage =
     "       generate_logs --survey DIR --variant 3c|gradiometer --seed S\n"
     "                     [--profiles N --samples-per-profile M] [--overlapping]\n"
     "                     [--gps-decimals N] [--objects FILE]\n"
+    "                     [--dipoles FILE [--field-length M]]\n"
     "       generate_logs --examples DIR\n";
 
 struct UsageError : std::runtime_error {
@@ -416,6 +419,8 @@ int run(int argc, char** argv) {
   bool overlapping = false;
   int gpsDecimals = 4;
   std::string objects;
+  std::string dipoles;
+  double fieldLength = 0;
   bool haveVariant = false, haveSamples = false, haveSeed = false, haveProfile = false,
        haveDirection = false, haveHeading = false;
 
@@ -484,6 +489,11 @@ int run(int argc, char** argv) {
       if (gpsDecimals < 4 || gpsDecimals > 8) throw UsageError("--gps-decimals: expected 4 to 8");
     } else if (arg == "--objects") {
       objects = value;
+    } else if (arg == "--dipoles") {
+      dipoles = value;
+    } else if (arg == "--field-length") {
+      fieldLength = parseNumber<int>(arg, value);
+      if (fieldLength < 10 || fieldLength > 10000) throw UsageError("--field-length: expected 10 to 10000");
     } else if (arg == "--profiles") {
       profiles = parseNumber<int>(arg, value);
       if (profiles < 1 || profiles > 10000) throw UsageError("--profiles: expected 1 to 10000");
@@ -517,6 +527,19 @@ int run(int argc, char** argv) {
       const std::filesystem::path folder = std::filesystem::path(objects).parent_path();
       if (!folder.empty()) std::filesystem::create_directories(folder);
       writeBuriedObjects(objects);
+    }
+    TargetField field;
+    if (!dipoles.empty()) {
+      if (fieldLength > 0) size.profileLength = fieldLength;
+      const double strip = 3.6;  // the cart's swath: sensor 11's lateral offset
+      const int strips = size.overlapping ? (size.profiles + 1) / 2 : size.profiles;
+      field.dipoles = scatterDipoles(opt.seed, strip * strips, size.profileLength);
+      size.targets = &field;
+      const std::filesystem::path folder = std::filesystem::path(dipoles).parent_path();
+      if (!folder.empty()) std::filesystem::create_directories(folder);
+      writeDipoles(dipoles, field, opt.variant);
+    } else if (fieldLength > 0) {
+      throw UsageError("--field-length goes with --dipoles");
     }
     for (const std::filesystem::path& path : writeSurvey(survey, opt.variant, opt.seed, size)) {
       std::printf("%s\n", path.string().c_str());

@@ -86,6 +86,23 @@ Anomaly anomalyAt(double x, double y, double height) {
   return a;
 }
 
+// Field of a dig-list field's dipoles at (x, y), `above` metres above the sensors' plane:
+// B = 100 (3 (m.r) r / r^5 - m / r^3) nT for m in A m^2, r from the dipole to the point.
+Anomaly dipolesAt(const TargetField& field, double x, double y, double above) {
+  Anomaly a{0.0, 0.0, 0.0};
+  for (const Dipole& d : field.dipoles) {
+    const double rx = x - d.x, ry = y - d.y, rz = -(d.depth + above);
+    const double r2 = rx * rx + ry * ry + rz * rz;
+    const double r = std::sqrt(r2);
+    const double inv3 = 1.0 / (r2 * r);
+    const double dot = d.mx * rx + d.my * ry + d.mz * rz;
+    a.bx += 100.0 * (3.0 * dot * rx / r2 - d.mx) * inv3;
+    a.by += 100.0 * (3.0 * dot * ry / r2 - d.my) * inv3;
+    a.bz += 100.0 * (3.0 * dot * rz / r2 - d.mz) * inv3;
+  }
+  return a;
+}
+
 // Geology, nT: a gradient across the field and a broad low along a filled channel that crosses
 // it diagonally, from (0, 40) to (39.6, 18).
 double geologyAt(double x, double y) {
@@ -215,6 +232,47 @@ class GpsReceiver {
   std::size_t length_ = 0;
 };
 
+// The main field's unit vector along the field frame's X, Y and down: inclination about 71
+// degrees, declination 0.
+struct MainField {
+  double x, y, down;
+};
+MainField mainFieldOf(const FieldToGeographic& geo) {
+  const double norm = std::sqrt(kNormalDown * kNormalDown + kNormalNorth * kNormalNorth);
+  // North in the field frame: the X and Y parts of a unit northward vector.
+  const double northX = geo.northOf(1.0, 0.0), northY = geo.northOf(0.0, 1.0);
+  return {kNormalNorth / norm * northX, kNormalNorth / norm * northY, kNormalDown / norm};
+}
+
+// One sensor's reading over a dig-list field at p, the cart heading along t with r to its right.
+void writeTargetReading(OutFile& out, SurveyState& survey, const TargetField& field, Random& rng,
+                        Vec2 p, Vec2 r, Vec2 t) {
+  const MainField main = mainFieldOf(survey.geo);
+  const Anomaly f = dipolesAt(field, p.x, p.y, 0.0);
+  if (survey.variant == Variant::ThreeComponent) {
+    const double mainX = kNormalTotal * main.x, mainY = kNormalTotal * main.y;
+    const double hx = (mainX + f.bx) * r.x + (mainY + f.by) * r.y + field.noise * rng.gauss();
+    const double hy = (mainX + f.bx) * t.x + (mainY + f.by) * t.y + field.noise * rng.gauss();
+    const double hz = kNormalTotal * main.down + f.bz + survey.drift + field.noise * rng.gauss();
+    for (double v : {hx, hy, hz}) {
+      out.put(';');
+      out.putInt(roundToInt(v));
+    }
+    return;
+  }
+  const auto total = [&main](const Anomaly& g) {
+    return main.x * g.bx + main.y * g.by + main.down * g.bz;
+  };
+  const double lower = total(f);
+  const double upper = total(dipolesAt(field, p.x, p.y, kGradiometerBase));
+  const double h = kNormalTotal + lower + survey.drift + field.noise * rng.gauss();
+  const double g = (lower - upper) / kGradiometerBase + field.noise * rng.gauss();
+  out.put(';');
+  out.putInt(roundToInt(h));
+  out.put(';');
+  out.putInt(roundToInt(g));
+}
+
 void writeProfile(SurveyState& survey, Random& rng, int profile, const SurveySize& size,
                   const std::filesystem::path& path) {
   const double profileLength = size.profileLength;  // metres along Y, baseline to end line
@@ -304,9 +362,13 @@ void writeProfile(SurveyState& survey, Random& rng, int profile, const SurveySiz
         continue;
       }
       const Vec2 p = sensor[k];
+      const SensorOffsets& o = survey.offsets;
+      if (size.targets != nullptr) {
+        writeTargetReading(out, survey, *size.targets, rng, p, r, t);
+        continue;
+      }
       const Anomaly f = anomalyAt(p.x, p.y, kSensorHeight);
       const double geology = geologyAt(p.x, p.y);
-      const SensorOffsets& o = survey.offsets;
       if (three) {
         // Hx along the cart's right, Hy along its travel, Hz down.
         const double hx = o.a[k] + f.bx * r.x + f.by * r.y + 2.0 * rng.gauss();
@@ -365,6 +427,77 @@ std::vector<std::filesystem::path> writeSurvey(const std::filesystem::path& dir,
     written.push_back(path);
   }
   return written;
+}
+
+std::vector<Dipole> scatterDipoles(std::uint64_t seed, double width, double length) {
+  Random rng(seed);
+  const MainField main = mainFieldOf(FieldToGeographic{});
+  std::vector<Dipole> dipoles;
+  constexpr double kMargin = 4.0, kApart = 7.0;
+  for (int attempt = 0; attempt < 4000; ++attempt) {
+    const double x = kMargin + rng.uniform() * (width - 2 * kMargin);
+    const double y = kMargin + rng.uniform() * (length - 2 * kMargin);
+    bool clear = true;
+    for (const Dipole& d : dipoles)
+      if ((d.x - x) * (d.x - x) + (d.y - y) * (d.y - y) < kApart * kApart) clear = false;
+    if (!clear) continue;
+    const double depth = 0.2 + 1.3 * rng.uniform();
+    // The peak |Hz| of a vertical dipole is 200 m / depth^3: a peak of 3 to 300 nT.
+    const double u = rng.uniform();
+    const double peak = 3.0 * (1.0 + 99.0 * u * u * u);  // 3 .. 300, mostly weak ones
+    const double moment = peak * depth * depth * depth / 200.0;
+    const bool remanent = dipoles.size() % 2 == 1;
+    double ux = main.x, uy = main.y, uz = main.down;
+    if (remanent) {
+      // A direction uniform on the sphere.
+      uz = 2.0 * rng.uniform() - 1.0;
+      const double phi = 2.0 * kPi * rng.uniform();
+      const double h = std::sqrt(1.0 - uz * uz);
+      ux = h * seriesCos(phi - kPi);
+      uy = h * seriesSin(phi - kPi);
+    }
+    dipoles.push_back({x, y, depth, moment * ux, moment * uy, moment * uz, remanent});
+  }
+  return dipoles;
+}
+
+void writeDipoles(const std::filesystem::path& path, const TargetField& field, Variant variant) {
+  OutFile out(path.string());
+  out.put("id,x,y,latitude,longitude,depth,mx,my,mz,moment,remanent,peak");
+  out.endLine();
+  const FieldToGeographic geo;
+  const MainField main = mainFieldOf(geo);
+  int id = 0;
+  for (const Dipole& d : field.dipoles) {
+    // The peak of this dipole's own anomaly on the sensors' plane, on a 2 cm lattice.
+    TargetField alone;
+    alone.dipoles = {d};
+    double peak = 0.0;
+    for (int i = -150; i <= 150; ++i) {
+      for (int j = -150; j <= 150; ++j) {
+        const Anomaly a = dipolesAt(alone, d.x + 0.02 * i, d.y + 0.02 * j, 0.0);
+        const double v = variant == Variant::ThreeComponent
+                             ? a.bz
+                             : main.x * a.bx + main.y * a.by + main.down * a.bz;
+        if (std::fabs(v) > std::fabs(peak)) peak = v;
+      }
+    }
+    const Vec2 at{d.x, d.y};
+    const double moment = std::sqrt(d.mx * d.mx + d.my * d.my + d.mz * d.mz);
+    const double cells[] = {d.x,  d.y,  geo.latitude(geo.north(at)), geo.longitude(geo.east(at)),
+                            d.depth, d.mx, d.my, d.mz, moment, d.remanent ? 1.0 : 0.0, peak};
+    const int decimals[] = {3, 3, 9, 9, 3, 5, 5, 5, 5, 0, 2};
+    out.putInt(++id);
+    for (int c = 0; c < 11; ++c) {
+      char text[64];
+      const auto end =
+          std::to_chars(text, text + sizeof text, cells[c], std::chars_format::fixed, decimals[c]);
+      out.put(',');
+      out.put(std::string_view(text, static_cast<std::size_t>(end.ptr - text)));
+    }
+    out.endLine();
+  }
+  out.close();
 }
 
 void writeBuriedObjects(const std::filesystem::path& path) {
