@@ -74,6 +74,7 @@ const char kOutput[] = "Output";
 const char kProcessing[] = "Processing";
 const char kMaps[] = "Maps";
 const char kGis[] = "GIS";
+const char kTargets[] = "Targets";
 const char kInformation[] = "Information";
 
 // The usage text: our own synopsis above the grouped options, each option with only the
@@ -140,6 +141,11 @@ struct OptionValues {
   std::string gpkgPath;
   bool utm = false;
   std::string encoderOrigin;
+  std::string targets;
+  std::string enhance;
+  std::string fieldDirection;
+  std::string gradientBaseline;
+  std::string pickThreshold;
 };
 
 struct ConverterParser {
@@ -167,6 +173,11 @@ struct ConverterParser {
   CLI::Option* gpkg = nullptr;
   CLI::Option* utm = nullptr;
   CLI::Option* encoderOrigin = nullptr;
+  CLI::Option* targets = nullptr;
+  CLI::Option* enhance = nullptr;
+  CLI::Option* fieldDirection = nullptr;
+  CLI::Option* gradientBaseline = nullptr;
+  CLI::Option* pickThreshold = nullptr;
 
   ConverterParser() {
     app.formatter(std::make_shared<UsageFormatter>());
@@ -308,6 +319,30 @@ struct ConverterParser {
                        "--gpkg, --grid: encoder X=0,Y=0 at E,N (m), +Y at azimuth AZ (deg)")
             ->option_text("E,N,AZ")
             ->group(kGis);
+
+    targets = app.add_option("--targets", values.targets,
+                             "the dig list: targets picked and fitted as dipoles, both modes")
+                  ->option_text("FILE.csv")
+                  ->group(kTargets);
+    enhance = app.add_option("--enhance", values.enhance,
+                             "--grid, --preview: also the analytic signal (_AS), vertical "
+                             "derivative (_VD) and tilt (_TILT) of each field grid")
+                  ->option_text("as,vd,tilt")
+                  ->group(kTargets);
+    fieldDirection = app.add_option("--field-direction", values.fieldDirection,
+                                    "main field inclination and declination in degrees "
+                                    "(default: measured (3c), else the axial dipole's)")
+                         ->option_text("INC,DEC")
+                         ->group(kTargets);
+    gradientBaseline = app.add_option("--gradient-baseline", values.gradientBaseline,
+                                      "gradiometer sensor separation in metres (default 0.5)")
+                           ->option_text("M")
+                           ->group(kTargets);
+    pickThreshold = app.add_option("--pick-threshold", values.pickThreshold,
+                                   "analytic signal in nT/m a candidate passes (default: from "
+                                   "the run's noise)")
+                        ->option_text("V")
+                        ->group(kTargets);
 
     // The LOGs are explained by the synopsis; an empty group keeps them out of the list.
     app.add_option("LOG", values.logs)
@@ -482,6 +517,53 @@ std::optional<std::string> CheckGisOptions(const ConverterArguments& args) {
   return std::nullopt;
 }
 
+// The dig list's options: available in this build, with what they go with, and their values.
+std::optional<std::string> CheckTargetOptions(ConverterArguments& args,
+                                              const ConverterParser& parser) {
+  const OptionValues& values = parser.values;
+#if !(ZELVANE_HAVE_TARGETS && ZELVANE_HAVE_GEO)
+  for (const CLI::Option* option : {parser.targets, parser.enhance, parser.fieldDirection,
+                                    parser.gradientBaseline, parser.pickThreshold})
+    if (option->count() > 0) return option->get_name() + " is not available in this build";
+#endif
+  args.haveTargets = parser.targets->count() > 0;
+  args.targetsPath = values.targets;
+  if (args.haveTargets && BareFileName(args.targetsPath).empty())
+    return std::string("--targets needs a file name");
+  if (!args.haveTargets)
+    for (const CLI::Option* option :
+         {parser.fieldDirection, parser.gradientBaseline, parser.pickThreshold})
+      if (option->count() > 0) return option->get_name() + " goes with --targets";
+  try {
+    if (parser.enhance->count() > 0) {
+      if (!args.haveGrid && !args.havePreview)
+        return std::string("--enhance goes with --grid or --preview");
+      args.enhance = ParseEnhancements(values.enhance);
+    }
+  } catch (const TargetOptionError& e) {
+    return "--enhance: " + std::string(e.what());
+  }
+  try {
+    if (parser.fieldDirection->count() > 0)
+      args.fieldDirection = ParseFieldDirection(values.fieldDirection);
+  } catch (const TargetOptionError& e) {
+    return "--field-direction: " + std::string(e.what());
+  }
+  try {
+    if (parser.gradientBaseline->count() > 0)
+      args.gradientBaselineM = ParseGradientBaseline(values.gradientBaseline);
+  } catch (const TargetOptionError& e) {
+    return "--gradient-baseline: " + std::string(e.what());
+  }
+  try {
+    if (parser.pickThreshold->count() > 0)
+      args.pickThreshold = ParsePickThreshold(values.pickThreshold);
+  } catch (const TargetOptionError& e) {
+    return "--pick-threshold: " + std::string(e.what());
+  }
+  return std::nullopt;
+}
+
 // An output file that is an input log, by another name or a link included, would replace
 // the log it is made from: refused before any log is read. A folder run's logs are those
 // the run would read.
@@ -490,6 +572,7 @@ std::optional<std::string> CheckOutputsAreNotLogs(const ConverterArguments& args
   if (!args.processing.reportPath.empty())
     outputs.emplace_back("--report", args.processing.reportPath);
   if (args.haveGpkg) outputs.emplace_back("--gpkg", args.gpkgPath);
+  if (args.haveTargets) outputs.emplace_back("--targets", args.targetsPath);
   if (outputs.empty()) return std::nullopt;
   const std::vector<std::string> logs = args.haveFolder ? ListSurveyLogs(args.folder) : args.logs;
   for (const auto& [option, path] : outputs)
@@ -624,6 +707,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
     return UsageError(app, err, "'" + args.folder + "' is not a folder");
   if (auto mapsProblem = CheckMapOptions(args, parser)) return UsageError(app, err, *mapsProblem);
   if (auto gisProblem = CheckGisOptions(args)) return UsageError(app, err, *gisProblem);
+  if (auto targetsProblem = CheckTargetOptions(args, parser))
+    return UsageError(app, err, *targetsProblem);
   if (auto overwrite = CheckOutputsAreNotLogs(args)) return UsageError(app, err, *overwrite);
   return CommandLine{std::move(args), kExitOk};
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mapping/GridOptions.h"
+#include "mapping/TargetOptions.h"
 #include "positioning/Arrange.h"
 #include "processing/ProcessingOptions.h"
 #include "survey/ConverterVariant.h"
@@ -58,6 +59,17 @@ struct ConverterArguments {
   bool utm = false;
   std::string encoderOrigin;
   bool haveEncoderOrigin = false;
+
+  // The dig list: targets into targetsPath (CSV), with the main field's direction (unset:
+  // measured by the three-component cart, else the axial dipole's at the survey's latitude),
+  // the gradiometer's probe separation and the picking threshold (unset: from the run's
+  // noise); the enhancement grids beside the field grids of --grid and --preview.
+  std::string targetsPath;
+  bool haveTargets = false;
+  EnhancementChoice enhance;
+  std::optional<FieldDirectionDegrees> fieldDirection;
+  double gradientBaselineM = kDefaultGradientBaselineM;
+  std::optional<double> pickThreshold;
 };
 
 // The outcome of reading the command line: a run with `arguments`, or, without them, an

@@ -35,6 +35,9 @@
 #include "CoverageCheck.h"
 #include "geo/SurveyGridRun.h"
 #endif
+#if ZELVANE_HAVE_TARGETS
+#include "TargetList.h"
+#endif
 #if ZELVANE_HAVE_RENDER
 #include "PreviewMaps.h"
 #include "render/RenderError.h"
@@ -112,6 +115,27 @@ struct Coverage {};
 std::unique_ptr<Coverage> MakeCoverageCheck(const Arguments&) { return nullptr; }
 #endif
 
+#if ZELVANE_HAVE_TARGETS
+using Targets = TargetList;
+#else
+// A build without the dig-list layer: --targets is refused when the options are read.
+struct Targets {};
+std::unique_ptr<Targets> MakeTargetList(const Arguments&) { return nullptr; }
+#endif
+
+// The dig list at the end of a run: picked and fitted, into its file, the report and the
+// status line.
+void FinishTargets([[maybe_unused]] Targets* targets, [[maybe_unused]] FieldProcessing* processing,
+                   [[maybe_unused]] const Arguments& args) {
+#if ZELVANE_HAVE_TARGETS
+  if (targets == nullptr) return;
+  targets->Finish();
+  targets->Write();
+  if (processing != nullptr) targets->AddTo(processing->Report());
+  if (!args.quiet) std::cerr << "zelvane-convert: " << targets->SummaryText() << "\n";
+#endif
+}
+
 // Works out the coverage at the end of a run and puts it in the report.
 void FinishCoverage([[maybe_unused]] Coverage* coverage,
                     [[maybe_unused]] FieldProcessing* processing) {
@@ -167,7 +191,8 @@ SurveyGridRun* GridsOf([[maybe_unused]] Previews* previews, [[maybe_unused]] Gis
 std::vector<StoppedPlacement> ArrangeAndWrite(
     SurveySession& session, const std::string& log, const ArrangeOptions& options,
     const std::string& folder, [[maybe_unused]] Previews* previews, [[maybe_unused]] Gis* gis,
-    [[maybe_unused]] Coverage* coverage, [[maybe_unused]] int& pictureStatus) {
+    [[maybe_unused]] Coverage* coverage, [[maybe_unused]] Targets* targets,
+    [[maybe_unused]] int& pictureStatus) {
   PointFilesWriter gpsFiles(session.variant, ArrangeMode::Gps, folder, session.currentLogName);
   PointFilesWriter encFiles(session.variant, ArrangeMode::Enc, folder, session.currentLogName);
   PlacementConsumer* gridsGps = nullptr;
@@ -202,8 +227,19 @@ std::vector<StoppedPlacement> ArrangeAndWrite(
     coverageEnc = coverage->Consumer(ArrangeMode::Enc);
   }
 #endif
-  PlacementTee gps(std::vector<PlacementConsumer*>{&gpsFiles, gridsGps, gisGps, coverageGps});
-  PlacementTee enc(std::vector<PlacementConsumer*>{&encFiles, gridsEnc, gisEnc, coverageEnc});
+  PlacementConsumer* targetsGps = nullptr;
+  PlacementConsumer* targetsEnc = nullptr;
+#if ZELVANE_HAVE_TARGETS
+  if (targets != nullptr) {
+    targets->LogLoaded(session.table, session.header);
+    targetsGps = targets->Consumer(ArrangeMode::Gps);
+    targetsEnc = targets->Consumer(ArrangeMode::Enc);
+  }
+#endif
+  PlacementTee gps(
+      std::vector<PlacementConsumer*>{&gpsFiles, gridsGps, gisGps, coverageGps, targetsGps});
+  PlacementTee enc(
+      std::vector<PlacementConsumer*>{&encFiles, gridsEnc, gisEnc, coverageEnc, targetsEnc});
   const BothOutcomes outcomes =
       ArrangeBothWays(session.table, session.header, session.variant, options, gps, enc, [&] {
         gpsFiles.Commit();
@@ -242,6 +278,7 @@ int ConvertLogs(const Arguments& args) {
   const std::unique_ptr<Previews> previews = MakePreviews(args);
   const std::unique_ptr<Gis> gis = MakeGis(args, previews.get());
   const std::unique_ptr<Coverage> coverage = MakeCoverageCheck(args);
+  const std::unique_ptr<Targets> targets = MakeTargetList(args);
   int status = kExitOk;
   int pictureStatus = kExitOk;
   for (const std::string& log : args.logs) {
@@ -258,7 +295,7 @@ int ConvertLogs(const Arguments& args) {
     const std::string folder = args.haveOutputDir ? args.outputDir : FolderOfPath(log);
     for (const StoppedPlacement& stopped :
          ArrangeAndWrite(session, log, options, folder, previews.get(), gis.get(), coverage.get(),
-                         pictureStatus)) {
+                         targets.get(), pictureStatus)) {
       Warn(args, PlacementStopText(stopped));
       status = FirstExitStatus(status, kExitPlacementStopped);
     }
@@ -268,6 +305,7 @@ int ConvertLogs(const Arguments& args) {
   }
   // The report's coverage is a folder run's, as the window's REPORT gives it.
   FinishCoverage(coverage.get(), nullptr);
+  FinishTargets(targets.get(), processing.get(), args);
 #if ZELVANE_HAVE_EXPORT
   AddCoverageGaps(coverage.get(), gis.get());
   if (gis != nullptr) gis->CommitGeoPackage();
@@ -283,13 +321,14 @@ int ConvertLogs(const Arguments& args) {
 class ProgressReporter : public FolderRunObserver {
  public:
   ProgressReporter(const Arguments& args, bool enabled, SurveySession& session, Previews* previews,
-                   Gis* gis, Coverage* coverage, const std::string& combinedName)
+                   Gis* gis, Coverage* coverage, Targets* targets, const std::string& combinedName)
       : args_(args),
         enabled_(enabled),
         session_(session),
         previews_(previews),
         gis_(gis),
         coverage_(coverage),
+        targets_(targets),
         combinedName_(combinedName) {}
   void LogStarting(std::size_t index, std::size_t total, const std::string& path) override {
     path_ = path;
@@ -320,6 +359,9 @@ class ProgressReporter : public FolderRunObserver {
 #if ZELVANE_HAVE_GEO
       if (coverage_ != nullptr) coverage_->LogLoaded(session_.table, session_.header);
 #endif
+#if ZELVANE_HAVE_TARGETS
+      if (targets_ != nullptr) targets_->LogLoaded(session_.table, session_.header);
+#endif
     }
     const std::string other = OtherVariantText(args_.variant, result.shape);
     if (other.empty() || args_.quiet) return;
@@ -342,6 +384,10 @@ class ProgressReporter : public FolderRunObserver {
     if (coverage_ != nullptr)
       if (PlacementConsumer* coverage = coverage_->Consumer(mode)) consumers.push_back(coverage);
 #endif
+#if ZELVANE_HAVE_TARGETS
+    if (targets_ != nullptr)
+      if (PlacementConsumer* store = targets_->Consumer(mode)) consumers.push_back(store);
+#endif
     if (consumers.size() <= 1) return consumers.empty() ? nullptr : consumers[0];  // one or none
     extra_[mode == ArrangeMode::Gps ? 0 : 1] = std::make_unique<PlacementTee>(consumers);
     return extra_[mode == ArrangeMode::Gps ? 0 : 1].get();
@@ -355,6 +401,7 @@ class ProgressReporter : public FolderRunObserver {
   [[maybe_unused]] Previews* previews_;
   [[maybe_unused]] Gis* gis_;
   [[maybe_unused]] Coverage* coverage_;
+  [[maybe_unused]] Targets* targets_;
   std::string combinedName_;  // the name the combined projected files are made from
   bool projectedFilesStarted_ = false;
   std::unique_ptr<PlacementTee> extra_[2];  // per mode, for the arrangement under way
@@ -378,10 +425,11 @@ int ConvertFolder(const Arguments& args, PendingFiles& combined) {
   const std::unique_ptr<Previews> previews = MakePreviews(args);
   const std::unique_ptr<Gis> gis = MakeGis(args, previews.get());
   const std::unique_ptr<Coverage> coverage = MakeCoverageCheck(args);
+  const std::unique_ptr<Targets> targets = MakeTargetList(args);
   FolderRunResult result;
   {
     ProgressReporter progress(args, !args.quiet && platform::StandardErrorIsTerminal(), session,
-                              previews.get(), gis.get(), coverage.get(), base);
+                              previews.get(), gis.get(), coverage.get(), targets.get(), base);
     std::optional<PreparingObserver> preparing;
     if (processing) preparing.emplace(*processing, session, progress);
     result = ArrangeAllInFolder(
@@ -389,6 +437,7 @@ int ConvertFolder(const Arguments& args, PendingFiles& combined) {
         preparing ? static_cast<FolderRunObserver*>(&*preparing) : &progress, &combined);
   }
   FinishCoverage(coverage.get(), processing.get());
+  FinishTargets(targets.get(), processing.get(), args);
   FinishProcessing(processing.get(), args);
   int status = kExitOk;
 #if ZELVANE_HAVE_RENDER
@@ -448,6 +497,7 @@ bool CheckNamedOutputs(const Arguments& args) {
   std::vector<std::string> files;
   if (args.haveGpkg) files.push_back(args.gpkgPath);
   if (!args.processing.reportPath.empty()) files.push_back(args.processing.reportPath);
+  if (args.haveTargets) files.push_back(args.targetsPath);
   for (const std::string& file : files) {
     platform::FileStatus status;
     if (platform::StatusOfPath(platform::FinalLinkTarget(file), status) != 0 || status.isRegular)

@@ -291,6 +291,29 @@ json ReportJson(const RunReport& report, int components) {
     }
     j["coverage"] = coverage;
   }
+  if (!report.targets.empty()) {
+    json targets;
+    for (const TargetsReport& mode : report.targets) {
+      json list = json::array();
+      for (const TargetRow& t : mode.targets) {
+        json row = {{"id", t.id},         {"x", t.x},
+                    {"y", t.y},           {"depth_m", t.depth},
+                    {"moment_am2", t.moment}, {"fit", t.fit},
+                    {"amplitude_nt", t.amplitude}, {"sigma_x_m", t.sigmaX},
+                    {"sigma_y_m", t.sigmaY}, {"sigma_depth_m", t.sigmaDepth}};
+        if (t.lon && t.lat) row["lon"] = *t.lon, row["lat"] = *t.lat;
+        list.push_back(row);
+      }
+      targets[mode.mode] = {{"frame", mode.frame},
+                            {"candidates", mode.candidates},
+                            {"threshold_nt_per_m", mode.threshold},
+                            {"threshold", mode.thresholdGiven ? "given" : "from the noise"},
+                            {"noise_nt_per_m", mode.noise},
+                            {"field_direction", mode.field},
+                            {"targets", list}};
+    }
+    j["targets"] = targets;
+  }
   return j;
 }
 

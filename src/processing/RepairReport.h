@@ -101,6 +101,28 @@ struct CoverageReport {
   std::vector<CoverageGapReport> gaps;  // the widest first
 };
 
+// The dig list of a run's readings in one mode.
+struct TargetRow {
+  int id = 0;
+  double x = 0, y = 0;                // metres of the mode's frame
+  std::optional<double> lon, lat;     // degrees, GPS targets
+  double depth = 0;                   // metres below the sensors' plane
+  double moment = 0;                  // A m^2
+  double fit = 0;                     // 0..1
+  double amplitude = 0;               // nT
+  double sigmaX = 0, sigmaY = 0, sigmaDepth = 0;
+};
+struct TargetsReport {
+  std::string mode;   // "gps" or "enc"
+  std::string frame;  // "EPSG:32637", "encoder frame"
+  int candidates = 0;
+  double threshold = 0;  // analytic signal, nT/m
+  double noise = 0;
+  bool thresholdGiven = false;
+  std::string field;  // where the main field's direction came from
+  std::vector<TargetRow> targets;
+};
+
 struct RunReport {
   ProcessingOptions options;
   GeolocationOptions geolocation;      // which GPS placement the tables and the maps followed
@@ -112,6 +134,7 @@ struct RunReport {
   std::string lagNote;
   std::vector<LogReport> logs;
   std::vector<CoverageReport> coverage;  // none: the run did not check it
+  std::vector<TargetsReport> targets;    // none: the run did not look for them
 };
 
 // Mean of the odd passes minus the mean of the even passes, per sensor and component; none
