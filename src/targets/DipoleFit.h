@@ -1,0 +1,61 @@
+#pragma once
+// One point dipole fitted to the raw placed readings of all sensors within a window.
+//
+// The readings keep their levels: every sensor and component has a constant level of its own,
+// fitted with the dipole. The three-component cart also reads the main field vector F (shared by
+// all sensors) turned into its frame by the heading: reading = level + R(heading) (F + anomaly).
+// F's vertical part cannot be told from the Hz levels, so the levels take it; its horizontal
+// part (two unknowns) is fitted where the window holds more than one heading (passes driven
+// both ways) and otherwise falls into the Hx/Hy levels as well.
+//
+// Position and depth are found by Levenberg-Marquardt; at each trial position the moment, the
+// levels and F are solved by linear least squares (variable projection). Several starting depths
+// are tried and the best fit kept.
+
+#include <array>
+#include <span>
+#include <string>
+
+#include "survey/ConverterVariant.h"
+#include "targets/FieldDirection.h"
+
+namespace zelvane::targets {
+
+struct PlacedReading {
+  double x = 0, y = 0;    // metres, map frame
+  double headingRad = 0;  // direction of travel, clockwise from +y (three-component only)
+  int sensor = 0;         // 0 .. kSensorCount - 1
+  // Hx, Hy, Hz (cart frame, nT); or H (nT), grad(H) (nT/m) in the first two.
+  std::array<double, 3> values{};
+};
+
+struct DipoleFitSettings {
+  ConverterVariant variant = ConverterVariant::Gradiometer;
+  Vector3 fieldUnit{0, 0, 1};      // the main field's direction, map frame (gradiometer)
+  double gradientBaselineM = 0.5;  // upper sensor above the lower one
+};
+
+struct DipoleFitStart {
+  double x = 0, y = 0;  // metres, map frame
+  double depth = 0.7;   // metres below the sensors' plane; 0.3, 0.7 and 1.5 m are tried as well
+};
+
+struct DipoleFitResult {
+  bool converged = false;
+  std::string reason;  // why not, when not converged
+  double x = 0, y = 0, depth = 0;
+  Vector3 moment{};  // A m^2, map frame
+  double momentMagnitude = 0;
+  double fit = 0;          // share of the anomaly's sum of squares (after levels) explained, 0..1
+  double amplitudeNt = 0;  // the model's Hz (three-component) or H (gradiometer) above the dipole
+  double sigmaX = 0, sigmaY = 0, sigmaDepth = 0;  // one standard deviation, metres
+  double residualRms = 0;                         // per reading component, in the readings' units
+  int readingsUsed = 0;                           // finite readings of valid sensors
+};
+
+// Readings with a value, position or heading not finite, or an unknown sensor, are left out.
+// Never throws on bad input; every number of the result is finite.
+DipoleFitResult FitDipole(std::span<const PlacedReading> readings,
+                          const DipoleFitSettings& settings, const DipoleFitStart& start);
+
+}  // namespace zelvane::targets
