@@ -1,0 +1,17 @@
+#pragma once
+// The middle and the spread of a sample that outliers must not move: the median and the median
+// absolute deviation scaled to a normal law's standard deviation (1.4826 MAD).
+
+#include <vector>
+
+namespace zelvane::targets {
+
+struct RobustSpread {
+  double median = 0;
+  double sigma = 0;  // 1.4826 x the median absolute deviation from the median
+};
+
+// Of the finite values; zeros for a sample without any. Reorders `values`.
+RobustSpread RobustSpreadOf(std::vector<double>& values);
+
+}  // namespace zelvane::targets
