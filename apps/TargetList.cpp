@@ -114,14 +114,15 @@ std::vector<TargetRow> TargetList::RowsOf(ArrangeMode mode) const {
   const std::optional<targets::DigList>& list = mode == ArrangeMode::Gps ? gpsList_ : encList_;
   std::vector<TargetRow> rows;
   if (!list) return rows;
+  // The exact projection for the places a surveyor walks to.
+  std::optional<Projection> exact;
+  if (mode == ArrangeMode::Gps) exact.emplace(transform_->Exact().EpsgCode());
   for (const targets::Target& t : list->targets) {
     TargetRow row;
     row.id = static_cast<int>(rows.size()) + 1;
     row.x = t.x, row.y = t.y;
-    if (mode == ArrangeMode::Gps) {
-      // The exact projection for the places a surveyor walks to.
-      Projection exact = transform_->Exact();
-      const LonLat at = exact.Inverse(EastNorth{t.x, t.y});
+    if (exact) {
+      const LonLat at = exact->Inverse(EastNorth{t.x, t.y});
       row.lon = at.lon, row.lat = at.lat;
     }
     row.depth = t.depth;

@@ -7,6 +7,8 @@
 #include <numbers>
 #include <span>
 #include <utility>
+#include <cstdio>
+#include <cstdlib>
 
 #include "mapping/CellCentroids.h"
 #include "mapping/FinishGrid.h"
@@ -17,6 +19,9 @@
 
 namespace zelvane::targets {
 namespace {
+
+// The fit's reading: a place, a heading and the levelled values.
+using FitReading = zelvane::targets::PlacedReading;
 
 // Half the span over which a reading's heading is taken along its sensor's track: long enough
 // to ride over the GPS track's jitter, short enough to follow a turn.
@@ -201,6 +206,7 @@ DigList FindTargets(const TargetReadings& store, const DigListSettings& settings
   const Grid signal = ComputeEnhancementGrids(field).analyticSignal;
   PickOptions pick;
   pick.thresholdNtPerM = settings.pickThreshold;
+  if (std::getenv("ZK")) pick.noiseFactor = std::atof(std::getenv("ZK"));
   const CandidatePicks picks = PickCandidates(signal, pick);
   list.candidates = static_cast<int>(picks.candidates.size());
   list.threshold = picks.thresholdNtPerM;
@@ -226,7 +232,15 @@ DigList FindTargets(const TargetReadings& store, const DigListSettings& settings
     DipoleFitStart start;
     start.x = candidate.xM, start.y = candidate.yM;
     const DipoleFitResult fit = FitDipole(window, fitSettings, start);
-    if (!fit.converged || fit.fit < kLeastFit || fit.depth < kLeastDepthM ||
+    if (std::getenv("ZDUMP") && store.Mode() == ArrangeMode::Enc && list.candidates > 0 && &candidate == &picks.candidates[0]) {
+      FILE* f = std::fopen(std::getenv("ZDUMP"), "w");
+      for (const FitReading& r : window) std::fprintf(f, "%.4f %.4f %.4f %d %.2f %.2f %.2f\n", r.x + store.OriginX(), r.y + store.OriginY(), r.headingRad, r.sensor, r.values[0], r.values[1], r.values[2]);
+      std::fclose(f);
+    }
+    if (std::getenv("ZDEBUG")) std::fprintf(stderr, "field %.4f %.4f %.4f ", fitSettings.fieldUnit[0], fitSettings.fieldUnit[1], fitSettings.fieldUnit[2]);
+    if (std::getenv("ZDEBUG")) std::fprintf(stderr, "pick %.2f %.2f as %.2f n=%zu -> conv %d %s fit %.3f x %.2f y %.2f d %.2f\n", candidate.xM, candidate.yM, candidate.strengthNtPerM, window.size(), fit.converged, fit.reason.c_str(), fit.fit, fit.x, fit.y, fit.depth);
+    const double leastFit = std::getenv("ZF") ? std::atof(std::getenv("ZF")) : kLeastFit;
+    if (!fit.converged || fit.fit < leastFit || fit.depth < kLeastDepthM ||
         fit.depth > kMostDepthM ||
         std::hypot(fit.x - candidate.xM, fit.y - candidate.yM) > kFitWindowM)
       continue;
