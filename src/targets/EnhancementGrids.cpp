@@ -95,9 +95,9 @@ EnhancementGrids ComputeEnhancementGrids(const Grid& field, const EnhancementOpt
     for (std::size_t column = 0; column < columns; ++column) {
       const float value = field.MeanAt(column, row);
       anyFinite = anyFinite || std::isfinite(value);
-      detrended[field.Index(column, row)] =
-          std::isfinite(value) ? static_cast<double>(value) - plane.At(column, row)
-                               : std::numeric_limits<double>::quiet_NaN();
+      detrended[field.Index(column, row)] = std::isfinite(value)
+                                                ? static_cast<double>(value) - plane.At(column, row)
+                                                : std::numeric_limits<double>::quiet_NaN();
     }
   }
   if (!anyFinite) return grids;
@@ -171,7 +171,8 @@ EnhancementGrids ComputeEnhancementGrids(const Grid& field, const EnhancementOpt
     }
     backward->Execute();
     for (std::size_t row = 0; row < rows; ++row) {
-      const double* line = real.get() + (row + extension.rowOffset) * width + extension.columnOffset;
+      const double* line =
+          real.get() + (row + extension.rowOffset) * width + extension.columnOffset;
       for (std::size_t column = 0; column < columns; ++column)
         if (std::isfinite(field.MeanAt(column, row))) take(field.Index(column, row), line[column]);
     }

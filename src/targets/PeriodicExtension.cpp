@@ -15,6 +15,9 @@ constexpr std::uint32_t kUnreached = UINT32_MAX;
 // Smoothing passes over the filled cells: enough to round off the seams between the regions
 // that took their value from different cells, too few to matter to the cost.
 constexpr int kSmoothingPasses = 24;
+// Filled cells this close to the finite ones copy the nearest cell: the holes between a mean
+// gridder's tracks, where a local mean would flatten a strong anomaly.
+constexpr std::uint32_t kNearCells = 2;
 
 }  // namespace
 
@@ -37,9 +40,39 @@ PeriodicExtension ExtendPeriodically(const std::vector<double>& values, std::siz
   const std::size_t width = out.columns;
   out.values.assign(width * out.rows, 0.0);
 
+  // Beyond the nearest cells a fill copies the local mean of the finite cells, not one cell:
+  // a single noisy cell at a corner would otherwise cover a whole quadrant of the margin and
+  // come back as an anomaly. Means over squares of side 2 reach + 1, from summed areas.
+  const std::size_t reach = std::max<std::size_t>(1, taperCells / 4);
+  std::vector<double> sum((columns + 1) * (rows + 1), 0.0), count(sum.size(), 0.0);
+  for (std::size_t row = 0; row < rows; ++row) {
+    for (std::size_t column = 0; column < columns; ++column) {
+      const double value = values[row * columns + column];
+      const bool finite = std::isfinite(value);
+      const std::size_t at = (row + 1) * (columns + 1) + column + 1;
+      sum[at] =
+          (finite ? value : 0.0) + sum[at - 1] + sum[at - columns - 1] - sum[at - columns - 2];
+      count[at] =
+          (finite ? 1.0 : 0.0) + count[at - 1] + count[at - columns - 1] - count[at - columns - 2];
+    }
+  }
+  const auto localMean = [&](std::size_t column, std::size_t row) {
+    const std::size_t c0 = column > reach ? column - reach : 0;
+    const std::size_t r0 = row > reach ? row - reach : 0;
+    const std::size_t c1 = std::min(columns, column + reach + 1);
+    const std::size_t r1 = std::min(rows, row + reach + 1);
+    const auto box = [&](const std::vector<double>& t) {
+      return t[r1 * (columns + 1) + c1] - t[r0 * (columns + 1) + c1] - t[r1 * (columns + 1) + c0] +
+             t[r0 * (columns + 1) + c0];
+    };
+    return box(sum) / box(count);  // the cell itself is finite: never 0 / 0
+  };
+
   // Distance in cells (chessboard) to the nearest finite cell, by a breadth-first sweep out
-  // from all of them at once; each filled cell copies the value of the cell it was reached from.
+  // from all of them at once; each filled cell copies the value of the cell it was reached
+  // from: the finite cell's own value within kNearCells, its local mean farther out.
   std::vector<std::uint32_t> distance(out.values.size(), kUnreached);
+  std::vector<double> farValue(out.values.size(), 0.0);
   std::vector<std::size_t> order;  // the cells in the order reached: finite ones first
   order.reserve(out.values.size());
   for (std::size_t row = 0; row < rows; ++row) {
@@ -57,15 +90,25 @@ PeriodicExtension ExtendPeriodically(const std::vector<double>& values, std::siz
   for (std::size_t next = 0; next < order.size(); ++next) {
     const std::size_t at = order[next];
     const std::size_t row = at / width, column = at % width;
+    // A finite cell next to a blank one gets its local mean on first use.
+    if (next < finiteCount) {
+      bool edge = false;
+      for (int dr = -1; dr <= 1 && !edge; ++dr)
+        for (int dc = -1; dc <= 1 && !edge; ++dc)
+          edge = distance[(row + dr) * width + column + dc] == kUnreached;
+      if (!edge) continue;
+      farValue[at] = localMean(column - out.columnOffset, row - out.rowOffset);
+    }
     for (int dr = -1; dr <= 1; ++dr) {
       for (int dc = -1; dc <= 1; ++dc) {
-        if ((dr < 0 && row == 0) || (dr > 0 && row + 1 == out.rows) ||
-            (dc < 0 && column == 0) || (dc > 0 && column + 1 == width))
+        if ((dr < 0 && row == 0) || (dr > 0 && row + 1 == out.rows) || (dc < 0 && column == 0) ||
+            (dc > 0 && column + 1 == width))
           continue;
         const std::size_t near = (row + dr) * width + column + dc;
         if (distance[near] != kUnreached) continue;
         distance[near] = distance[at] + 1;
-        out.values[near] = out.values[at];
+        out.values[near] = distance[near] <= kNearCells ? out.values[at] : farValue[at];
+        farValue[near] = farValue[at];
         order.push_back(near);
       }
     }

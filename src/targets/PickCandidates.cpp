@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "targets/ProminentPeaks.h"
 #include "targets/RobustSpread.h"
 
 namespace zelvane::targets {
@@ -44,23 +45,6 @@ Eigen::Vector2d PeakOffset(const Grid& grid, std::size_t column, std::size_t row
   if (!(hessian(0, 0) < 0 && hessian.determinant() > 0)) return {0, 0};
   const Eigen::Vector2d top = hessian.inverse() * -Eigen::Vector2d(c(1), c(2));
   return top.cwiseMax(-0.5).cwiseMin(0.5);
-}
-
-bool IsLocalMaximum(const Grid& grid, std::size_t column, std::size_t row, float value) {
-  for (int v = -1; v <= 1; ++v) {
-    for (int u = -1; u <= 1; ++u) {
-      if (u == 0 && v == 0) continue;
-      if ((v < 0 && row == 0) || (v > 0 && row + 1 == grid.rows) || (u < 0 && column == 0) ||
-          (u > 0 && column + 1 == grid.columns))
-        continue;
-      const float near = grid.MeanAt(column + u, row + v);
-      if (!std::isfinite(near)) continue;
-      // Of a plateau of equal cells, the first in row order is the one kept.
-      const bool earlier = v < 0 || (v == 0 && u < 0);
-      if (near > value || (earlier && near == value)) return false;
-    }
-  }
-  return true;
 }
 
 // The picks kept, strongest first: each one closer than `radius` to a stronger kept one merges
@@ -108,24 +92,26 @@ CandidatePicks PickCandidates(const Grid& analyticSignal, const PickOptions& opt
   const Grid& grid = analyticSignal;
   CandidatePicks result;
   std::vector<double> values(grid.mean.begin(), grid.mean.end());
-  const RobustSpread noise = RobustSpreadOf(values);
+  const RobustSpread noise = ClippedSpreadOf(values);
   values = {};
   result.noiseMedianNtPerM = noise.median;
   result.noiseSigmaNtPerM = noise.sigma;
   result.thresholdGiven = options.thresholdNtPerM.has_value();
-  result.thresholdNtPerM = options.thresholdNtPerM.value_or(
-      noise.median + options.noiseFactor * noise.sigma);
+  result.thresholdNtPerM =
+      options.thresholdNtPerM.value_or(noise.median + options.noiseFactor * noise.sigma);
 
+  if (!(options.prominence >= 0 && options.prominence <= 1))
+    throw std::invalid_argument("the prominence must lie between 0 and 1");
+  const double threshold = result.thresholdNtPerM;
+  const double base = std::min(noise.median, threshold);
+  const auto floor = static_cast<float>(base + (1 - options.prominence) * (threshold - base));
   std::vector<Candidate> picks;
-  for (std::size_t row = 0; row < grid.rows; ++row) {
-    for (std::size_t column = 0; column < grid.columns; ++column) {
-      const float value = grid.MeanAt(column, row);
-      if (!(value > result.thresholdNtPerM) || !IsLocalMaximum(grid, column, row, value))
-        continue;
-      const Eigen::Vector2d offset = PeakOffset(grid, column, row);
-      picks.push_back({grid.CentreX(column) + offset.x() * grid.cellM,
-                       grid.CentreY(row) - offset.y() * grid.cellM, value, column, row});
-    }
+  for (const Peak& peak : ProminentPeaks(grid, floor, base, options.prominence)) {
+    if (!(peak.value > threshold)) continue;
+    const Eigen::Vector2d offset = PeakOffset(grid, peak.column, peak.row);
+    picks.push_back({grid.CentreX(peak.column) + offset.x() * grid.cellM,
+                     grid.CentreY(peak.row) - offset.y() * grid.cellM, peak.value, peak.column,
+                     peak.row});
   }
   result.candidates = Merged(std::move(picks), options.mergeRadiusM);
   return result;

@@ -23,15 +23,21 @@ constexpr double kDefaultNoiseFactor = 8;
 // this would send the digger to the same hole. Sources farther apart keep their own peaks.
 constexpr double kDefaultMergeRadiusM = 1.0;
 
+// Half its height: a second source keeps a deeper valley before a stronger one; a ripple on a
+// strong anomaly's flank, a bump of noise on it or a side lobe does not.
+constexpr double kDefaultProminence = 0.5;
+
 struct PickOptions {
   std::optional<double> thresholdNtPerM;  // the user's threshold; unset: from the noise
   double noiseFactor = kDefaultNoiseFactor;
   double mergeRadiusM = kDefaultMergeRadiusM;
+  // The least prominence of a pick, as a fraction of its height above the noise median.
+  double prominence = kDefaultProminence;
 };
 
 struct Candidate {
-  double xM = 0;  // the peak in the grid's frame, metres (east or across the profiles)
-  double yM = 0;  // (north or along the profiles)
+  double xM = 0;              // the peak in the grid's frame, metres (east or across the profiles)
+  double yM = 0;              // (north or along the profiles)
   double strengthNtPerM = 0;  // the analytic signal at the peak's cell
   std::size_t column = 0;     // the peak's cell
   std::size_t row = 0;

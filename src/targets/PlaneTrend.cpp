@@ -12,8 +12,7 @@ namespace {
 // Least squares of the cells `keep` admits, in coordinates centred on the grid so that the
 // normal equations stay well conditioned on grids thousands of cells wide.
 template <typename Keep>
-Plane FitPlane(std::span<const float> values, std::size_t columns, std::size_t rows,
-               Keep&& keep) {
+Plane FitPlane(std::span<const float> values, std::size_t columns, std::size_t rows, Keep&& keep) {
   const double cx = 0.5 * static_cast<double>(columns - 1);
   const double cy = 0.5 * static_cast<double>(rows - 1);
   Eigen::Matrix3d normal = Eigen::Matrix3d::Zero();

@@ -30,4 +30,21 @@ RobustSpread RobustSpreadOf(std::vector<double>& values) {
   return {median, 1.4826 * MedianOf(values, n)};
 }
 
+RobustSpread ClippedSpreadOf(std::vector<double>& values) {
+  const auto end =
+      std::partition(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+  std::vector<double> kept(values.begin(), end), scratch;
+  RobustSpread spread;
+  // Each round sets aside at least one value, and a few rounds reach the floor in practice.
+  for (int round = 0; round < 50 && !kept.empty(); ++round) {
+    scratch = kept;
+    spread = RobustSpreadOf(scratch);
+    const double cut = spread.median + 3 * spread.sigma;
+    const auto below = std::partition(kept.begin(), kept.end(), [&](double v) { return v <= cut; });
+    if (below == kept.end()) break;
+    kept.erase(below, kept.end());
+  }
+  return spread;
+}
+
 }  // namespace zelvane::targets

@@ -14,4 +14,9 @@ struct RobustSpread {
 // Of the finite values; zeros for a sample without any. Reorders `values`.
 RobustSpread RobustSpreadOf(std::vector<double>& values);
 
+// The median and spread of the background under a minority of high values (targets over a
+// noise floor): the values above median + 3 sigma set aside and the two taken again, until
+// nothing more is set aside. Of the finite values; reorders `values`.
+RobustSpread ClippedSpreadOf(std::vector<double>& values);
+
 }  // namespace zelvane::targets
