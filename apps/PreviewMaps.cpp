@@ -214,6 +214,7 @@ MapStyle PreviewMaps::Style(ArrangeMode mode, int table, const std::string& titl
   for (const MetricPoint& at : grids_.Grids(mode).Unrepaired())
     style.unrepaired.emplace_back(at.xM, at.yM);
   style.coverageGaps = coverageGaps_[mode == ArrangeMode::Gps ? 0 : 1];
+  style.targets = targets_[mode == ArrangeMode::Gps ? 0 : 1];
   return style;
 }
 

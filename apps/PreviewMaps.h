@@ -31,6 +31,11 @@ class PreviewMaps {
   // The gaps of a mode's coverage check, hatched on the pictures drawn after (metres of the
   // grids' frame: the coverage's frame is theirs).
   void SetCoverageGaps(ArrangeMode mode, const CoverageResult& coverage);
+  // The dig list's targets of a mode, numbered on the pictures drawn after (metres of the
+  // grids' frame).
+  void SetTargets(ArrangeMode mode, std::vector<MapStyle::Target> targets) {
+    targets_[mode == ArrangeMode::Gps ? 0 : 1] = std::move(targets);
+  }
 
   // Draws and writes the pictures of both modes from what the grids hold, for the point-file
   // name `currentLogName` (a log's name, or a folder run's combined name) under `title`.
@@ -49,6 +54,7 @@ class PreviewMaps {
   SurveyGridRun grids_;
   bool projectionErrorShown_ = false;
   std::vector<std::vector<QPolygonF>> coverageGaps_[2];  // GPS, encoder
+  std::vector<MapStyle::Target> targets_[2];
 };
 
 }  // namespace zelvane

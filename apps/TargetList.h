@@ -35,10 +35,11 @@ class TargetList {
   void AddTo(RunReport& report) const;
   // "targets: GPS 12, encoder 11 (run.csv)".
   std::string SummaryText() const;
+  // The targets of a mode as the CSV lists them (numbered from 1); none before Finish.
+  std::vector<TargetRow> RowsOf(ArrangeMode mode) const;
 
  private:
   std::string FrameName(ArrangeMode mode) const;
-  std::vector<TargetRow> RowsOf(ArrangeMode mode) const;
 
   const ConverterArguments& args_;
   std::unique_ptr<ProjectedTransform> transform_;

@@ -440,6 +440,15 @@ int ConvertFolder(const Arguments& args, PendingFiles& combined) {
   FinishTargets(targets.get(), processing.get(), args);
   FinishProcessing(processing.get(), args);
   int status = kExitOk;
+#if ZELVANE_HAVE_RENDER && ZELVANE_HAVE_TARGETS
+  if (previews != nullptr && targets != nullptr)
+    for (ArrangeMode mode : {ArrangeMode::Gps, ArrangeMode::Enc}) {
+      std::vector<MapStyle::Target> markers;
+      for (const TargetRow& row : targets->RowsOf(mode))
+        markers.push_back({QPointF(row.x, row.y), row.id});
+      previews->SetTargets(mode, std::move(markers));
+    }
+#endif
 #if ZELVANE_HAVE_RENDER
   if (previews != nullptr && coverage != nullptr)
     for (ArrangeMode mode : {ArrangeMode::Gps, ArrangeMode::Enc})

@@ -18,13 +18,14 @@
 //                 [--south-west] [--heading north|east] --out FILE
 //   generate_logs --survey DIR --variant 3c|gradiometer --seed S
 //                 [--profiles N --samples-per-profile M] [--overlapping] [--gps-decimals N]
-//                 [--objects FILE] [--dipoles FILE [--field-length M]]
+//                 [--objects FILE] [--dipoles FILE [--field-length M] [--no-dipoles]]
 //   generate_logs --examples DIR
 //
 // --survey writes a small survey of one field, one log per profile (survey_field.cpp), every
 // strip driven both ways with --overlapping, and where its buried objects lie into --objects;
 // with --dipoles the field is a dig-list field instead (dipoles scattered by the seed over the
-// profiles' width and --field-length metres, 1 nT of noise), their truth written to FILE;
+// profiles' width and --field-length metres, 1 nT of noise), their truth written to FILE (with
+// --no-dipoles the same ground without them: noise alone);
 // --examples writes the example logs and, into DIR/survey-3c and DIR/survey-gradiometer, the
 // example surveys.
 
@@ -392,7 +393,7 @@ constexpr const char* kUsage =
     "       generate_logs --survey DIR --variant 3c|gradiometer --seed S\n"
     "                     [--profiles N --samples-per-profile M] [--overlapping]\n"
     "                     [--gps-decimals N] [--objects FILE]\n"
-    "                     [--dipoles FILE [--field-length M]]\n"
+    "                     [--dipoles FILE [--field-length M] [--no-dipoles]]\n"
     "       generate_logs --examples DIR\n";
 
 struct UsageError : std::runtime_error {
@@ -421,6 +422,7 @@ int run(int argc, char** argv) {
   std::string objects;
   std::string dipoles;
   double fieldLength = 0;
+  bool noDipoles = false;
   bool haveVariant = false, haveSamples = false, haveSeed = false, haveProfile = false,
        haveDirection = false, haveHeading = false;
 
@@ -436,6 +438,10 @@ int run(int argc, char** argv) {
     }
     if (arg == "--overlapping") {
       overlapping = true;
+      continue;
+    }
+    if (arg == "--no-dipoles") {
+      noDipoles = true;
       continue;
     }
     if (i + 1 >= argc) throw UsageError(std::string(arg) + ": missing value");
@@ -533,13 +539,13 @@ int run(int argc, char** argv) {
       if (fieldLength > 0) size.profileLength = fieldLength;
       const double strip = 3.6;  // the cart's swath: sensor 11's lateral offset
       const int strips = size.overlapping ? (size.profiles + 1) / 2 : size.profiles;
-      field.dipoles = scatterDipoles(opt.seed, strip * strips, size.profileLength);
+      if (!noDipoles) field.dipoles = scatterDipoles(opt.seed, strip * strips, size.profileLength);
       size.targets = &field;
       const std::filesystem::path folder = std::filesystem::path(dipoles).parent_path();
       if (!folder.empty()) std::filesystem::create_directories(folder);
       writeDipoles(dipoles, field, opt.variant);
-    } else if (fieldLength > 0) {
-      throw UsageError("--field-length goes with --dipoles");
+    } else if (fieldLength > 0 || noDipoles) {
+      throw UsageError("--field-length and --no-dipoles go with --dipoles");
     }
     for (const std::filesystem::path& path : writeSurvey(survey, opt.variant, opt.seed, size)) {
       std::printf("%s\n", path.string().c_str());

@@ -13,6 +13,7 @@
 #include "render/CellRaster.h"
 #include "render/RenderError.h"
 #include "render/RoundNumbers.h"
+#include "render/TargetMarkers.h"
 #include "render/UnrepairedMarkers.h"
 
 namespace zelvane {
@@ -168,6 +169,7 @@ void MapRenderer::PaintWith(QPainter& painter, const MapLayout& layout, const Vi
     }
     DrawCoverageGaps(painter, layout, view, style_.coverageGaps);
     DrawUnrepairedMarkers(painter, layout, view, style_.unrepaired);
+    DrawTargetMarkers(painter, layout, view, style_.targets);
     const bool encoder = style_.frame == MapFrame::Encoder;
     DrawFrameAndAxes(painter, layout, view,
                      encoder ? QStringLiteral("across, m") : QStringLiteral("easting, m"),

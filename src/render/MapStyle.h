@@ -41,6 +41,12 @@ struct MapStyle {
   // Gaps of the coverage check (ground the survey left out), metres of the grid's frame: each
   // its rings, the outer one first, then its holes; hatched over the cells and outlined.
   std::vector<std::vector<QPolygonF>> coverageGaps;
+  // The dig list's targets, metres of the grid's frame: a ring and its number each.
+  struct Target {
+    QPointF place;
+    int number = 0;
+  };
+  std::vector<Target> targets;
 };
 
 }  // namespace zelvane

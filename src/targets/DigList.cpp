@@ -29,7 +29,7 @@ constexpr double kHeadingHalfSpanM = 0.5;
 // The readings a dipole is fitted to: those within this distance of its pick.
 constexpr double kFitWindowM = 2.5;
 // A fit is a target when it explains this much of its window and stays near its pick.
-constexpr double kLeastFit = 0.6;
+constexpr double kLeastFit = 0.5;
 constexpr double kLeastDepthM = 0.02, kMostDepthM = 4.0;
 // Two fits closer than this are one target (the stronger pick's).
 constexpr double kSameTargetM = 0.6;

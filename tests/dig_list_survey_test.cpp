@@ -1,0 +1,116 @@
+// Surveys of ground whose buried dipoles are known (induced and remanent, 0.2 to 1.5 m below
+// the sensors, 1 nT of noise), converted with --targets: the dig list finds the dipoles that
+// stand out of the noise, where and as deep as they lie, in both modes and both variants, and
+// finds nothing on ground without them.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ConverterRun.h"
+#include "DigListScore.h"
+#include "TestFiles.h"
+#include "geo/Projection.h"
+
+namespace zelvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RunConverter;
+using testing::TempDir;
+
+constexpr int kUtm37N = 32637;
+
+// Writes a dig-list field of `profiles` logs `length` metres long into `folder`; its dipoles'
+// truth into `truth` (none with `withDipoles` false).
+void GenerateField(const fs::path& folder, const fs::path& truth, const char* variant,
+                   int profiles, int length, bool withDipoles = true) {
+  const std::string command = std::string("\"") + ZELVANE_GENERATE_LOGS + "\" --survey \"" +
+                              folder.string() + "\" --variant " + variant + " --seed 21" +
+                              " --profiles " + std::to_string(profiles) +
+                              " --samples-per-profile 1000000 --field-length " +
+                              std::to_string(length) + " --dipoles \"" + truth.string() + "\"" +
+                              (withDipoles ? "" : " --no-dipoles") + " >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// The truth of each dipole in both frames: the logs' encoder frame is the field's own, the GPS
+// targets lie in the UTM zone of the track.
+struct Truth {
+  std::vector<testing::TruePlace> enc, gps;
+};
+Truth TruthOf(const fs::path& path) {
+  Truth truth;
+  Projection utm(kUtm37N);
+  const std::string text = testing::ReadFile(path);
+  for (const auto& row : testing::CsvRows(text)) {
+    const double depth = testing::CsvNumber(row[5]), peak = testing::CsvNumber(row[11]);
+    truth.enc.push_back({testing::CsvNumber(row[1]), testing::CsvNumber(row[2]), depth, peak});
+    const EastNorth at =
+        utm.Forward(LonLat{testing::CsvNumber(row[4]), testing::CsvNumber(row[3])});
+    truth.gps.push_back({at.east, at.north, depth, peak});
+  }
+  return truth;
+}
+
+std::vector<testing::Pick> PicksOf(const std::string& csv, std::string_view mode) {
+  std::vector<testing::Pick> picks;
+  for (const auto& row : testing::CsvRows(csv))
+    if (row[1] == mode)
+      picks.push_back({testing::CsvNumber(row[2]), testing::CsvNumber(row[3]),
+                       testing::CsvNumber(row[6]), testing::CsvNumber(row[8])});
+  return picks;
+}
+
+TEST(DigListSurvey, FindsTheDipolesWhereAndAsDeepAsTheyLie) {
+  for (const char* variant : {"3c", "gradiometer"}) {
+    SCOPED_TRACE(variant);
+    TempDir dir;
+    GenerateField(dir.Path() / "logs", dir.Path() / "dipoles.csv", variant, 14, 45);
+    const fs::path targets = dir.Path() / "targets.csv";
+    const testing::RunResult run = RunConverter(
+        {"--variant", variant, "--folder", (dir.Path() / "logs").string(), "--combined", "all",
+         "--output-dir", (dir.Path() / "out").string(), "--targets", targets.string()},
+        dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string csv = testing::ReadFile(targets);
+    ASSERT_EQ(csv.substr(0, csv.find('\n')),
+              "id,mode,x,y,lon,lat,depth,moment,fit,amplitude,sigma_x,sigma_y,sigma_depth");
+    const Truth truth = TruthOf(dir.Path() / "dipoles.csv");
+    for (const char* mode : {"gps", "enc"}) {
+      SCOPED_TRACE(mode);
+      const testing::DigListScore score = testing::ScoreDigList(
+          std::string(mode) == "gps" ? truth.gps : truth.enc, PicksOf(csv, mode), 1.0);
+      std::string misses;
+      for (const std::string& miss : score.misses) misses += "\n  missed " + miss;
+      EXPECT_GE(score.detectable, 8);
+      EXPECT_GE(score.FoundShare(), 0.9) << misses;
+      EXPECT_LE(score.falsePicks, 1);
+      EXPECT_LE(score.horizontalRmsM, 0.15);
+      EXPECT_LE(score.medianDepthError, 0.15);
+    }
+  }
+}
+
+TEST(DigListSurvey, GroundWithoutDipolesGivesNoTarget) {
+  for (const char* variant : {"3c", "gradiometer"}) {
+    SCOPED_TRACE(variant);
+    TempDir dir;
+    GenerateField(dir.Path() / "logs", dir.Path() / "dipoles.csv", variant, 14, 45, false);
+    const fs::path targets = dir.Path() / "targets.csv";
+    const testing::RunResult run = RunConverter(
+        {"--variant", variant, "--folder", (dir.Path() / "logs").string(), "--combined", "all",
+         "--output-dir", (dir.Path() / "out").string(), "--targets", targets.string()},
+        dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(testing::ReadFile(targets),
+              "id,mode,x,y,lon,lat,depth,moment,fit,amplitude,sigma_x,sigma_y,sigma_depth\n");
+    EXPECT_NE(run.err.find("targets: GPS 0, encoder 0"), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace zelvane
