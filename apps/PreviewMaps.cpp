@@ -176,6 +176,18 @@ int PreviewMaps::WritePictures(std::string_view currentLogName, const std::strin
       Grid& grid = picture.grids->finished[static_cast<std::size_t>(picture.table)];
       SavePng(RenderSurveyMap(grid, picture.style, PictureSize(grid)),
               JoinPath(settings_.folder, picture.name));
+      if (settings_.derive) {
+        const std::string caption(QuantityCaption(variant_, picture.table));
+        for (DerivedGrid& derived : settings_.derive(grid, caption)) {
+          MapStyle style = picture.style;
+          SplitCaption(derived.caption, style);
+          style.palette = derived.signedValues ? MapPalette::Diverging : MapPalette::Sequential;
+          std::string name = picture.name;
+          name.insert(name.size() - 4, derived.suffix);  // before ".png"
+          SavePng(RenderSurveyMap(derived.grid, style, PictureSize(derived.grid)),
+                  JoinPath(settings_.folder, name));
+        }
+      }
       // Drawn: its memory goes back before the last pictures are done.
       std::vector<float>().swap(grid.mean);
     } catch (...) {

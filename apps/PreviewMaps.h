@@ -9,6 +9,7 @@
 
 #include "geo/SurveyGridRun.h"
 #include "mapping/CoverageMap.h"
+#include "mapping/DerivedGrids.h"
 #include "render/MapStyle.h"
 #include "render/OffscreenGui.h"
 
@@ -20,6 +21,7 @@ struct PreviewSettings {
   bool diverging = false;     // levelled readings: blue-white-red around 0
   bool quiet = false;         // no warnings
   bool metreTrue = true;      // GPS maps from metre-true positions (else the specified ones)
+  GridDeriver derive;         // grids drawn beside each field's (--enhance); none when empty
 };
 
 class PreviewMaps {

@@ -31,8 +31,8 @@ double PickCell(const LogHeader& header) {
 // A number as the CSV gives it: fixed decimals, '.' whatever the locale.
 std::string Fixed(double value, int decimals) {
   char text[64];
-  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed,
-                                 decimals);
+  const auto end =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
   std::string s(text, end.ptr);
   if (s.find_first_not_of("-0.") == std::string::npos && s[0] == '-') s.erase(0, 1);
   return s;
@@ -78,8 +78,8 @@ void TargetList::Finish() {
   settings.variant = args_.variant;
   settings.cellM = cellM_;
   if (args_.fieldDirection)
-    settings.field = targets::FieldAngles{args_.fieldDirection->inclination,
-                                          args_.fieldDirection->declination};
+    settings.field =
+        targets::FieldAngles{args_.fieldDirection->inclination, args_.fieldDirection->declination};
   settings.gradientBaselineM = args_.gradientBaselineM;
   settings.pickThreshold = args_.pickThreshold;
   settings.latitudeDeg = gps_->MeanLatitude();
@@ -136,8 +136,7 @@ std::vector<TargetRow> TargetList::RowsOf(ArrangeMode mode) const {
 }
 
 void TargetList::Write() const {
-  std::string text =
-      "id,mode,x,y,lon,lat,depth,moment,fit,amplitude,sigma_x,sigma_y,sigma_depth\n";
+  std::string text = "id,mode,x,y,lon,lat,depth,moment,fit,amplitude,sigma_x,sigma_y,sigma_depth\n";
   for (ArrangeMode mode : {ArrangeMode::Gps, ArrangeMode::Enc}) {
     for (const TargetRow& row : RowsOf(mode)) {
       text += std::to_string(row.id) + (mode == ArrangeMode::Gps ? ",gps," : ",enc,");

@@ -37,6 +37,7 @@
 #endif
 #if ZELVANE_HAVE_TARGETS
 #include "TargetList.h"
+#include "targets/EnhancementOutputs.h"
 #endif
 #if ZELVANE_HAVE_RENDER
 #include "PreviewMaps.h"
@@ -59,6 +60,14 @@ std::optional<double> BlankingDistance(const ConverterArguments& args) {
 }
 #endif
 
+// The enhancement grids of --enhance, beside each field grid's file or picture.
+[[maybe_unused]] GridDeriver Enhancements([[maybe_unused]] const ConverterArguments& args) {
+#if ZELVANE_HAVE_TARGETS
+  if (args.enhance.Any()) return targets::EnhancementDeriver(args.enhance);
+#endif
+  return {};
+}
+
 #if ZELVANE_HAVE_RENDER
 using Previews = PreviewMaps;
 
@@ -71,6 +80,7 @@ std::unique_ptr<PreviewMaps> MakePreviews(const Arguments& args) {
   settings.diverging = args.options.levelSignals;
   settings.quiet = args.quiet;
   settings.metreTrue = args.options.geolocation.choice != GeolocationChoice::Legacy;
+  settings.derive = Enhancements(args);
   return std::make_unique<PreviewMaps>(args.variant, std::move(settings));
 }
 #else
@@ -93,6 +103,7 @@ std::unique_ptr<GisOutputs> MakeGis(const Arguments& args, Previews* previews) {
   settings.grid.crs = ParseCrsChoice(args.crs);
   settings.quiet = args.quiet;
   settings.metadata = RunMetadata(args.variant, args.given, settings, args.options.geolocation);
+  settings.derive = Enhancements(args);
   SurveyGridRun* shared = nullptr;
 #if ZELVANE_HAVE_RENDER
   if (previews != nullptr) shared = &previews->Grids();

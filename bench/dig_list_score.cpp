@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
   using namespace zelvane;
   using namespace zelvane::testing;
   if (argc < 5) {
-    std::fprintf(stderr, "usage: zelvane_dig_list_score TRUTH.csv TARGETS.csv EPSG AREA_HA [NOISE]\n");
+    std::fprintf(stderr,
+                 "usage: zelvane_dig_list_score TRUTH.csv TARGETS.csv EPSG AREA_HA [NOISE]\n");
     return 1;
   }
   const std::string truthText = ReadAll(argv[1]), targetsText = ReadAll(argv[2]);
@@ -48,13 +49,15 @@ int main(int argc, char** argv) {
     std::vector<Pick> picks;
     for (const auto& row : CsvRows(targetsText))
       if (row[1] == mode)
-        picks.push_back({CsvNumber(row[2]), CsvNumber(row[3]), CsvNumber(row[6]), CsvNumber(row[8])});
+        picks.push_back(
+            {CsvNumber(row[2]), CsvNumber(row[3]), CsvNumber(row[6]), CsvNumber(row[8])});
     const DigListScore s =
         ScoreDigList(std::string(mode) == "gps" ? gpsTruth : encTruth, picks, noise);
-    std::printf("%s: %d of %d detectable found (%.1f %%), %d false (%.1f per ha), horizontal "
-                "%.3f m RMS, depth error %.1f %% median, %zu picks\n",
-                mode, s.detectableFound, s.detectable, 100 * s.FoundShare(), s.falsePicks,
-                s.falsePicks / hectares, s.horizontalRmsM, 100 * s.medianDepthError, picks.size());
+    std::printf(
+        "%s: %d of %d detectable found (%.1f %%), %d false (%.1f per ha), horizontal "
+        "%.3f m RMS, depth error %.1f %% median, %zu picks\n",
+        mode, s.detectableFound, s.detectable, 100 * s.FoundShare(), s.falsePicks,
+        s.falsePicks / hectares, s.horizontalRmsM, 100 * s.medianDepthError, picks.size());
     for (const std::string& miss : s.misses) std::printf("  missed %s\n", miss.c_str());
   }
   return 0;

@@ -499,7 +499,8 @@ int run(int argc, char** argv) {
       dipoles = value;
     } else if (arg == "--field-length") {
       fieldLength = parseNumber<int>(arg, value);
-      if (fieldLength < 10 || fieldLength > 10000) throw UsageError("--field-length: expected 10 to 10000");
+      if (fieldLength < 10 || fieldLength > 10000)
+        throw UsageError("--field-length: expected 10 to 10000");
     } else if (arg == "--profiles") {
       profiles = parseNumber<int>(arg, value);
       if (profiles < 1 || profiles > 10000) throw UsageError("--profiles: expected 1 to 10000");

@@ -484,8 +484,17 @@ void writeDipoles(const std::filesystem::path& path, const TargetField& field, V
     }
     const Vec2 at{d.x, d.y};
     const double moment = std::sqrt(d.mx * d.mx + d.my * d.my + d.mz * d.mz);
-    const double cells[] = {d.x,  d.y,  geo.latitude(geo.north(at)), geo.longitude(geo.east(at)),
-                            d.depth, d.mx, d.my, d.mz, moment, d.remanent ? 1.0 : 0.0, peak};
+    const double cells[] = {d.x,
+                            d.y,
+                            geo.latitude(geo.north(at)),
+                            geo.longitude(geo.east(at)),
+                            d.depth,
+                            d.mx,
+                            d.my,
+                            d.mz,
+                            moment,
+                            d.remanent ? 1.0 : 0.0,
+                            peak};
     const int decimals[] = {3, 3, 9, 9, 3, 5, 5, 5, 5, 0, 2};
     out.putInt(++id);
     for (int c = 0; c < 11; ++c) {

@@ -29,12 +29,12 @@ struct Pick {
 };
 
 struct DigListScore {
-  int detectable = 0;         // dipoles of at least 5x the noise
+  int detectable = 0;  // dipoles of at least 5x the noise
   int detectableFound = 0;
-  int found = 0;              // dipoles found, detectable or not
+  int found = 0;  // dipoles found, detectable or not
   int falsePicks = 0;
-  double horizontalRmsM = 0;  // over the detectable dipoles found
-  double medianDepthError = 0;  // |depth error| / depth, median over the same
+  double horizontalRmsM = 0;        // over the detectable dipoles found
+  double medianDepthError = 0;      // |depth error| / depth, median over the same
   std::vector<std::string> misses;  // the detectable dipoles not found, for the trace
 
   double FoundShare() const {
@@ -80,8 +80,7 @@ inline DigListScore ScoreDigList(const std::vector<TruePlace>& truth,
     depthErrors.push_back(std::fabs(picks[p].depth - truth[d].depth) / truth[d].depth);
   }
   score.falsePicks = static_cast<int>(picks.size()) - score.found;
-  if (score.detectableFound > 0)
-    score.horizontalRmsM = std::sqrt(squares / score.detectableFound);
+  if (score.detectableFound > 0) score.horizontalRmsM = std::sqrt(squares / score.detectableFound);
   if (!depthErrors.empty()) {
     std::sort(depthErrors.begin(), depthErrors.end());
     const std::size_t n = depthErrors.size();

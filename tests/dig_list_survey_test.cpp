@@ -26,14 +26,13 @@ constexpr int kUtm37N = 32637;
 
 // Writes a dig-list field of `profiles` logs `length` metres long into `folder`; its dipoles'
 // truth into `truth` (none with `withDipoles` false).
-void GenerateField(const fs::path& folder, const fs::path& truth, const char* variant,
-                   int profiles, int length, bool withDipoles = true) {
-  const std::string command = std::string("\"") + ZELVANE_GENERATE_LOGS + "\" --survey \"" +
-                              folder.string() + "\" --variant " + variant + " --seed 21" +
-                              " --profiles " + std::to_string(profiles) +
-                              " --samples-per-profile 1000000 --field-length " +
-                              std::to_string(length) + " --dipoles \"" + truth.string() + "\"" +
-                              (withDipoles ? "" : " --no-dipoles") + " >/dev/null";
+void GenerateField(const fs::path& folder, const fs::path& truth, const char* variant, int profiles,
+                   int length, bool withDipoles = true) {
+  const std::string command =
+      std::string("\"") + ZELVANE_GENERATE_LOGS + "\" --survey \"" + folder.string() +
+      "\" --variant " + variant + " --seed 21" + " --profiles " + std::to_string(profiles) +
+      " --samples-per-profile 1000000 --field-length " + std::to_string(length) + " --dipoles \"" +
+      truth.string() + "\"" + (withDipoles ? "" : " --no-dipoles") + " >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 

@@ -26,7 +26,7 @@ struct GeometryCase {
   std::size_t columns, rows;
   double cellM;
   double continuationM;
-  std::size_t blankMargin;  // blank cells around the covered rectangle
+  std::size_t blankMargin;                   // blank cells around the covered rectangle
   double offsetNt, eastNtPerM, northNtPerM;  // a level and a regional trend added
 };
 
@@ -100,9 +100,9 @@ TEST(EnhancementGrids, MatchTheClosedFormGradientOfABuriedDipole) {
         worstAs = std::max(worstAs, std::fabs(grids.analyticSignal.mean[at] - as));
         // The tilt only where the gradient stands clear of the round-off.
         if (as > 0.05 * peakVd)
-          worstTiltDeg = std::max(worstTiltDeg, std::fabs(grids.tiltDeg.mean[at] -
-                                                          std::atan2(g.dz, horizontal) * 180 /
-                                                              3.141592653589793));
+          worstTiltDeg = std::max(
+              worstTiltDeg, std::fabs(grids.tiltDeg.mean[at] -
+                                      std::atan2(g.dz, horizontal) * 180 / 3.141592653589793));
         ++compared;
       }
     }
@@ -142,18 +142,18 @@ TEST(EnhancementGrids, PeakAndSignsSitOverTheSource) {
 }
 
 TEST(EnhancementGrids, ALevelAndATrendAloneGiveFlatGrids) {
-  Grid field = SampledGrid(150, 90, 0.1, 0, 0, [](double x, double y) {
-    return 48600 + 5.0 * x - 3.0 * y;
-  });
+  Grid field =
+      SampledGrid(150, 90, 0.1, 0, 0, [](double x, double y) { return 48600 + 5.0 * x - 3.0 * y; });
   // An outline that is not a rectangle: a notch out of one side.
   for (std::size_t row = 20; row < 50; ++row)
-    for (std::size_t column = 0; column < 60; ++column) field.mean[field.Index(column, row)] = kBlank;
+    for (std::size_t column = 0; column < 60; ++column)
+      field.mean[field.Index(column, row)] = kBlank;
   const EnhancementGrids grids = ComputeEnhancementGrids(field, {0.0});
   float worst = 0;
   for (std::size_t at = 0; at < field.mean.size(); ++at)
     if (!std::isnan(field.mean[at]))
-      worst = std::max({worst, std::fabs(grids.verticalDerivative.mean[at]),
-                        grids.analyticSignal.mean[at]});
+      worst = std::max(
+          {worst, std::fabs(grids.verticalDerivative.mean[at]), grids.analyticSignal.mean[at]});
   EXPECT_LT(worst, 0.1f);  // nT/m: the round-off of floats near 48600; the trend's is 5.8
 }
 

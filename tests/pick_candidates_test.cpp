@@ -21,8 +21,9 @@ using testing::SampledGrid;
 using testing::SurveyedGrid;
 using testing::VerticalDipoleHz;
 
-CandidatePicks PicksOfSurvey(double widthM, double heightM, const std::vector<BuriedDipole>& sources,
-                             std::uint64_t seed, const PickOptions& options = {}) {
+CandidatePicks PicksOfSurvey(double widthM, double heightM,
+                             const std::vector<BuriedDipole>& sources, std::uint64_t seed,
+                             const PickOptions& options = {}) {
   const Grid field = SurveyedGrid(widthM, heightM, 1.0, seed, [&](double x, double y) {
     double value = 48000 + 0.4 * x - 0.7 * y;  // a level and a trend left in
     for (const BuriedDipole& s : sources) value += VerticalDipoleHz(s, x, y);
@@ -57,9 +58,9 @@ TEST(PickCandidates, TwoSourcesThreeMetresApartGiveTwoPicks) {
   // Strongest first.
   for (std::size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_LT(std::hypot(picks.candidates[i].xM - sources[i].xM,
-                         picks.candidates[i].yM - sources[i].yM),
-              0.2);
+    EXPECT_LT(
+        std::hypot(picks.candidates[i].xM - sources[i].xM, picks.candidates[i].yM - sources[i].yM),
+        0.2);
   }
 }
 

@@ -18,6 +18,7 @@
 #include "export/ExportMetadata.h"
 #include "export/GeoPackageWriter.h"
 #include "geo/SurveyGridRun.h"
+#include "mapping/DerivedGrids.h"
 #include "positioning/TrueGeolocation.h"
 
 namespace zelvane {
@@ -31,6 +32,7 @@ struct GisFileSettings {
   bool projectGpsLayer = false;
   SurveyGridRunOptions grid;  // cell, blanking distance, projected CRS
   ExportMetadata metadata;    // how the run was made, stored in every file
+  GridDeriver derive;         // grid files written beside each field's (--enhance)
 };
 
 // Something to tell the user about a file of the run. A refusal means a file was not

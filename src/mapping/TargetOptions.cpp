@@ -53,8 +53,10 @@ FieldDirectionDegrees ParseFieldDirection(std::string_view text) {
 double ParseGradientBaseline(std::string_view text) {
   const std::optional<double> metres = TryParseNumber(text);
   if (!metres || !(*metres > 0 && *metres <= 10))
-    throw TargetOptionError("expected the probes' separation in metres (more than 0, at most 10), "
-                            "not '" + std::string(text) + "'");
+    throw TargetOptionError(
+        "expected the probes' separation in metres (more than 0, at most 10), "
+        "not '" +
+        std::string(text) + "'");
   return *metres;
 }
 

@@ -296,11 +296,16 @@ json ReportJson(const RunReport& report, int components) {
     for (const TargetsReport& mode : report.targets) {
       json list = json::array();
       for (const TargetRow& t : mode.targets) {
-        json row = {{"id", t.id},         {"x", t.x},
-                    {"y", t.y},           {"depth_m", t.depth},
-                    {"moment_am2", t.moment}, {"fit", t.fit},
-                    {"amplitude_nt", t.amplitude}, {"sigma_x_m", t.sigmaX},
-                    {"sigma_y_m", t.sigmaY}, {"sigma_depth_m", t.sigmaDepth}};
+        json row = {{"id", t.id},
+                    {"x", t.x},
+                    {"y", t.y},
+                    {"depth_m", t.depth},
+                    {"moment_am2", t.moment},
+                    {"fit", t.fit},
+                    {"amplitude_nt", t.amplitude},
+                    {"sigma_x_m", t.sigmaX},
+                    {"sigma_y_m", t.sigmaY},
+                    {"sigma_depth_m", t.sigmaDepth}};
         if (t.lon && t.lat) row["lon"] = *t.lon, row["lat"] = *t.lat;
         list.push_back(row);
       }

@@ -104,12 +104,12 @@ struct CoverageReport {
 // The dig list of a run's readings in one mode.
 struct TargetRow {
   int id = 0;
-  double x = 0, y = 0;                // metres of the mode's frame
-  std::optional<double> lon, lat;     // degrees, GPS targets
-  double depth = 0;                   // metres below the sensors' plane
-  double moment = 0;                  // A m^2
-  double fit = 0;                     // 0..1
-  double amplitude = 0;               // nT
+  double x = 0, y = 0;             // metres of the mode's frame
+  std::optional<double> lon, lat;  // degrees, GPS targets
+  double depth = 0;                // metres below the sensors' plane
+  double moment = 0;               // A m^2
+  double fit = 0;                  // 0..1
+  double amplitude = 0;            // nT
   double sigmaX = 0, sigmaY = 0, sigmaDepth = 0;
 };
 struct TargetsReport {

@@ -3,9 +3,9 @@
 #include <QFontMetricsF>
 #include <QPainterPath>
 #include <QPen>
-#include <utility>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace zelvane {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <numbers>
 #include <span>
 #include <utility>
-#include <cstdio>
-#include <cstdlib>
 
 #include "mapping/CellCentroids.h"
 #include "mapping/FinishGrid.h"
@@ -69,8 +69,8 @@ std::vector<double> HeadingsOf(const std::vector<StoredReading>& readings,
       const StoredReading& from = readings[track[back]];
       const StoredReading& to = readings[track[ahead]];
       const double dx = double{to.x} - from.x, dy = double{to.y} - from.y;
-      heading[track[i]] = (dx == 0 && dy == 0) ? (i > 0 ? heading[track[i - 1]] : 0.0)
-                                                : std::atan2(dx, dy);
+      heading[track[i]] =
+          (dx == 0 && dy == 0) ? (i > 0 ? heading[track[i - 1]] : 0.0) : std::atan2(dx, dy);
     }
   }
   return heading;
@@ -167,8 +167,7 @@ class ReadingBuckets {
 
 // The levelled field component the targets are picked on (Hz, or H), gridded.
 Grid PickingGrid(const std::vector<StoredReading>& readings,
-                 const std::vector<std::array<double, 3>>& levelled, int component,
-                 double cellM) {
+                 const std::vector<std::array<double, 3>>& levelled, int component, double cellM) {
   GridSettings settings;
   settings.cellM = cellM;
   settings.blankM = kPickBlankM;
@@ -232,13 +231,23 @@ DigList FindTargets(const TargetReadings& store, const DigListSettings& settings
     DipoleFitStart start;
     start.x = candidate.xM, start.y = candidate.yM;
     const DipoleFitResult fit = FitDipole(window, fitSettings, start);
-    if (std::getenv("ZDUMP") && store.Mode() == ArrangeMode::Enc && list.candidates > 0 && &candidate == &picks.candidates[0]) {
+    if (std::getenv("ZDUMP") && store.Mode() == ArrangeMode::Enc && list.candidates > 0 &&
+        &candidate == &picks.candidates[0]) {
       FILE* f = std::fopen(std::getenv("ZDUMP"), "w");
-      for (const FitReading& r : window) std::fprintf(f, "%.4f %.4f %.4f %d %.2f %.2f %.2f\n", r.x + store.OriginX(), r.y + store.OriginY(), r.headingRad, r.sensor, r.values[0], r.values[1], r.values[2]);
+      for (const FitReading& r : window)
+        std::fprintf(f, "%.4f %.4f %.4f %d %.2f %.2f %.2f\n", r.x + store.OriginX(),
+                     r.y + store.OriginY(), r.headingRad, r.sensor, r.values[0], r.values[1],
+                     r.values[2]);
       std::fclose(f);
     }
-    if (std::getenv("ZDEBUG")) std::fprintf(stderr, "field %.4f %.4f %.4f ", fitSettings.fieldUnit[0], fitSettings.fieldUnit[1], fitSettings.fieldUnit[2]);
-    if (std::getenv("ZDEBUG")) std::fprintf(stderr, "pick %.2f %.2f as %.2f n=%zu -> conv %d %s fit %.3f x %.2f y %.2f d %.2f\n", candidate.xM, candidate.yM, candidate.strengthNtPerM, window.size(), fit.converged, fit.reason.c_str(), fit.fit, fit.x, fit.y, fit.depth);
+    if (std::getenv("ZDEBUG"))
+      std::fprintf(stderr, "field %.4f %.4f %.4f ", fitSettings.fieldUnit[0],
+                   fitSettings.fieldUnit[1], fitSettings.fieldUnit[2]);
+    if (std::getenv("ZDEBUG"))
+      std::fprintf(stderr,
+                   "pick %.2f %.2f as %.2f n=%zu -> conv %d %s fit %.3f x %.2f y %.2f d %.2f\n",
+                   candidate.xM, candidate.yM, candidate.strengthNtPerM, window.size(),
+                   fit.converged, fit.reason.c_str(), fit.fit, fit.x, fit.y, fit.depth);
     const double leastFit = std::getenv("ZF") ? std::atof(std::getenv("ZF")) : kLeastFit;
     if (!fit.converged || fit.fit < leastFit || fit.depth < kLeastDepthM ||
         fit.depth > kMostDepthM ||

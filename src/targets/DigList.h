@@ -20,12 +20,12 @@ namespace zelvane::targets {
 
 struct DigListSettings {
   ConverterVariant variant = ConverterVariant::ThreeComponent;
-  double cellM = 0.15;                     // the picking grid's cell
-  std::optional<FieldAngles> field;        // --field-direction
-  double gradientBaselineM = 0.5;          // --gradient-baseline
-  std::optional<double> pickThreshold;     // --pick-threshold, nT/m of analytic signal
-  double frameAzimuthDeg = 0;              // the frame's +y axis, degrees east of true north
-  std::optional<double> latitudeDeg;       // the survey's, for the axial dipole's field
+  double cellM = 0.15;                  // the picking grid's cell
+  std::optional<FieldAngles> field;     // --field-direction
+  double gradientBaselineM = 0.5;       // --gradient-baseline
+  std::optional<double> pickThreshold;  // --pick-threshold, nT/m of analytic signal
+  double frameAzimuthDeg = 0;           // the frame's +y axis, degrees east of true north
+  std::optional<double> latitudeDeg;    // the survey's, for the axial dipole's field
 };
 
 struct Target {
@@ -46,8 +46,8 @@ struct DigList {
   double threshold = 0;         // analytic signal, nT/m
   double noise = 0;             // the robust noise figure the threshold came from, nT/m
   bool thresholdFromUser = false;
-  Vector3 fieldUnit{0, 0, 1};   // the main field used, map frame
-  std::string fieldSource;      // "given", "measured", "axial dipole at 55.5 N"
+  Vector3 fieldUnit{0, 0, 1};  // the main field used, map frame
+  std::string fieldSource;     // "given", "measured", "axial dipole at 55.5 N"
   std::vector<std::string> notes;
 };
 

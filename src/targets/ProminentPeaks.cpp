@@ -35,8 +35,8 @@ std::vector<Peak> ProminentPeaks(const Grid& grid, float floor, double base, dou
     std::uint32_t joined = kNone;
     for (int dr = -1; dr <= 1; ++dr) {
       for (int dc = -1; dc <= 1; ++dc) {
-        if ((dr < 0 && row == 0) || (dr > 0 && row + 1 == grid.rows) ||
-            (dc < 0 && column == 0) || (dc > 0 && column + 1 == grid.columns))
+        if ((dr < 0 && row == 0) || (dr > 0 && row + 1 == grid.rows) || (dc < 0 && column == 0) ||
+            (dc > 0 && column + 1 == grid.columns))
           continue;
         const std::uint32_t near = region[(row + dr) * grid.columns + column + dc];
         if (near == kNone) continue;
