@@ -26,6 +26,9 @@ struct ProcessingOptions {
   std::optional<double> lag;  // samples: a reading belongs to the position this many earlier
   bool lagAuto = false;       // estimate the lag from neighbouring opposite passes
   bool skipUnrepaired = false;
+  // Remove each sensor's heading-dependent offset, fitted over the run.
+  bool headingCorrection = false;
+  double headingWindowM = 1.5;  // travelled distance the track's heading is smoothed over
   std::string reportPath;  // empty: no report
 
   // Whether the readings go through the processing pipeline instead of the plain arrangements.
@@ -33,7 +36,7 @@ struct ProcessingOptions {
   // per pass need it for the logs that hold several.
   bool AnyStep() const {
     return despike || level != LevelMethod::Mean || levelScope != LevelScope::Log || detrend ||
-           lag || lagAuto || skipUnrepaired || !reportPath.empty();
+           lag || lagAuto || skipUnrepaired || headingCorrection || !reportPath.empty();
   }
 };
 
