@@ -136,15 +136,15 @@ inline std::string SurveyLog(const SurveyLayout& layout, int profile) {
         const double bx = f * (x - layout.sourceX) / layout.sourceDepth;
         const double by = f * (y - layout.sourceY) / layout.sourceDepth;
         const double along = up ? 1 : -1;
-        readings.push_back(cell(10 + level[k][0] + heading[k][0] + along * bx +
-                                layout.noiseNt * noise.Gauss()));
-        readings.push_back(cell(-5 + level[k][1] + heading[k][1] + along * by +
-                                layout.noiseNt * noise.Gauss()));
-        readings.push_back(cell(48600 + level[k][2] + heading[k][2] + f + broad +
-                                layout.noiseNt * noise.Gauss()));
+        readings.push_back(
+            cell(10 + level[k][0] + heading[k][0] + along * bx + layout.noiseNt * noise.Gauss()));
+        readings.push_back(
+            cell(-5 + level[k][1] + heading[k][1] + along * by + layout.noiseNt * noise.Gauss()));
+        readings.push_back(
+            cell(48600 + level[k][2] + heading[k][2] + f + broad + layout.noiseNt * noise.Gauss()));
       } else {
-        readings.push_back(cell(50000 + level[k][0] + heading[k][0] + f + broad +
-                                layout.noiseNt * noise.Gauss()));
+        readings.push_back(
+            cell(50000 + level[k][0] + heading[k][0] + f + broad + layout.noiseNt * noise.Gauss()));
         readings.push_back(
             cell(level[k][1] + heading[k][1] + 0.4 * f + layout.noiseNt * noise.Gauss()));
       }

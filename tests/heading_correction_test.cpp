@@ -85,8 +85,8 @@ TEST(HeadingFit, TermsOfKnownRecords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const HeadingFit fit = FitHeadingTerms(LineRecords(c.sets, c.anomalyNt, c.coverage, true), 1,
-                                           7.2);
+    const HeadingFit fit =
+        FitHeadingTerms(LineRecords(c.sets, c.anomalyNt, c.coverage, true), 1, 7.2);
     ASSERT_TRUE(fit.fitted) << fit.note;
     EXPECT_EQ(fit.oneAxis, c.oneAxis);
     for (int k = 0; k < kSensorCount; ++k) {
@@ -119,8 +119,8 @@ TEST(HeadingFit, NothingFittedWithoutOppositeHeadings) {
 
 // What the survey's placed readings show against what was put in.
 struct SurveyFigures {
-  double stripesRms = 0;    // nT: per profile and sensor, the mean error of its readings
-  double anomalyKept = 0;   // the plateau less the ground beside it, over its height
+  double stripesRms = 0;   // nT: per profile and sensor, the mean error of its readings
+  double anomalyKept = 0;  // the plateau less the ground beside it, over its height
 };
 
 // Every profile of the survey placed on the encoder, its readings checked against the field.

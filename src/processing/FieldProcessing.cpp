@@ -183,7 +183,8 @@ void FieldProcessing::CorrectHeadings(const SurveyTable& table, const LogHeader&
   if (!travel.frame) return;
   log.headingFrame = HeadingFrameName(*travel.frame);
   for (const HeadingFitReport& fit : report_.headings)
-    if (fit.frame == *travel.frame) log.headingCorrected = RemoveHeadingTerms(readings_, travel, fit.fit, lag_);
+    if (fit.frame == *travel.frame)
+      log.headingCorrected = RemoveHeadingTerms(readings_, travel, fit.fit, lag_);
 }
 
 void FieldProcessing::FinishSurvey() {

@@ -97,10 +97,9 @@ HeadingTerms RobustTerms(const std::vector<Basis>& basis, const std::vector<doub
       if (residuals[i] >= cut) continue;
       const double u = residuals[i] / cut;
       const double w = (1 - u * u) * (1 - u * u);
-      const std::array<double, 3> f = oneAxis
-                                          ? std::array<double, 3>{1, basis[i].cosH * ca +
-                                                                         basis[i].sinH * sa, 0}
-                                          : std::array<double, 3>{1, basis[i].cosH, basis[i].sinH};
+      const std::array<double, 3> f =
+          oneAxis ? std::array<double, 3>{1, basis[i].cosH * ca + basis[i].sinH * sa, 0}
+                  : std::array<double, 3>{1, basis[i].cosH, basis[i].sinH};
       for (std::size_t r = 0; r < 3; ++r) {
         v[r] += w * f[r] * y[i];
         for (std::size_t k = 0; k < 3; ++k) m[r][k] += w * f[r] * f[k];

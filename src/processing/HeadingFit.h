@@ -53,9 +53,9 @@ struct HeadingFit {
   bool fitted = false;
   std::string note;  // why nothing was fitted
   std::array<SensorHeadingFit, kSensorCount> sensors{};
-  std::size_t records = 0;         // every record of the run
-  std::size_t cells = 0;           // cells holding records
-  std::size_t cellsCompared = 0;   // of them, cells holding opposite headings
+  std::size_t records = 0;        // every record of the run
+  std::size_t cells = 0;          // cells holding records
+  std::size_t cellsCompared = 0;  // of them, cells holding opposite headings
   double cellM = 0;
   int iterations = 0;
   bool oneAxis = false;  // headings along one axis only
@@ -72,7 +72,6 @@ inline constexpr int kHeadingIterations = 30;
 
 // The terms of every sensor and component (the first `components`), from the records of a run
 // in cells of `cellM` metres.
-HeadingFit FitHeadingTerms(const std::vector<HeadingRecord>& records, int components,
-                           double cellM);
+HeadingFit FitHeadingTerms(const std::vector<HeadingRecord>& records, int components, double cellM);
 
 }  // namespace zelvane

@@ -29,7 +29,7 @@ struct ProcessingOptions {
   // Remove each sensor's heading-dependent offset, fitted over the run.
   bool headingCorrection = false;
   double headingWindowM = 1.5;  // travelled distance the track's heading is smoothed over
-  std::string reportPath;  // empty: no report
+  std::string reportPath;       // empty: no report
 
   // Whether the readings go through the processing pipeline instead of the plain arrangements.
   // The mean level over each log is the standard level, so it alone needs no pipeline; levels

@@ -83,7 +83,7 @@ struct LogReport {
   double speedMean = 0;
   std::array<SensorHealth, kSensorCount> sensors{};
   ArrangementReport gps, enc;
-  std::string headingFrame;             // the frame of its headings; empty when it does not move
+  std::string headingFrame;            // the frame of its headings; empty when it does not move
   PerSensorCounts headingCorrected{};  // readings the heading term was taken off
   std::vector<std::string> warnings;
 };
@@ -122,7 +122,7 @@ struct RunReport {
   std::string lagNote;
   std::vector<LogReport> logs;
   std::vector<HeadingFitReport> headings;  // one per frame fitted, with --heading-correction
-  std::vector<CoverageReport> coverage;  // none: the run did not check it
+  std::vector<CoverageReport> coverage;    // none: the run did not check it
 };
 
 // Mean of the odd passes minus the mean of the even passes, per sensor and component; none

@@ -85,6 +85,11 @@ ProcessingDialog::ProcessingDialog(QWidget* parent,
   SkipUnrepairedBox =
       new QCheckBox(QStringLiteral("Leave out readings the repair could not mend (0 nT)"), this);
   SkipUnrepairedBox->setObjectName(QStringLiteral("SkipUnrepairedBox"));
+  // The converter's help in the same words, as a sentence.
+  QString headingText = QString::fromUtf8(kHeadingCorrectionHelp);
+  headingText[0] = headingText[0].toUpper();
+  HeadingCorrectionBox = new QCheckBox(headingText, this);
+  HeadingCorrectionBox->setObjectName(QStringLiteral("HeadingCorrectionBox"));
   KeepReportBox = new QCheckBox(QStringLiteral("Keep a repair report of every command"), this);
   KeepReportBox->setObjectName(QStringLiteral("KeepReportBox"));
   // In the order of GeolocationChoice.
@@ -119,6 +124,7 @@ ProcessingDialog::ProcessingDialog(QWidget* parent,
   auto* left = new QVBoxLayout;
   left->addWidget(despikeGroup);
   left->addWidget(SkipUnrepairedBox);
+  left->addWidget(HeadingCorrectionBox);
   left->addWidget(KeepReportBox);
   left->addStretch(1);
   auto* right = new QVBoxLayout;
@@ -152,6 +158,7 @@ void ProcessingDialog::Show(const ProcessingOptions& options, bool keepReport) {
   LevelScopeBox->setCurrentIndex(static_cast<int>(options.levelScope));
   DetrendBox->setChecked(options.detrend);
   SkipUnrepairedBox->setChecked(options.skipUnrepaired);
+  HeadingCorrectionBox->setChecked(options.headingCorrection);
   KeepReportBox->setChecked(keepReport);
   UpdateEnabled();
 }
@@ -177,6 +184,7 @@ std::optional<ProcessingOptions> ProcessingDialog::Read(std::string& error) cons
   options.levelScope = static_cast<LevelScope>(LevelScopeBox->currentIndex());
   options.detrend = DetrendBox->isChecked();
   options.skipUnrepaired = SkipUnrepairedBox->isChecked();
+  options.headingCorrection = HeadingCorrectionBox->isChecked();
   return options;
 }
 
