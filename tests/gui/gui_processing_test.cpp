@@ -530,7 +530,7 @@ void ProcessingTest::headingCorrectionReachesTheProcessing() {
   ProcessingDialog* dialog = form->ProcessingSettingsDialog();
   QVERIFY(!dialog->HeadingCorrectionBox->isChecked());
   QCOMPARE(dialog->HeadingCorrectionBox->text(),
-           QStringLiteral("Remove each sensor's heading-dependent offset, fitted over the run"));
+           QStringLiteral("Remove each sensor's heading-dependent offset,\nfitted over the run"));
   dialog->HeadingCorrectionBox->setChecked(true);
   QVERIFY(dialog->Apply());
   OpenThroughDialog(*form, *fake, log);

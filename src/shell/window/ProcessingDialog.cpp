@@ -85,9 +85,11 @@ ProcessingDialog::ProcessingDialog(QWidget* parent,
   SkipUnrepairedBox =
       new QCheckBox(QStringLiteral("Leave out readings the repair could not mend (0 nT)"), this);
   SkipUnrepairedBox->setObjectName(QStringLiteral("SkipUnrepairedBox"));
-  // The converter's help in the same words, as a sentence.
+  // The converter's help in the same words, as a sentence on two lines: the dialog stays
+  // narrow enough to open beside the window's commands.
   QString headingText = QString::fromUtf8(kHeadingCorrectionHelp);
   headingText[0] = headingText[0].toUpper();
+  headingText.replace(QStringLiteral(", "), QStringLiteral(",\n"));
   HeadingCorrectionBox = new QCheckBox(headingText, this);
   HeadingCorrectionBox->setObjectName(QStringLiteral("HeadingCorrectionBox"));
   KeepReportBox = new QCheckBox(QStringLiteral("Keep a repair report of every command"), this);
@@ -116,6 +118,9 @@ ProcessingDialog::ProcessingDialog(QWidget* parent,
   CloseButton->setObjectName(QStringLiteral("CloseButton"));
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(AllOffButton);
+  // Beside the buttons, where it adds no height: the dialog opens clear of the window's
+  // commands on a small screen.
+  buttons->addWidget(HeadingCorrectionBox);
   buttons->addStretch(1);
   buttons->addWidget(ApplyButton);
   buttons->addWidget(CloseButton);
@@ -124,7 +129,6 @@ ProcessingDialog::ProcessingDialog(QWidget* parent,
   auto* left = new QVBoxLayout;
   left->addWidget(despikeGroup);
   left->addWidget(SkipUnrepairedBox);
-  left->addWidget(HeadingCorrectionBox);
   left->addWidget(KeepReportBox);
   left->addStretch(1);
   auto* right = new QVBoxLayout;
