@@ -24,6 +24,7 @@
 #endif
 #include "platform/Platform.h"
 #include "shell/FolderRun.h"
+#include "shell/ProcessingArguments.h"
 #include "survey/LoadSurveyLog.h"
 #include "survey/NumberParsing.h"
 #include "survey/PathNames.h"
@@ -130,6 +131,7 @@ struct OptionValues {
   bool detrend = false;
   std::string lag;
   bool skipUnrepaired = false;
+  bool headingCorrection = false;
   std::string report;
   std::string previewDir;
   std::string cell;  // read as text: decimal numbers only (ParseGridCell)
@@ -267,6 +269,8 @@ struct ConverterParser {
               ->group(kProcessing);
     app.add_flag("--skip-unrepaired", values.skipUnrepaired,
                  "leave out readings the repair could not mend (all \"0\")")
+        ->group(kProcessing);
+    app.add_flag("--heading-correction", values.headingCorrection, kHeadingCorrectionHelp)
         ->group(kProcessing);
     report = app.add_option("--report", values.report,
                             "what was repaired, estimated, removed and stopped, as JSON")
@@ -677,6 +681,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& ou
   if (parser.lag->count() > 0 && !ParseLag(values.lag, processing, problem))
     return UsageError(app, err, problem);
   processing.skipUnrepaired = values.skipUnrepaired;
+  processing.headingCorrection = values.headingCorrection;
+  processing.headingWindowM = args.options.geolocation.headingWindow;
   if (parser.report->count() > 0) {
     if (values.report.empty()) return UsageError(app, err, "--report needs a file name");
     processing.reportPath = values.report;

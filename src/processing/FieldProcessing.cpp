@@ -12,6 +12,7 @@
 #include "positioning/SensorGeolocation.h"
 #include "processing/BesideTask.h"
 #include "processing/Despike.h"
+#include "processing/HeadingCorrection.h"
 #include "processing/LagShift.h"
 #include "processing/SensorHalves.h"
 #include "survey/CellNumbers.h"
@@ -143,10 +144,52 @@ void FieldProcessing::AddToSurvey(const SurveyTable& table, const LogHeader& hea
   const LogReadings readings = ProcessedReadings(table, PassesFor(table, header), nullptr);
   if (options_.levelScope == LevelScope::Survey) AccumulateLevels(readings, surveyLevels_);
   if (options_.lagAuto) passes_.push_back(PassSignalOf(table, readings, header));
+  if (options_.headingCorrection) AddHeadingRecords(table, header, readings);
+}
+
+void FieldProcessing::AddHeadingRecords(const SurveyTable& table, const LogHeader& header,
+                                        const LogReadings& readings) {
+  ++headingLogs_;
+  const LogTravel travel = TravelOfLog(table, header, options_.headingWindowM, trackOrigin_);
+  if (!travel.frame) return;
+  if (headingCellM_ == 0) headingCellM_ = HeadingCellOf(header);
+  // The lag is not known yet when it is estimated: a few samples move a record far less than
+  // a cell.
+  zelvane::AddHeadingRecords(readings, travel, headingCellM_, options_.lag,
+                             headingRecords_[static_cast<std::size_t>(*travel.frame)]);
+}
+
+void FieldProcessing::FitHeadings() {
+  headingsFitted_ = true;
+  report_.headings.clear();
+  for (int f = 0; f < kHeadingFrames; ++f) {
+    std::vector<HeadingRecord>& records = headingRecords_[static_cast<std::size_t>(f)];
+    if (records.empty()) continue;
+    HeadingFitReport fit{static_cast<HeadingFrame>(f),
+                         FitHeadingTerms(records, ComponentCount(variant_), headingCellM_)};
+    records = {};
+    if (!fit.fit.fitted)
+      Warn(nullptr, "no heading correction along the " + HeadingFrameName(fit.frame) + " (" +
+                        fit.fit.note + ")");
+    report_.headings.push_back(std::move(fit));
+  }
+  if (report_.headings.empty()) Warn(nullptr, "no heading correction (no log moves)");
+}
+
+void FieldProcessing::CorrectHeadings(const SurveyTable& table, const LogHeader& header,
+                                      LogReport& log) {
+  TrackOrigin origin = trackOrigin_;
+  const LogTravel travel = TravelOfLog(table, header, options_.headingWindowM, origin);
+  if (!travel.frame) return;
+  log.headingFrame = HeadingFrameName(*travel.frame);
+  for (const HeadingFitReport& fit : report_.headings)
+    if (fit.frame == *travel.frame)
+      log.headingCorrected = RemoveHeadingTerms(readings_, travel, fit.fit, lag_);
 }
 
 void FieldProcessing::FinishSurvey() {
   SettleLevels(surveyLevels_);
+  if (options_.headingCorrection && headingLogs_ > 0) FitHeadings();
   if (!options_.lagAuto) return;
   const LagEstimate estimate = EstimateLag(std::move(passes_));
   passes_.clear();
@@ -190,13 +233,6 @@ void FieldProcessing::Prepare(const SurveyTable& table, const LogHeader& header,
   log.passSource = logPasses_.source;
   for (const SampleRange& pass : logPasses_.passes) log.passes.push_back(PassReport{pass});
   readings_ = ProcessedReadings(table, logPasses_, &log);
-  passLevels_.clear();
-  if (options_.levelScope != LevelScope::Survey)
-    for (const SampleRange& pass : logPasses_.passes) {
-      passLevels_.push_back(MakeLevelAccumulators(options_.level, options_.trimmedFraction));
-      AccumulateLevels(readings_, passLevels_.back(), pass);
-      SettleLevels(passLevels_.back());
-    }
   lag_ = runLag_;
   if (lag_ && LagLongerThanLog(*lag_, readings_.Samples())) {
     Warn(&log, "the lag of " + SamplesText(*lag_) + " samples is longer than the log (" +
@@ -204,6 +240,22 @@ void FieldProcessing::Prepare(const SurveyTable& table, const LogHeader& header,
     lag_.reset();
   }
   log.lag = lag_;
+  if (options_.headingCorrection) {
+    // A log placed without a survey pass is its own run.
+    if (!headingsFitted_) {
+      AddHeadingRecords(table, header, readings_);
+      FitHeadings();
+    }
+    // Before the levels: they are formed from the corrected readings.
+    CorrectHeadings(table, header, log);
+  }
+  passLevels_.clear();
+  if (options_.levelScope != LevelScope::Survey)
+    for (const SampleRange& pass : logPasses_.passes) {
+      passLevels_.push_back(MakeLevelAccumulators(options_.level, options_.trimmedFraction));
+      AccumulateLevels(readings_, passLevels_.back(), pass);
+      SettleLevels(passLevels_.back());
+    }
   counts.Join();
 }
 

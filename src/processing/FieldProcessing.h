@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "positioning/Arrange.h"
+#include "processing/HeadingFit.h"
 #include "processing/LagEstimate.h"
 #include "processing/LogReadings.h"
 #include "processing/ProcessingOptions.h"
 #include "processing/RepairReport.h"
 #include "processing/RobustLevels.h"
+#include "processing/TravelHeadings.h"
 #include "processing/TravelPasses.h"
 
 namespace zelvane {
@@ -31,7 +33,8 @@ class FieldProcessing : public ProcessedArrangement {
   const ProcessingOptions& Options() const { return options_; }
   // Whether the logs must be seen once before any is placed.
   bool NeedsSurveyPass() const {
-    return options_.levelScope == LevelScope::Survey || options_.lagAuto;
+    return options_.levelScope == LevelScope::Survey || options_.lagAuto ||
+           options_.headingCorrection;
   }
   void AddToSurvey(const SurveyTable& table, const LogHeader& header);
   void FinishSurvey();
@@ -63,9 +66,16 @@ class FieldProcessing : public ProcessedArrangement {
   // Whether the readings reach the levels unchanged, so that the standard levels hold.
   bool ReadingsUnchanged() const {
     return !options_.despike && !options_.detrend && !options_.skipUnrepaired &&
-           options_.level == LevelMethod::Mean && options_.levelScope != LevelScope::Survey;
+           !options_.headingCorrection && options_.level == LevelMethod::Mean &&
+           options_.levelScope != LevelScope::Survey;
   }
   void Warn(LogReport* log, const std::string& message);
+  // Gathers a log's records for the heading fit, and fits the records gathered.
+  void AddHeadingRecords(const SurveyTable& table, const LogHeader& header,
+                         const LogReadings& readings);
+  void FitHeadings();
+  // Takes the fitted heading terms off the readings of the log being placed.
+  void CorrectHeadings(const SurveyTable& table, const LogHeader& header, LogReport& log);
   // Hands an unrepaired reading the run leaves out to the encoder consumers' LeftOut, at its
   // (lagged) count.
   void MarkLeftOut(const SurveyTable& table, int sample, int sensor, bool hasFrame,
@@ -80,6 +90,11 @@ class FieldProcessing : public ProcessedArrangement {
   std::optional<double> runLag_;
   LevelAccumulators surveyLevels_;
   std::vector<PassSignal> passes_;
+  TrackOrigin trackOrigin_;
+  double headingCellM_ = 0;
+  std::array<std::vector<HeadingRecord>, kHeadingFrames> headingRecords_;
+  int headingLogs_ = 0;  // logs the survey pass gathered records of
+  bool headingsFitted_ = false;
 
   // The log being placed.
   LogReadings readings_;

@@ -26,14 +26,17 @@ struct ProcessingOptions {
   std::optional<double> lag;  // samples: a reading belongs to the position this many earlier
   bool lagAuto = false;       // estimate the lag from neighbouring opposite passes
   bool skipUnrepaired = false;
-  std::string reportPath;  // empty: no report
+  // Remove each sensor's heading-dependent offset, fitted over the run.
+  bool headingCorrection = false;
+  double headingWindowM = 1.5;  // travelled distance the track's heading is smoothed over
+  std::string reportPath;       // empty: no report
 
   // Whether the readings go through the processing pipeline instead of the plain arrangements.
   // The mean level over each log is the standard level, so it alone needs no pipeline; levels
   // per pass need it for the logs that hold several.
   bool AnyStep() const {
     return despike || level != LevelMethod::Mean || levelScope != LevelScope::Log || detrend ||
-           lag || lagAuto || skipUnrepaired || !reportPath.empty();
+           lag || lagAuto || skipUnrepaired || headingCorrection || !reportPath.empty();
   }
 };
 

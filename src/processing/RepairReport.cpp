@@ -155,6 +155,8 @@ json OptionsJson(const RunReport& report) {
   j["detrend"] = o.detrend;
   j["lag"] = o.lagAuto ? json("auto") : o.lag ? json(*o.lag) : json(nullptr);
   j["skip_unrepaired"] = o.skipUnrepaired;
+  // Listed only when asked for: the reports of runs without it stay as they were.
+  if (o.headingCorrection) j["heading_correction"] = true;
   return j;
 }
 
@@ -236,6 +238,31 @@ std::string LagPairText(const LagPair& pair) {
          (pair.used ? ", weight " + fixed(pair.weight, 2) : ", not used (" + pair.note + ")");
 }
 
+json HeadingJson(const HeadingFitReport& heading, int components) {
+  const HeadingFit& fit = heading.fit;
+  json j{{"headings", HeadingFrameName(heading.frame)},
+         {"fitted", fit.fitted},
+         {"note", fit.note},
+         {"records", fit.records},
+         {"cell_m", fit.cellM},
+         {"cells", fit.cells},
+         {"cells_with_opposite_headings", fit.cellsCompared},
+         {"iterations", fit.iterations},
+         {"one_axis", fit.oneAxis},
+         {"axis_deg", fit.axis * 180 / 3.14159265358979323846}};
+  json sensors = json::array();
+  for (int k = 0; k < kSensorCount; ++k) {
+    json terms = json::array();
+    for (int c = 0; c < components; ++c) {
+      const HeadingTerms& t = fit.sensors[k].components[c];
+      terms.push_back({{"a", t.a}, {"b", t.b}, {"c", t.c}, {"amplitude", t.Amplitude()}});
+    }
+    sensors.push_back({{"sensor", k + 1}, {"records", fit.sensors[k].records}, {"terms", terms}});
+  }
+  j["sensors"] = sensors;
+  return j;
+}
+
 json ReportJson(const RunReport& report, int components) {
   json j;
   j["version"] = ZELVANE_VERSION;
@@ -264,9 +291,20 @@ json ReportJson(const RunReport& report, int components) {
   lag["per_pair"] = pairs;
   j["lag_estimate"] = lag;
   json logs = json::array();
-  for (const LogReport& log : report.logs)
+  for (const LogReport& log : report.logs) {
     logs.push_back(LogJson(log, components, report.options.despike.has_value()));
+    if (report.options.headingCorrection)
+      logs.back()["heading_correction"] = {
+          {"headings", log.headingFrame.empty() ? json(nullptr) : json(log.headingFrame)},
+          {"readings_corrected", log.headingCorrected}};
+  }
   j["logs"] = logs;
+  if (report.options.headingCorrection) {
+    json headings = json::array();
+    for (const HeadingFitReport& heading : report.headings)
+      headings.push_back(HeadingJson(heading, components));
+    j["heading_correction"] = headings;
+  }
   if (const auto offset = DirectionOffset(report.logs, components)) {
     json list = json::array();
     for (int k = 0; k < kSensorCount; ++k) list.push_back(Components((*offset)[k], components));

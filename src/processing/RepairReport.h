@@ -12,9 +12,11 @@
 
 #include "positioning/ArrangeOutcome.h"
 #include "positioning/TrueGeolocation.h"
+#include "processing/HeadingFit.h"
 #include "processing/LagEstimate.h"
 #include "processing/LogReadings.h"
 #include "processing/ProcessingOptions.h"
+#include "processing/TravelHeadings.h"
 #include "processing/TravelPasses.h"
 #include "survey/LoadSurveyLog.h"
 
@@ -81,6 +83,8 @@ struct LogReport {
   double speedMean = 0;
   std::array<SensorHealth, kSensorCount> sensors{};
   ArrangementReport gps, enc;
+  std::string headingFrame;            // the frame of its headings; empty when it does not move
+  PerSensorCounts headingCorrected{};  // readings the heading term was taken off
   std::vector<std::string> warnings;
 };
 
@@ -123,6 +127,12 @@ struct TargetsReport {
   std::vector<TargetRow> targets;
 };
 
+// The heading terms of a run's logs in one frame.
+struct HeadingFitReport {
+  HeadingFrame frame = HeadingFrame::Track;
+  HeadingFit fit;
+};
+
 struct RunReport {
   ProcessingOptions options;
   GeolocationOptions geolocation;      // which GPS placement the tables and the maps followed
@@ -133,8 +143,9 @@ struct RunReport {
   std::vector<LagPair> lagPairList;  // every pair of opposite passes the estimate judged
   std::string lagNote;
   std::vector<LogReport> logs;
-  std::vector<CoverageReport> coverage;  // none: the run did not check it
-  std::vector<TargetsReport> targets;    // none: the run did not look for them
+  std::vector<HeadingFitReport> headings;  // one per frame fitted, with --heading-correction
+  std::vector<CoverageReport> coverage;    // none: the run did not check it
+  std::vector<TargetsReport> targets;      // none: the run did not look for them
 };
 
 // Mean of the odd passes minus the mean of the even passes, per sensor and component; none

@@ -43,6 +43,7 @@ std::vector<std::string> EquivalentArguments(ConverterVariant variant,
   if (processing.lagAuto) args.insert(args.end(), {"--lag", "auto"});
   if (processing.lag) args.insert(args.end(), {"--lag", OptionNumberText(*processing.lag)});
   if (processing.skipUnrepaired) args.emplace_back("--skip-unrepaired");
+  if (processing.headingCorrection) args.emplace_back("--heading-correction");
   return args;
 }
 

@@ -11,6 +11,10 @@
 
 namespace zelvane {
 
+// The words of --heading-correction, in the converter's help and on the window's check box.
+inline constexpr const char* kHeadingCorrectionHelp =
+    "remove each sensor's heading-dependent offset, fitted over the run";
+
 // "--variant 3c", then the check boxes and every processing option that is on, as separate
 // arguments: {"--variant", "3c", "--level-signals", "--despike=7,4", "--lag", "2.5"}.
 std::vector<std::string> EquivalentArguments(ConverterVariant variant,

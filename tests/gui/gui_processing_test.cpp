@@ -130,6 +130,7 @@ class ProcessingTest : public QObject {
   void reportViewShowsTheRepairs();
   void savedReportIsTheConvertersReport();
   void folderRunReportIsTheConvertersReport();
+  void headingCorrectionReachesTheProcessing();
   void aLinePerPassWithoutLevels();
   void controlsBesideTheStandardOnes();
   void besidePositionsOnTheScreen();
@@ -518,6 +519,33 @@ void ProcessingTest::savedReportIsTheConvertersReport() {
   expected["options"].erase("arguments");
   QCOMPARE(QString::fromStdString(window.dump(1)), QString::fromStdString(expected.dump(1)));
   QCOMPARE(window["logs"][0]["sensors"][0]["spikes_replaced"].get<int>(), 1);
+}
+
+void ProcessingTest::headingCorrectionReachesTheProcessing() {
+  QTemporaryDir dir;
+  const QDir folder(dir.path());
+  const QString log = WriteText(folder, QStringLiteral("spiked.csv"), SpikedLog());
+  FakeDialogs* fake = nullptr;
+  auto form = MakeForm(k3C, &fake);
+  ProcessingDialog* dialog = form->ProcessingSettingsDialog();
+  QVERIFY(!dialog->HeadingCorrectionBox->isChecked());
+  QCOMPARE(dialog->HeadingCorrectionBox->text(),
+           QStringLiteral("Remove each sensor's heading-dependent offset,\nfitted over the run"));
+  dialog->HeadingCorrectionBox->setChecked(true);
+  QVERIFY(dialog->Apply());
+  OpenThroughDialog(*form, *fake, log);
+  form->Button3Click();
+  form->ReportClick();
+  fake->reportAnswers << folder.filePath("window.json");
+  emit form->ReportView()->saveRequested();
+  const nlohmann::json window = ReadJson(folder.filePath("window.json"));
+  QVERIFY(!window.is_discarded());
+  QCOMPARE(window["options"]["heading_correction"].get<bool>(), true);
+  QCOMPARE(QString::fromStdString(window["options"]["arguments"].dump()),
+           QStringLiteral("[\"--variant\",\"3c\",\"--heading-correction\"]"));
+  // One log standing on its count: no place passed both ways, nothing taken off.
+  QCOMPARE(window["heading_correction"].size(), 1u);
+  QCOMPARE(window["heading_correction"][0]["fitted"].get<bool>(), false);
 }
 
 void ProcessingTest::folderRunReportIsTheConvertersReport() {

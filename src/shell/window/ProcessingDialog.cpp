@@ -85,6 +85,13 @@ ProcessingDialog::ProcessingDialog(QWidget* parent,
   SkipUnrepairedBox =
       new QCheckBox(QStringLiteral("Leave out readings the repair could not mend (0 nT)"), this);
   SkipUnrepairedBox->setObjectName(QStringLiteral("SkipUnrepairedBox"));
+  // The converter's help in the same words, as a sentence on two lines: the dialog stays
+  // narrow enough to open beside the window's commands.
+  QString headingText = QString::fromUtf8(kHeadingCorrectionHelp);
+  headingText[0] = headingText[0].toUpper();
+  headingText.replace(QStringLiteral(", "), QStringLiteral(",\n"));
+  HeadingCorrectionBox = new QCheckBox(headingText, this);
+  HeadingCorrectionBox->setObjectName(QStringLiteral("HeadingCorrectionBox"));
   KeepReportBox = new QCheckBox(QStringLiteral("Keep a repair report of every command"), this);
   KeepReportBox->setObjectName(QStringLiteral("KeepReportBox"));
   // In the order of GeolocationChoice.
@@ -111,6 +118,9 @@ ProcessingDialog::ProcessingDialog(QWidget* parent,
   CloseButton->setObjectName(QStringLiteral("CloseButton"));
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(AllOffButton);
+  // Beside the buttons, where it adds no height: the dialog opens clear of the window's
+  // commands on a small screen.
+  buttons->addWidget(HeadingCorrectionBox);
   buttons->addStretch(1);
   buttons->addWidget(ApplyButton);
   buttons->addWidget(CloseButton);
@@ -152,6 +162,7 @@ void ProcessingDialog::Show(const ProcessingOptions& options, bool keepReport) {
   LevelScopeBox->setCurrentIndex(static_cast<int>(options.levelScope));
   DetrendBox->setChecked(options.detrend);
   SkipUnrepairedBox->setChecked(options.skipUnrepaired);
+  HeadingCorrectionBox->setChecked(options.headingCorrection);
   KeepReportBox->setChecked(keepReport);
   UpdateEnabled();
 }
@@ -177,6 +188,7 @@ std::optional<ProcessingOptions> ProcessingDialog::Read(std::string& error) cons
   options.levelScope = static_cast<LevelScope>(LevelScopeBox->currentIndex());
   options.detrend = DetrendBox->isChecked();
   options.skipUnrepaired = SkipUnrepairedBox->isChecked();
+  options.headingCorrection = HeadingCorrectionBox->isChecked();
   return options;
 }
 

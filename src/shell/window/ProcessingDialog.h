@@ -49,6 +49,7 @@ class ProcessingDialog : public QDialog {
   QComboBox* LevelScopeBox = nullptr;
   QCheckBox* DetrendBox = nullptr;
   QCheckBox* SkipUnrepairedBox = nullptr;
+  QCheckBox* HeadingCorrectionBox = nullptr;
   QCheckBox* KeepReportBox = nullptr;
   // Which GPS placement the tables and the maps follow.
   QComboBox* PositionsBox = nullptr;

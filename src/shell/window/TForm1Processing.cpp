@@ -35,7 +35,8 @@ bool SameProcessing(const ProcessingOptions& a, const ProcessingOptions& b) {
                                            a.despike->threshold == b.despike->threshold));
   return sameDespike && a.level == b.level && a.trimmedFraction == b.trimmedFraction &&
          a.levelScope == b.levelScope && a.detrend == b.detrend && a.lag == b.lag &&
-         a.lagAuto == b.lagAuto && a.skipUnrepaired == b.skipUnrepaired;
+         a.lagAuto == b.lagAuto && a.skipUnrepaired == b.skipUnrepaired &&
+         a.headingCorrection == b.headingCorrection && a.headingWindowM == b.headingWindowM;
 }
 
 // Samples whose coordinate texts repeat those of the sample before: the GPS arrangement
@@ -131,6 +132,7 @@ ProcessingOptions TForm1::EffectiveProcessing(const ArrangeOptions& options) con
       effective.levelScope = LevelScope::Log;
   }
   effective.reportPath.clear();
+  effective.headingWindowM = options.geolocation.headingWindow;
   return effective;
 }
 
@@ -258,6 +260,7 @@ std::string TForm1::ProcessingSummary(const ArrangeOptions& options,
   if (p.levelScope == LevelScope::Survey) steps.emplace_back("a level over the survey");
   if (p.detrend) steps.emplace_back("detrended");
   if (p.skipUnrepaired) steps.emplace_back("unrepaired readings left out");
+  if (p.headingCorrection) steps.emplace_back("heading error removed");
   std::string text = "; field processing: ";
   if (steps.empty()) text += "report kept";
   for (std::size_t i = 0; i < steps.size(); ++i) text += (i ? ", " : "") + steps[i];
