@@ -382,6 +382,53 @@ TEST(ConverterGis, FilesRecordTheirPlacement) {
   }
 }
 
+// Every feature carries its reading's quality flags, whatever the options: sensor 1 reads
+// 5, 0, 7, 0, 0 (a copy mends the first gap, the last two stay "0").
+TEST(ConverterGis, FeaturesCarryTheirQualityFlagsUnderEveryOption) {
+  const char* sensor1[] = {"5", "0", "7", "0", "0"};
+  std::vector<std::string> lines;
+  for (int i = 0; i < 5; ++i) {
+    std::vector<std::string> readings(36, std::to_string(48000 + i));
+    readings[0] = readings[1] = readings[2] = sensor1[i];
+    lines.push_back(DataLineCells("5530." + std::to_string(1000 + 60 * i), "3712.0000",
+                                  std::to_string(100 + i), readings));
+  }
+  lines.push_back(DataLine(ConverterVariant::ThreeComponent, "5531.0000", "3712.0000", "999", "7"));
+  const std::string log =
+      LogText(ConverterVariant::ThreeComponent, RunValuesLine("0", "2.5", "0"), lines);
+  const struct {
+    const char* label;
+    std::vector<std::string> options;
+  } cases[] = {
+      {"no option", {}},
+      {"levels", {"--level-signals"}},
+      {"despiking", {"--despike"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    WriteFile(dir.Path() / "gap.csv", log);
+    std::vector<std::string> args{"--variant", "3c"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(),
+                {"--output-dir", dir / "out", "--gpkg", dir / "run.gpkg", dir / "gap.csv"});
+    ASSERT_EQ(Convert(args, dir), 0) << ReadFile(dir / "stderr.txt");
+    const Dataset gpkg = Open(dir.Path() / "run.gpkg", GDAL_OF_VECTOR);
+    ASSERT_TRUE(gpkg);
+    for (const char* name : {"gps_readings", "enc_readings"}) {
+      SCOPED_TRACE(name);
+      OGRLayer* layer = gpkg->GetLayerByName(name);
+      ASSERT_NE(layer, nullptr);
+      std::map<int, GIntBig> quality;  // of sensor 1, by log row
+      layer->ResetReading();
+      for (auto& feature : layer)
+        if (feature->GetFieldAsInteger("sensor") == 1)
+          quality[feature->GetFieldAsInteger("log_row")] = feature->GetFieldAsInteger64("quality");
+      EXPECT_EQ(quality, (std::map<int, GIntBig>{{3, 0}, {4, 2}, {5, 0}, {6, 8}, {7, 8}}));
+    }
+  }
+}
+
 // Each GeoTIFF names the gridder that drew it, and draws at the cell the user set or the
 // default one (the log's sensors 0.25 m apart, its samples farther apart than a quarter of
 // that: a quarter for both gridders).
