@@ -86,6 +86,8 @@ std::unique_ptr<GisOutputs> MakeGis(const Arguments& args, Previews* previews) {
   if (args.haveGpkg) settings.geoPackage = args.gpkgPath;
   settings.projectedFiles = args.utm;
   if (args.haveEncoderOrigin) settings.encoderOrigin = ParseEncoderOrigin(args.encoderOrigin);
+  // A folder run's files share the combined grids' name for the encoder frame.
+  if (args.haveFolder) settings.frameName = CombinedBaseName(args.combined);
   settings.grid.grid = GridOptions{args.cellM, BlankingDistance(args), args.gridder};
   settings.grid.crs = ParseCrsChoice(args.crs);
   settings.quiet = args.quiet;

@@ -486,6 +486,69 @@ TEST(ConverterGis, FolderRunHasAllLogsInOneLayer) {
   EXPECT_EQ(Lines(dir.Path() / "out" / "UTM_GPS_HZ_day1.txt")[0], "Easting,m;Northing,m;Hz,nT;");
 }
 
+// The GPS layer stays in WGS 84 whatever places the encoder frame, and the encoder frame's CRS
+// has one name in the GeoPackage and the GeoTIFFs of a run: a folder run's combined name.
+TEST(ConverterGis, GpsLayerStaysWgs84AndTheEncoderFrameHasOneName) {
+  const struct {
+    const char* label;
+    std::vector<std::string> options;  // {dir} is the scratch folder
+    int encEpsg;                       // of the encoder layer and grid; 0: the frame's own CRS
+    const char* grid;                  // the encoder GeoTIFF
+    const char* frame;                 // the frame's CRS names it, when it is the frame's own
+  } cases[] = {
+      {"one log", {kRun101.string()}, 0, "ENC_HX_run101.tif", "run101.csv"},
+      {"one log placed",
+       {"--enc-origin", "500000,6000000,0", kRun101.string()},
+       kRun101Epsg,
+       "ENC_HX_run101.tif",
+       nullptr},
+      {"folder run",
+       {"--folder", "{dir}/day", "--combined", "day1"},
+       0,
+       "ENC_HX_day1.tif",
+       "day1.txt"},
+      {"folder run placed",
+       {"--folder", "{dir}/day", "--combined", "day1", "--enc-origin", "0,0,30"},
+       kRun101Epsg,
+       "ENC_HX_day1.tif",
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    fs::create_directories(dir.Path() / "day");
+    for (const char* name : {"run101.csv", "run102.csv"})
+      fs::copy_file(kRun101, dir.Path() / "day" / name);
+    std::vector<std::string> args{"--variant",      "3c",     "--output-dir", dir / "out", "--gpkg",
+                                  dir / "run.gpkg", "--grid", dir / "grids"};
+    for (std::string option : c.options) {
+      for (std::size_t p = option.find("{dir}"); p != std::string::npos; p = option.find("{dir}"))
+        option.replace(p, 5, dir.Path().string());
+      args.push_back(option);
+    }
+    ASSERT_EQ(Convert(args, dir), 0) << ReadFile(dir / "stderr.txt");
+    const Dataset gpkg = Open(dir.Path() / "run.gpkg", GDAL_OF_VECTOR);
+    const Dataset tiff = Open(dir.Path() / "grids" / c.grid, GDAL_OF_RASTER);
+    ASSERT_TRUE(gpkg);
+    ASSERT_TRUE(tiff);
+    OGRLayer* gps = gpkg->GetLayerByName("gps_readings");
+    OGRLayer* enc = gpkg->GetLayerByName("enc_readings");
+    ASSERT_NE(gps, nullptr);
+    ASSERT_NE(enc, nullptr);
+    EXPECT_EQ(EpsgOf(gps->GetSpatialRef()), 4326);
+    EXPECT_STREQ(gpkg->GetMetadataItem("GPS_CRS"), "EPSG:4326");
+    EXPECT_EQ(EpsgOf(enc->GetSpatialRef()), c.encEpsg);
+    EXPECT_EQ(EpsgOf(tiff->GetSpatialRef()), c.encEpsg);
+    if (c.frame == nullptr) continue;
+    ASSERT_NE(enc->GetSpatialRef(), nullptr);
+    ASSERT_NE(tiff->GetSpatialRef(), nullptr);
+    const std::string name = std::string("Zelvane encoder frame: ") + c.frame;
+    EXPECT_EQ(enc->GetSpatialRef()->GetName(), name);
+    EXPECT_EQ(tiff->GetSpatialRef()->GetName(), name);
+    EXPECT_EQ(gpkg->GetMetadataItem("ENC_CRS"), name);
+  }
+}
+
 // The example survey of 11 passes side by side, 3.6 m apart, 60 m long (twelve sensors 0.3 m
 // apart), written into `folder`.
 void GenerateSurvey(const fs::path& folder) {

@@ -220,7 +220,7 @@ struct GeoPackageWriter::State {
     const bool gps = mode == ArrangeMode::Gps;
     OGRSpatialReference srs;
     if (gps) {
-      srs = SpatialReferenceOfEpsg(settings.projectedEpsg.value_or(4326));
+      srs = SpatialReferenceOfEpsg(settings.projectGpsLayer ? *settings.projectedEpsg : 4326);
     } else if (settings.encoderOrigin) {
       srs = SpatialReferenceOfEpsg(*settings.projectedEpsg);
     } else {
@@ -321,12 +321,12 @@ void GeoPackageWriter::AddCoverageGaps(ArrangeMode mode, const CoverageResult& c
 GeoPackageWriter::GeoPackageWriter(std::string path, GeoPackageSettings settings) {
   EnsureGdalRegistered();
   ForgetUncapturedGdalErrors();  // what came before is not this file's failure
-  if (settings.encoderOrigin && !settings.projectedEpsg)
-    throw std::logic_error("an encoder origin places the encoder frame in a projected CRS");
+  if ((settings.encoderOrigin || settings.projectGpsLayer) && !settings.projectedEpsg)
+    throw std::logic_error("a layer placed in the projected CRS without one");
   state_ = std::make_unique<State>(std::move(path), std::move(settings));
   State& s = *state_;
 
-  if (s.settings.projectedEpsg) {
+  if (s.settings.projectGpsLayer) {
     s.projection.emplace(Projection(*s.settings.projectedEpsg));
     s.gpsCrsText = EpsgText(*s.settings.projectedEpsg);
   } else {
