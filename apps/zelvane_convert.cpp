@@ -231,6 +231,15 @@ std::vector<StoppedPlacement> ArrangeAndWrite(
   return stopped;
 }
 
+// The projected point files (--utm) the last commit of the GIS outputs wrote, beside the
+// point files or the combined files a run counts.
+std::size_t ProjectedFilesWritten([[maybe_unused]] const Gis* gis) {
+#if ZELVANE_HAVE_EXPORT
+  if (gis != nullptr) return gis->ProjectedFilesCommitted();
+#endif
+  return 0;
+}
+
 void Warn(const Arguments& args, const std::string& text) {
   if (!args.quiet && !text.empty()) std::cerr << "zelvane-convert: warning: " << text << "\n";
 }
@@ -265,7 +274,9 @@ int ConvertLogs(const Arguments& args) {
       status = FirstExitStatus(status, kExitPlacementStopped);
     }
     if (args.verbose)
-      std::cerr << log << ": " << FilesWrittenText(2 * ComponentCount(args.variant), folder)
+      std::cerr << log << ": "
+                << FilesWrittenText(
+                       2 * ComponentCount(args.variant) + ProjectedFilesWritten(gis.get()), folder)
                 << "\n";
   }
   // The report's coverage is a folder run's, as the window's REPORT gives it.
@@ -428,7 +439,9 @@ int ConvertFolder(const Arguments& args, PendingFiles& combined) {
   // A clean run stays silent unless asked; a run with something to tell sums it up.
   if (args.verbose || (!args.quiet && status != kExitOk))
     std::cerr << "zelvane-convert: "
-              << FolderRunSummary(result, CombinedFileNames(args.variant, base).size(),
+              << FolderRunSummary(result,
+                                  CombinedFileNames(args.variant, base).size() +
+                                      ProjectedFilesWritten(gis.get()),
                                   args.outputDir)
               << "\n";
   TellCoverage(coverage.get(), args);

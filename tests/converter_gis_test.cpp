@@ -486,6 +486,46 @@ TEST(ConverterGis, FolderRunHasAllLogsInOneLayer) {
   EXPECT_EQ(Lines(dir.Path() / "out" / "UTM_GPS_HZ_day1.txt")[0], "Easting,m;Northing,m;Hz,nT;");
 }
 
+// --verbose counts the projected files among the files a run wrote.
+TEST(ConverterGis, VerboseCountsTheProjectedFiles) {
+  const struct {
+    const char* label;
+    std::vector<std::string> options;  // {dir} is the scratch folder
+    std::string line;                  // {dir} as well
+    std::size_t files;                 // in the output folder
+  } cases[] = {
+      {"one log", {kRun101.string()}, kRun101.string() + ": wrote 6 files into {dir}/out", 6},
+      {"one log projected",
+       {"--utm", kRun101.string()},
+       kRun101.string() + ": wrote 9 files into {dir}/out",
+       9},
+      {"folder run",
+       {"--folder", "{dir}/day", "--combined", "day"},
+       "zelvane-convert: folder run finished: 1 log went into 7 combined files in {dir}/out",
+       7},
+      {"folder run projected",
+       {"--utm", "--folder", "{dir}/day", "--combined", "day"},
+       "zelvane-convert: folder run finished: 1 log went into 10 combined files in {dir}/out",
+       10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    fs::create_directories(dir.Path() / "day");
+    fs::copy_file(kRun101, dir.Path() / "day" / "run101.csv");
+    const auto withDir = [&](std::string text) {
+      for (std::size_t p = text.find("{dir}"); p != std::string::npos; p = text.find("{dir}"))
+        text.replace(p, 5, dir.Path().string());
+      return text;
+    };
+    std::vector<std::string> args{"--variant", "3c", "--verbose", "--output-dir", dir / "out"};
+    for (const std::string& option : c.options) args.push_back(withDir(option));
+    ASSERT_EQ(Convert(args, dir), 0) << ReadFile(dir / "stderr.txt");
+    EXPECT_EQ(ReadFile(dir / "stderr.txt"), withDir(c.line) + "\n");
+    EXPECT_EQ(ListNames(dir.Path() / "out").size(), c.files);
+  }
+}
+
 // The GPS layer stays in WGS 84 whatever places the encoder frame, and the encoder frame's CRS
 // has one name in the GeoPackage and the GeoTIFFs of a run: a folder run's combined name.
 TEST(ConverterGis, GpsLayerStaysWgs84AndTheEncoderFrameHasOneName) {
