@@ -886,6 +886,31 @@ TEST(ConverterGis, AFullDiskIsNamedAndLeavesEarlierFilesAsTheyWere) {
     EXPECT_EQ(ReadFile(dir.Path() / "disk" / name), "earlier\r\n") << name;
 }
 
+// A file size limit fails SQLite's writes with a bare "disk I/O error": the message adds the
+// system's reason, and the run ends as an output not written.
+TEST(ConverterGis, AGeoPackageOverTheFileSizeLimitNamesTheSystemsReason) {
+  const fs::path survey = fs::path(ZELVANE_TEST_DATA) / ".." / ".." / "examples" / "survey-3c";
+  const struct {
+    const char* what;
+    long limit;  // bytes per file
+  } cases[] = {
+      {"while the readings go in", 1000L << 10},
+      {"while the spatial index is written", 100L << 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path gpkg = dir.Path() / "run.gpkg";
+    const RunResult r = RunConverter({"--variant", "3c", "--folder", survey.string(), "--combined",
+                                      "day", "--output-dir", dir / "out", "--gpkg", gpkg.string()},
+                                     dir.Path(), c.limit);
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(r.err.rfind("zelvane-convert: " + gpkg.string() + ": cannot write ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("disk I/O error (File too large)\n"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(gpkg));
+  }
+}
+
 // A GeoPackage path that is an input log, however reached, would replace the log: refused
 // before anything is read, and the log left as it was.
 TEST(ConverterGis, GeoPackageOverAnInputLogIsRefused) {
