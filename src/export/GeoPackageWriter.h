@@ -38,13 +38,13 @@ struct GeoPackageSettings {
   std::string surveyName;
   // The run's projected CRS (metres), for the layers placed in it.
   std::optional<int> projectedEpsg;
-  // GPS layer in projectedEpsg (which must then be set) instead of EPSG:4326.
-  bool projectGpsLayer = false;
   // Encoder layer placed in projectedEpsg (which must then be set) instead of its own frame.
   std::optional<EncoderOrigin> encoderOrigin;
   // Options of the run, stored in the file beside the version and the CRSs.
   ExportMetadata metadata;
   std::size_t featuresPerTransaction = 100000;
+  // GPS layer in projectedEpsg (which must then be set) instead of EPSG:4326.
+  bool projectGpsLayer = false;
 };
 
 class GeoPackageWriter : public PlacementConsumer {
