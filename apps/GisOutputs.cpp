@@ -28,9 +28,12 @@ void GisOutputs::StartProjectedFiles(const std::string& folder, std::string_view
 }
 
 void GisOutputs::CommitProjectedFiles(PendingFiles* pending) {
+  projectedFilesCommitted_ = 0;
   if (!projected_) return;
   projected_->Commit(pending);
   projected_.reset();
+  // One projected file per GPS table.
+  projectedFilesCommitted_ = static_cast<std::size_t>(ComponentCount(variant_));
 }
 
 PlacementConsumer* GisOutputs::Consumer(ArrangeMode mode) {

@@ -45,6 +45,9 @@ class GisOutputs {
   void StartProjectedFiles(const std::string& folder, std::string_view currentLogName);
   // Puts them in place, or, with `pending`, hands them over to be put in place with it.
   void CommitProjectedFiles(PendingFiles* pending = nullptr);
+  // How many projected files the last CommitProjectedFiles put in place or handed over (0
+  // when there were none), for the count of files a run wrote.
+  std::size_t ProjectedFilesCommitted() const { return projectedFilesCommitted_; }
 
   // The GeoPackage and projected files of one mode; null when there are none.
   PlacementConsumer* Consumer(ArrangeMode mode);
@@ -71,6 +74,7 @@ class GisOutputs {
   std::optional<std::string> gridFolder_;  // made when the first grids are written
   GisRunFiles files_;
   std::unique_ptr<ProjectedPointFiles> projected_;
+  std::size_t projectedFilesCommitted_ = 0;
   std::unique_ptr<PlacementConsumer> gpsTee_;
 };
 

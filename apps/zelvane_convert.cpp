@@ -99,6 +99,8 @@ std::unique_ptr<GisOutputs> MakeGis(const Arguments& args, Previews* previews) {
   if (args.haveGpkg) settings.geoPackage = args.gpkgPath;
   settings.projectedFiles = args.utm;
   if (args.haveEncoderOrigin) settings.encoderOrigin = ParseEncoderOrigin(args.encoderOrigin);
+  // A folder run's files share the combined grids' name for the encoder frame.
+  if (args.haveFolder) settings.frameName = CombinedBaseName(args.combined);
   settings.grid.grid = GridOptions{args.cellM, BlankingDistance(args), args.gridder};
   settings.grid.crs = ParseCrsChoice(args.crs);
   settings.quiet = args.quiet;
@@ -276,6 +278,15 @@ std::vector<StoppedPlacement> ArrangeAndWrite(
   return stopped;
 }
 
+// The projected point files (--utm) the last commit of the GIS outputs wrote, beside the
+// point files or the combined files a run counts.
+std::size_t ProjectedFilesWritten([[maybe_unused]] const Gis* gis) {
+#if ZELVANE_HAVE_EXPORT
+  if (gis != nullptr) return gis->ProjectedFilesCommitted();
+#endif
+  return 0;
+}
+
 void Warn(const Arguments& args, const std::string& text) {
   if (!args.quiet && !text.empty()) std::cerr << "zelvane-convert: warning: " << text << "\n";
 }
@@ -311,7 +322,9 @@ int ConvertLogs(const Arguments& args) {
       status = FirstExitStatus(status, kExitPlacementStopped);
     }
     if (args.verbose)
-      std::cerr << log << ": " << FilesWrittenText(2 * ComponentCount(args.variant), folder)
+      std::cerr << log << ": "
+                << FilesWrittenText(
+                       2 * ComponentCount(args.variant) + ProjectedFilesWritten(gis.get()), folder)
                 << "\n";
   }
   // The report's coverage is a folder run's, as the window's REPORT gives it.
@@ -495,7 +508,9 @@ int ConvertFolder(const Arguments& args, PendingFiles& combined) {
   // A clean run stays silent unless asked; a run with something to tell sums it up.
   if (args.verbose || (!args.quiet && status != kExitOk))
     std::cerr << "zelvane-convert: "
-              << FolderRunSummary(result, CombinedFileNames(args.variant, base).size(),
+              << FolderRunSummary(result,
+                                  CombinedFileNames(args.variant, base).size() +
+                                      ProjectedFilesWritten(gis.get()),
                                   args.outputDir)
               << "\n";
   TellCoverage(coverage.get(), args);

@@ -52,7 +52,10 @@ void BM_GeoPackage(benchmark::State& state) {
   for (auto _ : state) {
     GeoPackageSettings settings;
     settings.surveyName = "bench.csv";
-    if (projected) settings.projectedEpsg = 32637;
+    if (projected) {
+      settings.projectedEpsg = 32637;
+      settings.projectGpsLayer = true;
+    }
     GeoPackageWriter writer(path, settings);
     WriteReadings(writer);
     writer.Commit();

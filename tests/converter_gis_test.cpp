@@ -382,6 +382,53 @@ TEST(ConverterGis, FilesRecordTheirPlacement) {
   }
 }
 
+// Every feature carries its reading's quality flags, whatever the options: sensor 1 reads
+// 5, 0, 7, 0, 0 (a copy mends the first gap, the last two stay "0").
+TEST(ConverterGis, FeaturesCarryTheirQualityFlagsUnderEveryOption) {
+  const char* sensor1[] = {"5", "0", "7", "0", "0"};
+  std::vector<std::string> lines;
+  for (int i = 0; i < 5; ++i) {
+    std::vector<std::string> readings(36, std::to_string(48000 + i));
+    readings[0] = readings[1] = readings[2] = sensor1[i];
+    lines.push_back(DataLineCells("5530." + std::to_string(1000 + 60 * i), "3712.0000",
+                                  std::to_string(100 + i), readings));
+  }
+  lines.push_back(DataLine(ConverterVariant::ThreeComponent, "5531.0000", "3712.0000", "999", "7"));
+  const std::string log =
+      LogText(ConverterVariant::ThreeComponent, RunValuesLine("0", "2.5", "0"), lines);
+  const struct {
+    const char* label;
+    std::vector<std::string> options;
+  } cases[] = {
+      {"no option", {}},
+      {"levels", {"--level-signals"}},
+      {"despiking", {"--despike"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    WriteFile(dir.Path() / "gap.csv", log);
+    std::vector<std::string> args{"--variant", "3c"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(),
+                {"--output-dir", dir / "out", "--gpkg", dir / "run.gpkg", dir / "gap.csv"});
+    ASSERT_EQ(Convert(args, dir), 0) << ReadFile(dir / "stderr.txt");
+    const Dataset gpkg = Open(dir.Path() / "run.gpkg", GDAL_OF_VECTOR);
+    ASSERT_TRUE(gpkg);
+    for (const char* name : {"gps_readings", "enc_readings"}) {
+      SCOPED_TRACE(name);
+      OGRLayer* layer = gpkg->GetLayerByName(name);
+      ASSERT_NE(layer, nullptr);
+      std::map<int, GIntBig> quality;  // of sensor 1, by log row
+      layer->ResetReading();
+      for (auto& feature : layer)
+        if (feature->GetFieldAsInteger("sensor") == 1)
+          quality[feature->GetFieldAsInteger("log_row")] = feature->GetFieldAsInteger64("quality");
+      EXPECT_EQ(quality, (std::map<int, GIntBig>{{3, 0}, {4, 2}, {5, 0}, {6, 8}, {7, 8}}));
+    }
+  }
+}
+
 // Each GeoTIFF names the gridder that drew it, and draws at the cell the user set or the
 // default one (the log's sensors 0.25 m apart, its samples farther apart than a quarter of
 // that: a quarter for both gridders).
@@ -437,6 +484,109 @@ TEST(ConverterGis, FolderRunHasAllLogsInOneLayer) {
   EXPECT_EQ(DataLines(dir.Path() / "out" / "UTM_GPS_HZ_day1.txt"),
             DataLines(dir.Path() / "out" / "GPS_HZ_day1.txt"));
   EXPECT_EQ(Lines(dir.Path() / "out" / "UTM_GPS_HZ_day1.txt")[0], "Easting,m;Northing,m;Hz,nT;");
+}
+
+// --verbose counts the projected files among the files a run wrote.
+TEST(ConverterGis, VerboseCountsTheProjectedFiles) {
+  const struct {
+    const char* label;
+    std::vector<std::string> options;  // {dir} is the scratch folder
+    std::string line;                  // {dir} as well
+    std::size_t files;                 // in the output folder
+  } cases[] = {
+      {"one log", {kRun101.string()}, kRun101.string() + ": wrote 6 files into {dir}/out", 6},
+      {"one log projected",
+       {"--utm", kRun101.string()},
+       kRun101.string() + ": wrote 9 files into {dir}/out",
+       9},
+      {"folder run",
+       {"--folder", "{dir}/day", "--combined", "day"},
+       "zelvane-convert: folder run finished: 1 log went into 7 combined files in {dir}/out",
+       7},
+      {"folder run projected",
+       {"--utm", "--folder", "{dir}/day", "--combined", "day"},
+       "zelvane-convert: folder run finished: 1 log went into 10 combined files in {dir}/out",
+       10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    fs::create_directories(dir.Path() / "day");
+    fs::copy_file(kRun101, dir.Path() / "day" / "run101.csv");
+    const auto withDir = [&](std::string text) {
+      for (std::size_t p = text.find("{dir}"); p != std::string::npos; p = text.find("{dir}"))
+        text.replace(p, 5, dir.Path().string());
+      return text;
+    };
+    std::vector<std::string> args{"--variant", "3c", "--verbose", "--output-dir", dir / "out"};
+    for (const std::string& option : c.options) args.push_back(withDir(option));
+    ASSERT_EQ(Convert(args, dir), 0) << ReadFile(dir / "stderr.txt");
+    EXPECT_EQ(ReadFile(dir / "stderr.txt"), withDir(c.line) + "\n");
+    EXPECT_EQ(ListNames(dir.Path() / "out").size(), c.files);
+  }
+}
+
+// The GPS layer stays in WGS 84 whatever places the encoder frame, and the encoder frame's CRS
+// has one name in the GeoPackage and the GeoTIFFs of a run: a folder run's combined name.
+TEST(ConverterGis, GpsLayerStaysWgs84AndTheEncoderFrameHasOneName) {
+  const struct {
+    const char* label;
+    std::vector<std::string> options;  // {dir} is the scratch folder
+    int encEpsg;                       // of the encoder layer and grid; 0: the frame's own CRS
+    const char* grid;                  // the encoder GeoTIFF
+    const char* frame;                 // the frame's CRS names it, when it is the frame's own
+  } cases[] = {
+      {"one log", {kRun101.string()}, 0, "ENC_HX_run101.tif", "run101.csv"},
+      {"one log placed",
+       {"--enc-origin", "500000,6000000,0", kRun101.string()},
+       kRun101Epsg,
+       "ENC_HX_run101.tif",
+       nullptr},
+      {"folder run",
+       {"--folder", "{dir}/day", "--combined", "day1"},
+       0,
+       "ENC_HX_day1.tif",
+       "day1.txt"},
+      {"folder run placed",
+       {"--folder", "{dir}/day", "--combined", "day1", "--enc-origin", "0,0,30"},
+       kRun101Epsg,
+       "ENC_HX_day1.tif",
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    fs::create_directories(dir.Path() / "day");
+    for (const char* name : {"run101.csv", "run102.csv"})
+      fs::copy_file(kRun101, dir.Path() / "day" / name);
+    std::vector<std::string> args{"--variant",      "3c",     "--output-dir", dir / "out", "--gpkg",
+                                  dir / "run.gpkg", "--grid", dir / "grids"};
+    for (std::string option : c.options) {
+      for (std::size_t p = option.find("{dir}"); p != std::string::npos; p = option.find("{dir}"))
+        option.replace(p, 5, dir.Path().string());
+      args.push_back(option);
+    }
+    ASSERT_EQ(Convert(args, dir), 0) << ReadFile(dir / "stderr.txt");
+    const Dataset gpkg = Open(dir.Path() / "run.gpkg", GDAL_OF_VECTOR);
+    const Dataset tiff = Open(dir.Path() / "grids" / c.grid, GDAL_OF_RASTER);
+    ASSERT_TRUE(gpkg);
+    ASSERT_TRUE(tiff);
+    OGRLayer* gps = gpkg->GetLayerByName("gps_readings");
+    OGRLayer* enc = gpkg->GetLayerByName("enc_readings");
+    ASSERT_NE(gps, nullptr);
+    ASSERT_NE(enc, nullptr);
+    EXPECT_EQ(EpsgOf(gps->GetSpatialRef()), 4326);
+    EXPECT_STREQ(gpkg->GetMetadataItem("GPS_CRS"), "EPSG:4326");
+    EXPECT_EQ(EpsgOf(enc->GetSpatialRef()), c.encEpsg);
+    EXPECT_EQ(EpsgOf(tiff->GetSpatialRef()), c.encEpsg);
+    if (c.frame == nullptr) continue;
+    ASSERT_NE(enc->GetSpatialRef(), nullptr);
+    ASSERT_NE(tiff->GetSpatialRef(), nullptr);
+    const std::string name = std::string("Zelvane encoder frame: ") + c.frame;
+    EXPECT_EQ(enc->GetSpatialRef()->GetName(), name);
+    EXPECT_EQ(tiff->GetSpatialRef()->GetName(), name);
+    EXPECT_EQ(gpkg->GetMetadataItem("ENC_CRS"), name);
+  }
 }
 
 // The example survey of 11 passes side by side, 3.6 m apart, 60 m long (twelve sensors 0.3 m
@@ -734,6 +884,31 @@ TEST(ConverterGis, AFullDiskIsNamedAndLeavesEarlierFilesAsTheyWere) {
   EXPECT_EQ(ListNames(dir.Path() / "disk"), combined);
   for (const std::string& name : combined)
     EXPECT_EQ(ReadFile(dir.Path() / "disk" / name), "earlier\r\n") << name;
+}
+
+// A file size limit fails SQLite's writes with a bare "disk I/O error": the message adds the
+// system's reason, and the run ends as an output not written.
+TEST(ConverterGis, AGeoPackageOverTheFileSizeLimitNamesTheSystemsReason) {
+  const fs::path survey = fs::path(ZELVANE_TEST_DATA) / ".." / ".." / "examples" / "survey-3c";
+  const struct {
+    const char* what;
+    long limit;  // bytes per file
+  } cases[] = {
+      {"while the readings go in", 1000L << 10},
+      {"while the spatial index is written", 100L << 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path gpkg = dir.Path() / "run.gpkg";
+    const RunResult r = RunConverter({"--variant", "3c", "--folder", survey.string(), "--combined",
+                                      "day", "--output-dir", dir / "out", "--gpkg", gpkg.string()},
+                                     dir.Path(), c.limit);
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(r.err.rfind("zelvane-convert: " + gpkg.string() + ": cannot write ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("disk I/O error (File too large)\n"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(gpkg));
+  }
 }
 
 // A GeoPackage path that is an input log, however reached, would replace the log: refused

@@ -304,7 +304,8 @@ TEST(GeoPackageWriter, ProjectsTheGpsLayerAndPlacesTheEncoderFrameByItsOrigin) {
     const std::string path = dir / "survey.gpkg";
     Placed placed;
     {
-      GeoPackageWriter writer(path, GeoPackageSettings{"run07.csv", c.epsg, c.origin, {}, 10});
+      GeoPackageWriter writer(path,
+                              GeoPackageSettings{"run07.csv", c.epsg, c.origin, {}, 10, true});
       placed = ArrangeInto(writer, k3C, "run07.csv", SmallLog(k3C));
       writer.Commit();
     }
@@ -384,8 +385,9 @@ TEST(GeoPackageWriter, CarriesVersionOptionsAndCrsInItsMetadata) {
   const std::string path = dir / "survey.gpkg";
   {
     GeoPackageWriter writer(
-        path, GeoPackageSettings{
-                  "run07.csv", 32637, {}, {{"LEVEL_SIGNALS", "yes"}, {"VARIANT", "3c"}}, 100000});
+        path,
+        GeoPackageSettings{
+            "run07.csv", 32637, {}, {{"LEVEL_SIGNALS", "yes"}, {"VARIANT", "3c"}}, 100000, true});
     ArrangeInto(writer, k3C, "run07.csv", SmallLog(k3C));
     writer.Commit();
   }

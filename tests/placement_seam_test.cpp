@@ -128,6 +128,46 @@ TEST(PlacedReading, RecordsNameTheSampleSensorPositionAndValues) {
   }
 }
 
+// The plain arrangements flag what the loader did to a reading, as the processed ones do:
+// sensor 1 reads 5, 0, 7, 0, 0 (the first gap mended by a copy, the last two left "0"), and
+// the second sample repeats the first one's fix (filled by densifying, GPS only).
+TEST(PlacedReading, PlainArrangementsFlagRepairsAndFilledFixes) {
+  const char* sensor1[] = {"5", "0", "7", "0", "0"};
+  const char* lat[] = {"5530.0000", "5530.0000", "5530.1200", "5530.1800", "5530.2400"};
+  std::vector<std::string> lines;
+  for (int i = 0; i < 5; ++i) {
+    std::vector<std::string> readings(36, "7");
+    readings[0] = readings[1] = readings[2] = sensor1[i];
+    lines.push_back(DataLineCells(lat[i], "3712.0000", std::to_string(100 + i), readings));
+  }
+  lines.push_back(DataLine(k3C, "5530.3000", "3712.0000", "999", "7"));  // uncounted last line
+  const std::string text = LogText(k3C, RunValuesLine("0", "2.5", "0"), lines);
+  const struct {
+    int row;
+    QualityFlags gpsSensor1, encSensor1, gpsSensor2, encSensor2;
+  } cases[] = {
+      {3, 0, 0, 0, 0},
+      {4, kReadingRepaired | kFixInterpolated, kReadingRepaired, kFixInterpolated, 0},
+      {5, 0, 0, 0, 0},
+      {6, kReadingUnrepaired, kReadingUnrepaired, 0, 0},
+      {7, kReadingUnrepaired, kReadingUnrepaired, 0, 0},
+  };
+  for (ArrangeMode mode : {ArrangeMode::Gps, ArrangeMode::Enc}) {
+    SCOPED_TRACE(ModeName(mode));
+    LoadedLog log(k3C, text);
+    RecordingConsumer consumer;
+    ASSERT_TRUE(Arrange(mode, log, k3C, ArrangeOptions{}, consumer).Completed());
+    ASSERT_EQ(consumer.readings.size(), 5u * kSensorCount);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "row " << c.row);
+      const std::size_t first = static_cast<std::size_t>(c.row - 3) * kSensorCount;
+      const bool gps = mode == ArrangeMode::Gps;
+      EXPECT_EQ(consumer.readings[first].quality, gps ? c.gpsSensor1 : c.encSensor1);
+      EXPECT_EQ(consumer.readings[first + 1].quality, gps ? c.gpsSensor2 : c.encSensor2);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // The tee
 

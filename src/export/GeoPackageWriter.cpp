@@ -19,6 +19,7 @@
 #include "geo/ProjectedCrs.h"
 #include "geo/Projection.h"
 #include "geo/TiledProjection.h"
+#include "platform/Platform.h"
 #include "survey/NumberParsing.h"
 
 namespace zelvane {
@@ -120,7 +121,16 @@ struct GeoPackageWriter::State {
       : settings(std::move(s)), staged(std::move(path), SpatialIndexScratchSuffixes()) {}
 
   [[noreturn]] void Fail(const GdalErrorCapture& capture, const std::string& what) {
-    throw ExportError(staged.Target() + ": " + capture.Message(what));
+    throw ExportError(staged.Target() + ": " + capture.Message(what) + SystemCause());
+  }
+
+  // SQLite words a failed write as "disk I/O error" or, later, a malformed file: the system's
+  // reason ("File too large") is what the user can act on. Empty when the system gave none.
+  std::string SystemCause() {
+    if (!dataset) return "";
+    auto* db = static_cast<sqlite3*>(dataset->GetInternalHandle("SQLITE_HANDLE"));
+    const int error = db != nullptr ? sqlite3_system_errno(db) : 0;
+    return error != 0 ? " (" + platform::ErrorText(error) + ")" : "";
   }
 
   void StartTransaction() {
@@ -145,7 +155,8 @@ struct GeoPackageWriter::State {
   }
 
   [[noreturn]] void FailSqlite(const std::string& what) {
-    throw ExportError(staged.Target() + ": " + what + ": " + sqlite3_errmsg(Database()));
+    throw ExportError(staged.Target() + ": " + what + ": " + sqlite3_errmsg(Database()) +
+                      SystemCause());
   }
 
   void ExecuteSqlite(const std::string& sql, const std::string& what) {
@@ -186,7 +197,7 @@ struct GeoPackageWriter::State {
     try {
       step();
     } catch (const ExportError& e) {
-      throw ExportError(staged.Target() + ": " + e.what());
+      throw ExportError(staged.Target() + ": " + e.what() + SystemCause());
     }
   }
 
@@ -220,7 +231,7 @@ struct GeoPackageWriter::State {
     const bool gps = mode == ArrangeMode::Gps;
     OGRSpatialReference srs;
     if (gps) {
-      srs = SpatialReferenceOfEpsg(settings.projectedEpsg.value_or(4326));
+      srs = SpatialReferenceOfEpsg(settings.projectGpsLayer ? *settings.projectedEpsg : 4326);
     } else if (settings.encoderOrigin) {
       srs = SpatialReferenceOfEpsg(*settings.projectedEpsg);
     } else {
@@ -321,12 +332,12 @@ void GeoPackageWriter::AddCoverageGaps(ArrangeMode mode, const CoverageResult& c
 GeoPackageWriter::GeoPackageWriter(std::string path, GeoPackageSettings settings) {
   EnsureGdalRegistered();
   ForgetUncapturedGdalErrors();  // what came before is not this file's failure
-  if (settings.encoderOrigin && !settings.projectedEpsg)
-    throw std::logic_error("an encoder origin places the encoder frame in a projected CRS");
+  if ((settings.encoderOrigin || settings.projectGpsLayer) && !settings.projectedEpsg)
+    throw std::logic_error("a layer placed in the projected CRS without one");
   state_ = std::make_unique<State>(std::move(path), std::move(settings));
   State& s = *state_;
 
-  if (s.settings.projectedEpsg) {
+  if (s.settings.projectGpsLayer) {
     s.projection.emplace(Projection(*s.settings.projectedEpsg));
     s.gpsCrsText = EpsgText(*s.settings.projectedEpsg);
   } else {
@@ -431,14 +442,15 @@ void GeoPackageWriter::Place(const PlacedReading& reading) {
     // consequences.
     const std::string first = FirstUncapturedGdalError();
     throw ExportError(s.staged.Target() + ": cannot write a reading: " +
-                      (first.empty() ? std::string(CPLGetLastErrorMsg()) : first));
+                      (first.empty() ? std::string(CPLGetLastErrorMsg()) : first) +
+                      s.SystemCause());
   }
   // SQLite hands out a number again only when rows written before were lost with a failed
   // write (a full disk): the file cannot be trusted, and the cause is told.
   if (feature.GetFID() <= layer.lastFid) {
     const std::string first = FirstUncapturedGdalError();
     throw ExportError(s.staged.Target() + ": readings written before were lost: " +
-                      (first.empty() ? std::string("a write failed") : first));
+                      (first.empty() ? std::string("a write failed") : first) + s.SystemCause());
   }
   layer.lastFid = feature.GetFID();
   s.OnIndex([&] { layer.index->AddPoint(feature.GetFID(), x, y); });
@@ -456,7 +468,11 @@ void GeoPackageWriter::Commit() {
   {
     GdalErrorCapture capture;
     for (LayerState& layer : s.layers) layer.feature.reset();
-    s.dataset.reset();  // closing writes the extents and metadata
+    // The extents and metadata written while the connection still tells the system's reason
+    // of a failure; closing then has little left to write.
+    s.dataset->FlushCache(false);
+    if (capture.Failed()) s.Fail(capture, "cannot close the GeoPackage");
+    s.dataset.reset();
     if (capture.Failed()) s.Fail(capture, "cannot close the GeoPackage");
   }
   s.staged.Commit();

@@ -2,7 +2,7 @@
 // The placed readings as a GeoPackage: one point layer per arrangement mode, one feature per
 // reading, written while the arrangements run (nothing holds the readings).
 //
-//   gps_readings  WGS 84 longitude/latitude (EPSG:4326), or the chosen projected CRS
+//   gps_readings  WGS 84 longitude/latitude (EPSG:4326), or the projected CRS when asked
 //   enc_readings  the encoder frame: a local engineering CRS named after the survey, or the
 //                 projected CRS when an encoder origin is given
 //
@@ -36,13 +36,15 @@ inline constexpr const char* kEncCoverageGapsLayerName = "enc_coverage_gaps";
 struct GeoPackageSettings {
   // Names the encoder frame's engineering CRS: the log, or the combined name of a folder run.
   std::string surveyName;
-  // GPS layer in this projected CRS (metres) instead of EPSG:4326.
+  // The run's projected CRS (metres), for the layers placed in it.
   std::optional<int> projectedEpsg;
   // Encoder layer placed in projectedEpsg (which must then be set) instead of its own frame.
   std::optional<EncoderOrigin> encoderOrigin;
   // Options of the run, stored in the file beside the version and the CRSs.
   ExportMetadata metadata;
   std::size_t featuresPerTransaction = 100000;
+  // GPS layer in projectedEpsg (which must then be set) instead of EPSG:4326.
+  bool projectGpsLayer = false;
 };
 
 class GeoPackageWriter : public PlacementConsumer {

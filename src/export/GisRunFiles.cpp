@@ -93,7 +93,7 @@ void GisRunFiles::LogLoaded(const SurveyTable& table, const LogHeader& header,
     epsg_ = grids_->Epsg();
     if (settings_.geoPackage) {
       GeoPackageSettings gpkg;
-      gpkg.surveyName = logName;
+      gpkg.surveyName = settings_.frameName.value_or(logName);
       gpkg.metadata = settings_.metadata;
       if (settings_.encoderOrigin || settings_.projectGpsLayer) {
         if (!epsg_)
@@ -101,6 +101,7 @@ void GisRunFiles::LogLoaded(const SurveyTable& table, const LogHeader& header,
                             (settings_.encoderOrigin ? "encoder frame" : "GPS layer") +
                             " in: " + grids_->ProjectionError());
         gpkg.projectedEpsg = epsg_;
+        gpkg.projectGpsLayer = settings_.projectGpsLayer;
         gpkg.encoderOrigin = settings_.encoderOrigin;
       }
       geoPackage_ = std::make_unique<GeoPackageWriter>(*settings_.geoPackage, std::move(gpkg));
@@ -148,7 +149,7 @@ void GisRunFiles::WriteGridsOfMode(ArrangeMode mode, std::string_view currentLog
     tiff.crsWkt = Projection(*epsg_).Wkt();
     if (mode == ArrangeMode::Enc) tiff.placement = settings_.encoderOrigin;
   } else {
-    tiff.crsWkt = EncoderFrameCrsWkt(currentLogName);
+    tiff.crsWkt = EncoderFrameCrsWkt(settings_.frameName.value_or(std::string(currentLogName)));
   }
   const SurveyGridConsumer& consumer = grids_->Grids(mode);
   const std::vector<SurveyGrid>& tables = consumer.Grids();

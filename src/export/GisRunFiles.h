@@ -27,8 +27,12 @@ struct GisFileSettings {
   std::optional<std::string> gridFolder;       // GeoTIFFs into this folder (already created)
   std::optional<std::string> geoPackage;       // the GeoPackage's path
   std::optional<EncoderOrigin> encoderOrigin;  // places the encoder frame in the projected CRS
-  // The GeoPackage's GPS layer in the projected CRS instead of WGS 84 longitude and latitude;
-  // an encoder origin puts it there too, so that both layers share one CRS.
+  // The name of the encoder frame's CRS in the GeoPackage and in every GeoTIFF: a folder run's
+  // combined name, which its combined grids carry. Unset: each log's own (the first log's in
+  // the GeoPackage).
+  std::optional<std::string> frameName;
+  // The GeoPackage's GPS layer in the projected CRS instead of WGS 84 longitude and latitude
+  // (the window's choice); an encoder origin moves the encoder layer only.
   bool projectGpsLayer = false;
   SurveyGridRunOptions grid;  // cell, blanking distance, projected CRS
   ExportMetadata metadata;    // how the run was made, stored in every file

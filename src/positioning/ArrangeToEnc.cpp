@@ -3,6 +3,7 @@
 #include "positioning/Arrange.h"
 #include "positioning/EncoderFrame.h"
 #include "positioning/LevelledReading.h"
+#include "positioning/LoadedReadingQuality.h"
 #include "positioning/SignalLevels.h"
 #include "survey/CellNumbers.h"
 #include "survey/CheckedArithmetic.h"
@@ -50,6 +51,7 @@ ArrangeOutcome ArrangeToEnc(const SurveyTable& table, const LogHeader& header,
         readings.Read(k, r, levels, reading.values.data());
         reading.row = r;
         reading.sensor = k;
+        reading.quality = LoadedReadingQuality(table, variant, k, r);
         enc.Place(reading);
         ++outcome.placed;
       }

@@ -4,6 +4,7 @@
 #include "positioning/DensifyGpsTrack.h"
 #include "positioning/GpsPositions.h"
 #include "positioning/LevelledReading.h"
+#include "positioning/LoadedReadingQuality.h"
 #include "positioning/SensorGeolocation.h"
 #include "positioning/SignalLevels.h"
 #include "survey/CellNumbers.h"
@@ -29,6 +30,8 @@ ArrangeOutcome ArrangeToGps(SurveyTable& table, const LogHeader& header, Convert
     start.yCaption = table.Cell(0, 2);  // and its latitude caption
     start.capacity = static_cast<std::size_t>(kSensorCount) * (dataRows > 0 ? dataRows : 0);
     gps.Begin(start);
+    // Which samples keep a fix of their own, read before densifying rewrites the others.
+    const std::vector<bool> ownFix = SamplesWithOwnFix(table);
     DensifyGpsTrack(table);
     GpsPositions positions(header, options.geolocation);
     const double headingAll = positions.SpecifiedHeadingOfLog(table);
@@ -65,6 +68,8 @@ ArrangeOutcome ArrangeToGps(SurveyTable& table, const LogHeader& header, Convert
         readings.Read(k, p, levels, reading.values.data());
         reading.row = p;
         reading.sensor = k;
+        reading.quality = LoadedReadingQuality(table, variant, k, p);
+        if (!ownFix[static_cast<std::size_t>(p - 3)]) reading.quality |= kFixInterpolated;
         gps.Place(reading);
         ++outcome.placed;
       }

@@ -9,6 +9,7 @@
 #include "positioning/EncoderFrame.h"
 #include "positioning/GpsPositions.h"
 #include "positioning/LevelledReading.h"
+#include "positioning/LoadedReadingQuality.h"
 #include "positioning/SensorGeolocation.h"
 #include "processing/BesideTask.h"
 #include "processing/Despike.h"
@@ -313,13 +314,9 @@ ArrangeOutcome FieldProcessing::ArrangeToGps(SurveyTable& table, const LogHeader
     gps.Begin(start);
     // A sample with its predecessor's coordinate texts has no fix of its own: it was filled on
     // loading or is about to be densified.
-    std::vector<bool> ownFix(static_cast<std::size_t>(samples), true);
-    for (int i = 1; i < samples; ++i)
-      if (table.Cell(0, i + 3) == table.Cell(0, i + 2) &&
-          table.Cell(1, i + 3) == table.Cell(1, i + 2)) {
-        ownFix[i] = false;
-        ++log.densifiedFixes;
-      }
+    const std::vector<bool> ownFix = SamplesWithOwnFix(table);
+    for (const bool own : ownFix)
+      if (!own) ++log.densifiedFixes;
     DensifyGpsTrack(table);
     GpsPositions positions(header, options.geolocation);
     const double headingAll = positions.SpecifiedHeadingOfLog(table);

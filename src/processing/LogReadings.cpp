@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "positioning/LevelledReading.h"
+#include "positioning/LoadedReadingQuality.h"
 #include "positioning/ReadingColumns.h"
 #include "processing/SensorHalves.h"
-#include "processing/UnrepairedReadings.h"
 #include "survey/NumberParsing.h"
 
 namespace zelvane {
@@ -44,8 +44,11 @@ LogReadings::LogReadings(const SurveyTable& table, ConverterVariant variant)
           allZero = allZero && *value == 0;
         }
         // Only a reading of zeros can be one the repair left as "0".
-        if (allZero && ReadingUnrepaired(table, variant, k, row)) state |= kUnrepaired;
-        if (ReadingRepairedByCopy(table, variant, k, row)) state |= kRepaired;
+        // A copy of "0" onto "0" mended nothing: such a reading is unrepaired only.
+        if (allZero && ReadingUnrepaired(table, variant, k, row))
+          state |= kUnrepaired;
+        else if (ReadingRepairedByCopy(table, variant, k, row))
+          state |= kRepaired;
         state_[Slot(i, k)] = state;
       }
     }

@@ -91,6 +91,7 @@ ExportResult ExportFolderRun(ConverterVariant variant, const std::string& source
                              const std::string& combinedBase, const ArrangeOptions& options,
                              GisFileSettings settings, const ExportProgress& progress) {
   UseTheConvertersGridder();
+  settings.frameName = combinedBase;
   GisRunFiles files(variant, std::move(settings), nullptr);
   SurveySession session(variant);
   ExportResult result;

@@ -1,4 +1,4 @@
-#include "processing/UnrepairedReadings.h"
+#include "positioning/LoadedReadingQuality.h"
 
 namespace zelvane {
 
@@ -20,6 +20,22 @@ bool ReadingRepairedByCopy(const SurveyTable& table, ConverterVariant variant, i
     if (here.empty() || here.data() != there.data() || here.size() != there.size()) return false;
   }
   return true;
+}
+
+QualityFlags LoadedReadingQuality(const SurveyTable& table, ConverterVariant variant, int sensor,
+                                  int row) {
+  if (ReadingUnrepaired(table, variant, sensor, row)) return kReadingUnrepaired;
+  return ReadingRepairedByCopy(table, variant, sensor, row) ? kReadingRepaired : 0;
+}
+
+std::vector<bool> SamplesWithOwnFix(const SurveyTable& table) {
+  const int samples = table.RowCount() > 3 ? table.RowCount() - 3 : 0;
+  std::vector<bool> own(static_cast<std::size_t>(samples), true);
+  for (int i = 1; i < samples; ++i)
+    if (table.Cell(0, i + 3) == table.Cell(0, i + 2) &&
+        table.Cell(1, i + 3) == table.Cell(1, i + 2))
+      own[static_cast<std::size_t>(i)] = false;
+  return own;
 }
 
 }  // namespace zelvane
