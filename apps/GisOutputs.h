@@ -64,6 +64,12 @@ class GisOutputs {
     files_.AddCoverageGaps(mode, coverage, gpsEpsg);
   }
 
+  // The dig list of a mode into the GeoPackage, when there is one.
+  void AddTargets(ArrangeMode mode, const std::vector<TargetRow>& targets,
+                  std::optional<int> gpsEpsg) {
+    files_.AddTargets(mode, targets, gpsEpsg);
+  }
+
   // Puts the GeoPackage in place (ExportError on failure).
   void CommitGeoPackage() { files_.CommitGeoPackage(); }
 

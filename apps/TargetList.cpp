@@ -105,6 +105,11 @@ void TargetList::Finish() {
   encList_ = std::move(enc);
 }
 
+std::optional<int> TargetList::GpsEpsg() const {
+  if (!transform_) return std::nullopt;
+  return transform_->Exact().EpsgCode();
+}
+
 std::string TargetList::FrameName(ArrangeMode mode) const {
   if (mode == ArrangeMode::Enc) return "encoder frame";
   return transform_ ? "EPSG:" + std::to_string(transform_->Exact().EpsgCode()) : std::string();

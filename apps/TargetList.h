@@ -35,6 +35,8 @@ class TargetList {
   void AddTo(RunReport& report) const;
   // "targets: GPS 12, encoder 11 (run.csv)".
   std::string SummaryText() const;
+  // The EPSG code of the GPS targets' metres; none without a projection.
+  std::optional<int> GpsEpsg() const;
   // The targets of a mode as the CSV lists them (numbered from 1); none before Finish.
   std::vector<TargetRow> RowsOf(ArrangeMode mode) const;
 

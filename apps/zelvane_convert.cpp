@@ -149,6 +149,17 @@ void FinishTargets([[maybe_unused]] Targets* targets, [[maybe_unused]] FieldProc
 #endif
 }
 
+// The dig list into the GeoPackage, before it is put in place.
+void AddTargetLayers([[maybe_unused]] const Targets* targets, [[maybe_unused]] Gis* gis) {
+#if ZELVANE_HAVE_TARGETS && ZELVANE_HAVE_EXPORT
+  if (targets == nullptr || gis == nullptr) return;
+  for (ArrangeMode mode : {ArrangeMode::Gps, ArrangeMode::Enc}) {
+    if (mode == ArrangeMode::Gps && !targets->GpsEpsg()) continue;
+    gis->AddTargets(mode, targets->RowsOf(mode), targets->GpsEpsg());
+  }
+#endif
+}
+
 // Works out the coverage at the end of a run and puts it in the report.
 void FinishCoverage([[maybe_unused]] Coverage* coverage,
                     [[maybe_unused]] FieldProcessing* processing) {
@@ -332,6 +343,7 @@ int ConvertLogs(const Arguments& args) {
   FinishTargets(targets.get(), processing.get(), args);
 #if ZELVANE_HAVE_EXPORT
   AddCoverageGaps(coverage.get(), gis.get());
+  AddTargetLayers(targets.get(), gis.get());
   if (gis != nullptr) gis->CommitGeoPackage();
 #endif
   FinishProcessing(processing.get(), args);
@@ -489,6 +501,7 @@ int ConvertFolder(const Arguments& args, PendingFiles& combined) {
     gis->CommitProjectedFiles(&combined);
     if (gis->WriteGrids(base, std::cerr) != kExitOk) status = kExitWriteFailed;
     AddCoverageGaps(coverage.get(), gis.get());
+    AddTargetLayers(targets.get(), gis.get());
     gis->CommitGeoPackage();
   }
 #endif

@@ -111,5 +111,56 @@ TEST(DigListSurvey, GroundWithoutDipolesGivesNoTarget) {
   }
 }
 
+TEST(DigListSurvey, TargetOptionsAreCheckedBeforeAnythingIsRead) {
+  TempDir dir;
+  const fs::path logs = dir.Path() / "logs", scratch = dir.Path() / "scratch";
+  fs::create_directories(logs);
+  fs::create_directories(scratch);
+  const std::string log = (logs / "run.csv").string();
+  testing::WriteFile(log, "not read\n");
+  const struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--pick-threshold", "3"}, "--pick-threshold goes with --targets"},
+      {{"--field-direction", "70,5"}, "--field-direction goes with --targets"},
+      {{"--gradient-baseline", "0.6"}, "--gradient-baseline goes with --targets"},
+      {{"--enhance", "as"}, "--enhance goes with --grid or --preview"},
+      {{"--preview", "maps", "--enhance", "as,xy"},
+       "--enhance: expected a list of as, vd and tilt, not 'as,xy'"},
+      {{"--preview", "maps", "--enhance", "vd,tilt,vd"}, "--enhance: 'vd' is given twice"},
+      {{"--preview", "maps", "--enhance", ""},
+       "--enhance: expected a list of as, vd and tilt, not ''"},
+      {{"--targets", "t.csv", "--field-direction", "95,0"},
+       "--field-direction: expected INC,DEC in degrees (inclination -90 to 90, declination -180 "
+       "to 360), not '95,0'"},
+      {{"--targets", "t.csv", "--field-direction", "70"},
+       "--field-direction: expected INC,DEC in degrees (inclination -90 to 90, declination -180 "
+       "to 360), not '70'"},
+      {{"--targets", "t.csv", "--gradient-baseline", "0"},
+       "--gradient-baseline: expected the probes' separation in metres (more than 0, at most "
+       "10), not '0'"},
+      {{"--targets", "t.csv", "--pick-threshold", "-1"},
+       "--pick-threshold: expected a positive analytic signal in nT/m, not '-1'"},
+      {{"--targets", "t.csv", "--pick-threshold", "0x10"},
+       "--pick-threshold: expected a positive analytic signal in nT/m, not '0x10'"},
+      {{"--targets", (logs / "sub/").string()}, "--targets needs a file name"},
+      {{"--targets", log}, "--targets: '" + log + "' would overwrite the log '" + log + "'"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--variant", "3c"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(log);
+    std::string joined;
+    for (const std::string& a : args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    const testing::RunResult r = RunConverter(args, scratch);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("zelvane-convert: " + c.message + "\n", 0), 0u) << r.err;
+  }
+  EXPECT_EQ(testing::ReadFile(log), "not read\n");
+  EXPECT_EQ(testing::ListNames(logs), std::vector<std::string>{"run.csv"});
+}
+
 }  // namespace
 }  // namespace zelvane

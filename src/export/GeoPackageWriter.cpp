@@ -59,7 +59,9 @@ std::vector<std::string> SpatialIndexScratchSuffixes() {
   return {std::string(".tmp_rtree_") + kGpsLayerName + ".db",
           std::string(".tmp_rtree_") + kEncLayerName + ".db",
           std::string(".tmp_rtree_") + kCoverageGapsLayerName + ".db",
-          std::string(".tmp_rtree_") + kEncCoverageGapsLayerName + ".db"};
+          std::string(".tmp_rtree_") + kEncCoverageGapsLayerName + ".db",
+          std::string(".tmp_rtree_") + kTargetsLayerName + ".db",
+          std::string(".tmp_rtree_") + kEncTargetsLayerName + ".db"};
 }
 
 struct LayerState {
@@ -85,7 +87,7 @@ struct LayerState {
 
 }  // namespace
 
-// A layer of coverage gaps: polygons with their measures.
+// A layer added at the end of a run (coverage gaps, targets) and the CRS it was made in.
 struct GapLayer {
   OGRLayer* layer = nullptr;
   std::optional<int> epsg;  // none: the encoder frame's CRS
@@ -106,6 +108,8 @@ struct GeoPackageWriter::State {
   std::array<LayerState, 2> layers;
   GapLayer gaps;     // coverage_gaps
   GapLayer encGaps;  // enc_coverage_gaps
+  GapLayer targets;     // targets
+  GapLayer encTargets;  // enc_targets
   // The layer of each mode's arrangement under way (GPS, encoder): the two arrangements of a
   // log may take turns reading by reading.
   std::array<LayerState*, 2> current{};
@@ -325,6 +329,61 @@ void GeoPackageWriter::AddCoverageGaps(ArrangeMode mode, const CoverageResult& c
     feature->SetGeometryDirectly(polygon.release());
     if (target.layer->CreateFeature(feature.get()) != OGRERR_NONE)
       s.Fail(capture, "cannot write a coverage gap");
+  }
+  s.CommitTransaction();
+}
+
+void GeoPackageWriter::AddTargets(ArrangeMode mode, const std::vector<TargetRow>& targets,
+                                  std::optional<int> gpsEpsg) {
+  State& s = *state_;
+  const bool gps = mode == ArrangeMode::Gps;
+  if (gps && !gpsEpsg) throw std::logic_error("GPS targets without their projected CRS");
+  const bool placed = !gps && s.encoderPlacement.has_value();
+  const std::optional<int> epsg = gps ? gpsEpsg : placed ? s.settings.projectedEpsg : std::nullopt;
+  GapLayer& target = (gps || placed) ? s.targets : s.encTargets;
+  if (!s.inTransaction) s.StartTransaction();
+  GdalErrorCapture capture;
+  if (target.layer == nullptr) {
+    OGRSpatialReference srs = epsg ? SpatialReferenceOfEpsg(*epsg)
+                                   : SpatialReferenceOfEncoderFrame(s.settings.surveyName);
+    const char* options[] = {"GEOMETRY_NAME=geom", "FID=fid", nullptr};
+    const char* name = (gps || placed) ? kTargetsLayerName : kEncTargetsLayerName;
+    target.layer = s.dataset->CreateLayer(name, &srs, wkbPoint, const_cast<char**>(options));
+    if (target.layer == nullptr) s.Fail(capture, "cannot create a layer");
+    for (const auto& [field, type] :
+         {std::pair{"id", OFTInteger}, std::pair{"mode", OFTString}, std::pair{"depth_m", OFTReal},
+          std::pair{"moment_am2", OFTReal}, std::pair{"fit", OFTReal},
+          std::pair{"amplitude_nt", OFTReal}, std::pair{"sigma_x_m", OFTReal},
+          std::pair{"sigma_y_m", OFTReal}, std::pair{"sigma_depth_m", OFTReal},
+          std::pair{"lon", OFTReal}, std::pair{"lat", OFTReal}}) {
+      OGRFieldDefn definition(field, type);
+      if (target.layer->CreateField(&definition) != OGRERR_NONE)
+        s.Fail(capture, "cannot create a field");
+    }
+    target.epsg = epsg;
+  } else if (target.epsg != epsg) {
+    throw ExportError(s.staged.Target() + ": the targets of both modes need one CRS");
+  }
+  for (const TargetRow& row : targets) {
+    OgrFeaturePtr feature(OGRFeature::CreateFeature(target.layer->GetLayerDefn()));
+    feature->SetField("id", row.id);
+    feature->SetField("mode", gps ? "gps" : "enc");
+    feature->SetField("depth_m", row.depth);
+    feature->SetField("moment_am2", row.moment);
+    feature->SetField("fit", row.fit);
+    feature->SetField("amplitude_nt", row.amplitude);
+    feature->SetField("sigma_x_m", row.sigmaX);
+    feature->SetField("sigma_y_m", row.sigmaY);
+    feature->SetField("sigma_depth_m", row.sigmaDepth);
+    if (row.lon && row.lat) {
+      feature->SetField("lon", *row.lon);
+      feature->SetField("lat", *row.lat);
+    }
+    EastNorth at{row.x, row.y};
+    if (placed) at = s.encoderPlacement->Apply(row.x, row.y);
+    feature->SetGeometryDirectly(new OGRPoint(at.east, at.north));
+    if (target.layer->CreateFeature(feature.get()) != OGRERR_NONE)
+      s.Fail(capture, "cannot write a target");
   }
   s.CommitTransaction();
 }

@@ -24,6 +24,7 @@
 #include "export/EncoderFrameCrs.h"
 #include "export/ExportMetadata.h"
 #include "mapping/CoverageMap.h"
+#include "processing/RepairReport.h"
 #include "positioning/PlacementConsumer.h"
 
 namespace zelvane {
@@ -32,6 +33,8 @@ inline constexpr const char* kGpsLayerName = "gps_readings";
 inline constexpr const char* kEncLayerName = "enc_readings";
 inline constexpr const char* kCoverageGapsLayerName = "coverage_gaps";
 inline constexpr const char* kEncCoverageGapsLayerName = "enc_coverage_gaps";
+inline constexpr const char* kTargetsLayerName = "targets";
+inline constexpr const char* kEncTargetsLayerName = "enc_targets";
 
 struct GeoPackageSettings {
   // Names the encoder frame's engineering CRS: the log, or the combined name of a folder run.
@@ -71,6 +74,14 @@ class GeoPackageWriter : public PlacementConsumer {
   // made even for no gap: the check ran and found none.
   void AddCoverageGaps(ArrangeMode mode, const CoverageResult& coverage,
                        std::optional<int> gpsEpsg);
+
+  // The dig list of a mode as points (fields id, mode, depth_m, moment_am2, fit, amplitude_nt,
+  // sigma_x_m, sigma_y_m, sigma_depth_m, and lon, lat for GPS targets), before Commit, where
+  // the coverage gaps go: GPS targets into the targets layer in the metres of `gpsEpsg`,
+  // encoder targets placed there by an encoder origin, or else into enc_targets in the encoder
+  // frame's CRS. A layer is made even for no target: the run looked and found none.
+  void AddTargets(ArrangeMode mode, const std::vector<TargetRow>& targets,
+                  std::optional<int> gpsEpsg);
 
   // Commits the last transaction, builds the spatial indexes, closes the file and renames it
   // over the target. ExportError on failure (nothing left behind then).

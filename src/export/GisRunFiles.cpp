@@ -193,6 +193,11 @@ void GisRunFiles::AddCoverageGaps(ArrangeMode mode, const CoverageResult& covera
   if (geoPackage_) geoPackage_->AddCoverageGaps(mode, coverage, gpsEpsg);
 }
 
+void GisRunFiles::AddTargets(ArrangeMode mode, const std::vector<TargetRow>& targets,
+                             std::optional<int> gpsEpsg) {
+  if (geoPackage_) geoPackage_->AddTargets(mode, targets, gpsEpsg);
+}
+
 void GisRunFiles::CommitGeoPackage() {
   if (geoPackage_) geoPackage_->Commit();
 }

@@ -110,6 +110,11 @@ class GisRunFiles {
   void AddCoverageGaps(ArrangeMode mode, const CoverageResult& coverage,
                        std::optional<int> gpsEpsg);
 
+  // The dig list of a mode into the GeoPackage (GeoPackageWriter::AddTargets); nothing
+  // without one.
+  void AddTargets(ArrangeMode mode, const std::vector<TargetRow>& targets,
+                  std::optional<int> gpsEpsg);
+
   // Puts the GeoPackage in place (ExportError on failure); nothing without one.
   void CommitGeoPackage();
 
