@@ -9,8 +9,9 @@
 // both ways) and otherwise falls into the Hx/Hy levels as well.
 //
 // Position and depth are found by Levenberg-Marquardt; at each trial position the moment, the
-// levels and F are solved by linear least squares (variable projection). Several starting depths
-// are tried and the best fit kept.
+// levels and F are solved by linear least squares (variable projection). The search starts at
+// whichever of the start's depth and 0.3, 0.7, 1.5 m explains the readings best from the start
+// position, and tries the others only where that does not end in a plausible dipole.
 
 #include <array>
 #include <span>
