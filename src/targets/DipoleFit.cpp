@@ -356,7 +356,7 @@ DipoleFitResult FitDipole(std::span<const PlacedReading> readings,
       three ? above[2]
             : above[0] * s.fieldUnit[0] + above[1] * s.fieldUnit[1] + above[2] * s.fieldUnit[2];
   const double variance = sumOfSquares / degreesOfFreedom;
-  r.residualRms = std::sqrt(sumOfSquares / window.FreeRows());
+  r.residualRms = std::sqrt(variance);
 
   Eigen::Matrix3d covariance;
   const bool determined = PositionCovariance(window, f, best.source, moment, variance, covariance);
