@@ -3,8 +3,10 @@
 #include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <unsupported/Eigen/NonLinearOptimization>
 #include <unsupported/Eigen/NumericalDiff>
+#include <utility>
 #include <vector>
 
 #include "targets/DipoleField.h"
@@ -58,6 +60,7 @@ class Window {
     groups_ = static_cast<int>(
         std::count_if(groupSize_.begin(), groupSize_.end(), [](int n) { return n > 0; }));
 
+    if (rows_ == 0) return;  // refused by the caller
     Eigen::VectorXd y = Eigen::Map<const Eigen::VectorXd>(values.data(), rows_);
     CenterByGroup(y);
     if (three_) {
@@ -141,7 +144,7 @@ class Window {
     std::array<double, kSensorCount * 3> means;
     for (Eigen::Index j = 0; j < m.cols(); ++j) {
       means.fill(0);
-      double* column = &m(0, j);
+      double* column = m.col(j).data();
       for (int i = 0; i < rows_; ++i) means[rowGroup_[i]] += column[i];
       for (std::size_t g = 0; g < groupSize_.size(); ++g)
         if (groupSize_[g] > 0) means[g] /= groupSize_[g];
