@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <limits>
 #include <numbers>
+#include <span>
 #include <vector>
 
 #include "SyntheticSurvey.h"
@@ -178,6 +180,208 @@ TEST(FitDipole, FindsSingleDipolesInRawWindows) {
   const double rmsZ = std::sqrt(sumSquaredZ / coordinates);
   EXPECT_GT(rmsZ, 0.6);
   EXPECT_LT(rmsZ, 1.5);
+}
+
+TEST(FitDipole, PureNoiseExplainsLittle) {
+  for (ConverterVariant variant : {kThree, kGrad}) {
+    for (std::uint64_t seed : {31, 32, 33}) {
+      SCOPED_TRACE(::testing::Message() << (variant == kThree ? "3C" : "grad") << " seed " << seed);
+      SurveyWindow w;
+      w.variant = variant;
+      w.mainField = kInclinedField;
+      w.seed = seed;
+      const DipoleFitResult r = FitDipole(Survey(w), SettingsOf(w), {0, 0, 0.7});
+      EXPECT_TRUE(AllFinite(r));
+      if (r.converged) {
+        EXPECT_LT(r.fit, 0.1);
+      }
+    }
+  }
+}
+
+TEST(FitDipole, TwoCloseDipolesGiveOneBetweenThemOrALowFit) {
+  // Two equal induced dipoles 0.5 m apart across, at (-0.25, 0.1) and (0.25, 0.1): the fit
+  // puts one dipole midway between them, deeper. Where they are shallow enough to be told apart
+  // it explains them poorly (and its position along the profiles is off by several cm).
+  struct Pair {
+    double depth;
+    bool lowFit;
+  };
+  const Pair cases[] = {{0.3, true}, {0.7, false}, {1.2, false}};
+  for (ConverterVariant variant : {kThree, kGrad}) {
+    for (const Pair& c : cases) {
+      SCOPED_TRACE(::testing::Message()
+                   << (variant == kThree ? "3C" : "grad") << " depth " << c.depth);
+      SurveyWindow w;
+      w.variant = variant;
+      w.mainField = kInclinedField;
+      const double moment = 0.3 * c.depth * c.depth * c.depth;
+      w.dipoles = {{{-0.25, 0.1, c.depth}, Scaled(kInduced, moment)},
+                   {{0.25, 0.1, c.depth}, Scaled(kInduced, moment)}};
+      const DipoleFitResult r = FitDipole(Survey(w), SettingsOf(w), {0, 0, 0.7});
+      ASSERT_TRUE(r.converged) << r.reason;
+      EXPECT_NEAR(r.x, 0, 0.05);
+      EXPECT_GT(r.depth, c.depth);
+      if (c.lowFit) {
+        EXPECT_LT(r.fit, 0.9);
+      } else {
+        EXPECT_NEAR(r.y, 0.1, 0.05);
+        EXPECT_GT(r.fit, 0.9);
+      }
+    }
+  }
+}
+
+TEST(FitDipole, ConvergesFromAStartHalfAMetreOff) {
+  struct OffStart {
+    ConverterVariant variant;
+    Vector3 position;
+    DipoleFitStart start;
+  };
+  const OffStart cases[] = {
+      {kThree, {0.2, -0.1, 1.0}, {0.55, 0.25, 0.3}},
+      {kThree, {-0.3, 0.2, 0.5}, {-0.3, -0.3, 1.5}},
+      {kGrad, {0.2, -0.1, 1.0}, {-0.15, -0.45, 0.3}},
+      {kGrad, {-0.3, 0.2, 0.5}, {0.2, 0.2, 1.5}},
+  };
+  for (const OffStart& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << (c.variant == kThree ? "3C" : "grad") << " depth " << c.position[2]);
+    SurveyWindow w;
+    w.variant = c.variant;
+    w.mainField = kInclinedField;
+    w.dipoles = {{c.position, Scaled(kRemanent, 0.4 * c.position[2] * c.position[2])}};
+    const DipoleFitResult r = FitDipole(Survey(w), SettingsOf(w), c.start);
+    ASSERT_TRUE(r.converged) << r.reason;
+    EXPECT_NEAR(r.x, c.position[0], 0.05);
+    EXPECT_NEAR(r.y, c.position[1], 0.05);
+    EXPECT_NEAR(r.depth, c.position[2], 0.1 * c.position[2]);
+  }
+}
+
+TEST(FitDipole, ThreeComponentSurveyDrivenOneWay) {
+  // Every pass north: the main field's horizontal part cannot be told from the Hx, Hy levels
+  // and is taken by them; the dipole is still found.
+  SurveyWindow w;
+  w.variant = kThree;
+  w.mainField = kInclinedField;
+  w.bothWays = false;
+  w.dipoles = {{{0.15, 0.3, 0.8}, Scaled(kInduced, 0.3)}};
+  const DipoleFitResult r = FitDipole(Survey(w), SettingsOf(w), {0, 0, 0.7});
+  ASSERT_TRUE(r.converged) << r.reason;
+  EXPECT_NEAR(r.x, 0.15, 0.05);
+  EXPECT_NEAR(r.y, 0.3, 0.05);
+  EXPECT_NEAR(r.depth, 0.8, 0.08);
+  EXPECT_NEAR(r.momentMagnitude, 0.3, 0.03);
+  EXPECT_GT(r.fit, 0.9);
+}
+
+TEST(FitDipole, LeavesOutReadingsItCannotUse) {
+  SurveyWindow w;
+  w.variant = kGrad;
+  w.dipoles = {{{0.1, 0.1, 0.6}, Scaled(kInduced, 0.1)}};
+  std::vector<PlacedReading> readings = Survey(w);
+  const int good = static_cast<int>(readings.size());
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  readings.push_back({0, 0, 0, 3, {nan, 1, 0}});
+  readings.push_back({0, 0, 0, 3, {1, inf, 0}});
+  readings.push_back({nan, 0, 0, 3, {1, 1, 0}});
+  readings.push_back({0, 0, 0, 12, {1e6, 1e6, 0}});
+  readings.push_back({0, 0, 0, -1, {1e6, 1e6, 0}});
+  const DipoleFitResult r = FitDipole(readings, SettingsOf(w), {0, 0, 0.7});
+  ASSERT_TRUE(r.converged) << r.reason;
+  EXPECT_EQ(r.readingsUsed, good);
+  EXPECT_NEAR(r.x, 0.1, 0.05);
+  EXPECT_NEAR(r.depth, 0.6, 0.06);
+}
+
+TEST(FitDipole, RefusesWhatCannotBeFitted) {
+  SurveyWindow w;
+  w.variant = kGrad;
+  w.dipoles = {{{0.1, 0.1, 0.6}, Scaled(kInduced, 0.1)}};
+  const std::vector<PlacedReading> readings = Survey(w);
+  const std::vector<PlacedReading> few(readings.begin(), readings.begin() + 5);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<PlacedReading> allNan = readings;
+  for (PlacedReading& r : allNan) r.values[0] = nan;
+  struct Refusal {
+    const char* name;
+    std::span<const PlacedReading> readings;
+    DipoleFitSettings settings;
+    DipoleFitStart start;
+    const char* reason;
+  };
+  const DipoleFitSettings grad = SettingsOf(w);
+  const Refusal cases[] = {
+      {"no readings", {}, grad, {0, 0, 0.7}, "too few readings for the parameters"},
+      {"five readings", few, grad, {0, 0, 0.7}, "too few readings for the parameters"},
+      {"no finite value", allNan, grad, {0, 0, 0.7}, "too few readings for the parameters"},
+      {"start not finite",
+       readings,
+       grad,
+       {nan, 0, 0.7},
+       "the start is not a finite position with a positive depth"},
+      {"start above the sensors",
+       readings,
+       grad,
+       {0, 0, -0.5},
+       "the start is not a finite position with a positive depth"},
+      {"no field direction",
+       readings,
+       {kGrad, {0, 0, 0}, 0.5},
+       {0, 0, 0.7},
+       "no main field direction"},
+      {"field direction not finite",
+       readings,
+       {kGrad, {nan, 0, 1}, 0.5},
+       {0, 0, 0.7},
+       "no main field direction"},
+      {"no baseline",
+       readings,
+       {kGrad, w.fieldUnit, 0},
+       {0, 0, 0.7},
+       "the gradient baseline is not a positive length"},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DipoleFitResult r = FitDipole(c.readings, c.settings, c.start);
+    EXPECT_FALSE(r.converged);
+    EXPECT_EQ(r.reason, c.reason);
+    EXPECT_TRUE(AllFinite(r));
+  }
+  // Flat readings: nothing but levels.
+  std::vector<PlacedReading> flat = readings;
+  for (PlacedReading& r : flat) r.values = {10.0 * r.sensor, -3, 0};
+  const DipoleFitResult r = FitDipole(flat, grad, {0, 0, 0.7});
+  EXPECT_FALSE(r.converged);
+  EXPECT_EQ(r.reason, "the readings hold no anomaly");
+}
+
+TEST(FitDipole, LargeWindowInTime) {
+  // About 3000 readings: two passes of 16 m. A hectare holds a few dozen targets, so one fit
+  // must take well under 50 ms; the time is printed for the record.
+  for (ConverterVariant variant : {kThree, kGrad}) {
+    SCOPED_TRACE(variant == kThree ? "3C" : "grad");
+    SurveyWindow w;
+    w.variant = variant;
+    w.mainField = kInclinedField;
+    w.halfWidth = kSwath;
+    w.halfLength = 8;
+    w.dipoles = {{{0.4, -1.3, 0.8}, Scaled(kRemanent, 0.3)}};
+    const std::vector<PlacedReading> readings = Survey(w);
+    ASSERT_EQ(readings.size(), 2976u);
+    const std::clock_t begin = std::clock();
+    const DipoleFitResult r = FitDipole(readings, SettingsOf(w), {0, -1, 0.7});
+    const double ms = static_cast<double>(std::clock() - begin) * 1000.0 / CLOCKS_PER_SEC;
+    std::printf("%s: %zu readings fitted in %.1f ms of processor time\n",
+                variant == kThree ? "three-component" : "gradiometer", readings.size(), ms);
+    ASSERT_TRUE(r.converged) << r.reason;
+    EXPECT_NEAR(r.x, 0.4, 0.05);
+    EXPECT_NEAR(r.y, -1.3, 0.05);
+    EXPECT_NEAR(r.depth, 0.8, 0.08);
+    EXPECT_LT(AngleDeg(r.moment, kRemanent), 5);
+  }
 }
 
 }  // namespace

@@ -16,10 +16,10 @@ Matrix3 DipoleKernel(const Vector3& source, const Vector3& sensor) {
   const double r2 = Dot(r, r);
   Matrix3 k{};
   if (!(r2 > 0)) return k;
-  const double r1 = std::sqrt(r2);
-  const double scale = kDipoleConstant / (r2 * r1);
+  const double inverse2 = 1 / r2;
+  const double scale = kDipoleConstant * inverse2 * std::sqrt(inverse2);
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) k[i][j] = scale * (3 * r[i] * r[j] / r2 - (i == j ? 1 : 0));
+    for (int j = 0; j < 3; ++j) k[i][j] = scale * (3 * r[i] * r[j] * inverse2 - (i == j ? 1 : 0));
   return k;
 }
 

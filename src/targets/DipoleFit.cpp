@@ -3,8 +3,10 @@
 #include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <unsupported/Eigen/NonLinearOptimization>
 #include <unsupported/Eigen/NumericalDiff>
+#include <utility>
 #include <vector>
 
 #include "targets/DipoleField.h"
@@ -23,6 +25,12 @@ constexpr double kBeyondWindow = 1.0;
 
 bool Finite(double v) { return std::isfinite(v); }
 
+// A reading as the fit uses it: the heading's cosine and sine computed once.
+struct Sample {
+  double x, y, cos, sin;
+  int sensor;
+};
+
 // The window's readings as rows (one per reading and component), with what stays fixed while the
 // position moves: the levels' groups, the main field's columns and the readings with all of
 // that projected out.
@@ -33,32 +41,36 @@ class Window {
         components_(ComponentCount(settings.variant)),
         baseline_(settings.gradientBaselineM),
         fieldUnit_(settings.fieldUnit) {
+    std::vector<double> values;
     for (const PlacedReading& r : readings) {
       bool ok = r.sensor >= 0 && r.sensor < kSensorCount && Finite(r.x) && Finite(r.y) &&
                 (!three_ || Finite(r.headingRad));
       for (int c = 0; c < components_; ++c) ok = ok && Finite(r.values[c]);
-      if (ok) readings_.push_back(r);
+      if (!ok) continue;
+      const double h = three_ ? r.headingRad : 0;
+      readings_.push_back({r.x, r.y, std::cos(h), std::sin(h), r.sensor});
+      for (int c = 0; c < components_; ++c) {
+        values.push_back(r.values[c]);
+        rowGroup_.push_back(r.sensor * components_ + c);
+      }
     }
-    rows_ = static_cast<int>(readings_.size()) * components_;
+    rows_ = static_cast<int>(values.size());
     groupSize_.assign(static_cast<std::size_t>(kSensorCount * components_), 0);
-    for (const PlacedReading& r : readings_)
-      for (int c = 0; c < components_; ++c) ++groupSize_[Group(r, c)];
+    for (int g : rowGroup_) ++groupSize_[g];
     groups_ = static_cast<int>(
         std::count_if(groupSize_.begin(), groupSize_.end(), [](int n) { return n > 0; }));
 
-    Eigen::VectorXd y(rows_);
-    for (int i = 0; i < static_cast<int>(readings_.size()); ++i)
-      for (int c = 0; c < components_; ++c) y[i * components_ + c] = readings_[i].values[c];
+    if (rows_ == 0) return;  // refused by the caller
+    Eigen::VectorXd y = Eigen::Map<const Eigen::VectorXd>(values.data(), rows_);
     CenterByGroup(y);
     if (three_) {
       // The main field's horizontal part read along the cart's x and y axes.
       Eigen::MatrixXd f(rows_, 2);
       for (int i = 0; i < static_cast<int>(readings_.size()); ++i) {
-        const double h = readings_[i].headingRad;
-        for (int j = 0; j < 2; ++j) {
-          const Vector3 cart = MapToCart({j == 0 ? 1.0 : 0.0, j == 1 ? 1.0 : 0.0, 0}, h);
-          for (int c = 0; c < 3; ++c) f(i * 3 + c, j) = cart[c];
-        }
+        const Sample& r = readings_[i];
+        // The cart's Hx, Hy of a unit field east, then north (MapToCart).
+        f(i * 3, 0) = r.cos, f(i * 3 + 1, 0) = r.sin, f(i * 3 + 2, 0) = 0;
+        f(i * 3, 1) = -r.sin, f(i * 3 + 1, 1) = r.cos, f(i * 3 + 2, 1) = 0;
       }
       CenterByGroup(f);
       Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(f);
@@ -82,7 +94,7 @@ class Window {
   // The readings' extent: min x, max x, min y, max y.
   std::array<double, 4> Extent() const {
     std::array<double, 4> e{readings_[0].x, readings_[0].x, readings_[0].y, readings_[0].y};
-    for (const PlacedReading& r : readings_) {
+    for (const Sample& r : readings_) {
       e[0] = std::min(e[0], r.x), e[1] = std::max(e[1], r.x);
       e[2] = std::min(e[2], r.y), e[3] = std::max(e[3], r.y);
     }
@@ -93,14 +105,15 @@ class Window {
   void MomentColumns(const Vector3& source, Eigen::MatrixXd& columns) const {
     columns.resize(rows_, 3);
     for (int i = 0; i < static_cast<int>(readings_.size()); ++i) {
-      const PlacedReading& r = readings_[i];
+      const Sample& r = readings_[i];
       const Matrix3 k = DipoleKernel(source, {r.x, r.y, 0});
       const Matrix3 upper = three_ ? Matrix3{} : DipoleKernel(source, {r.x, r.y, -baseline_});
       for (int j = 0; j < 3; ++j) {
         const Vector3 unit{k[0][j], k[1][j], k[2][j]};
         if (three_) {
-          const Vector3 cart = MapToCart(unit, r.headingRad);
-          for (int c = 0; c < 3; ++c) columns(i * 3 + c, j) = cart[c];
+          columns(i * 3, j) = r.cos * unit[0] - r.sin * unit[1];
+          columns(i * 3 + 1, j) = r.sin * unit[0] + r.cos * unit[1];
+          columns(i * 3 + 2, j) = unit[2];
         } else {
           const Vector3 u{upper[0][j], upper[1][j], upper[2][j]};
           const double lower = Dot(unit, fieldUnit_);
@@ -114,38 +127,37 @@ class Window {
   // Takes out of columns what the levels and the main field can explain.
   void Project(Eigen::MatrixXd& columns) const {
     CenterByGroup(columns);
-    if (mainFieldBasis_.cols() > 0)
-      columns -= mainFieldBasis_ * (mainFieldBasis_.transpose() * columns);
+    if (mainFieldBasis_.cols() > 0) {
+      // Lazy products: a general matrix product costs more than it saves at these sizes.
+      const Eigen::MatrixXd along = mainFieldBasis_.transpose().lazyProduct(columns);
+      columns.noalias() -= mainFieldBasis_.lazyProduct(along);
+    }
   }
 
  private:
   static double Dot(const Vector3& a, const Vector3& b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
   }
-  std::size_t Group(const PlacedReading& r, int component) const {
-    return static_cast<std::size_t>(r.sensor * components_ + component);
-  }
 
   template <typename Matrix>
   void CenterByGroup(Matrix& m) const {
-    std::vector<double> sums(groupSize_.size());
+    std::array<double, kSensorCount * 3> means;
     for (Eigen::Index j = 0; j < m.cols(); ++j) {
-      std::fill(sums.begin(), sums.end(), 0.0);
-      for (int i = 0; i < rows_; ++i) sums[GroupOfRow(i)] += m(i, j);
-      for (std::size_t g = 0; g < sums.size(); ++g)
-        if (groupSize_[g] > 0) sums[g] /= groupSize_[g];
-      for (int i = 0; i < rows_; ++i) m(i, j) -= sums[GroupOfRow(i)];
+      means.fill(0);
+      double* column = m.col(j).data();
+      for (int i = 0; i < rows_; ++i) means[rowGroup_[i]] += column[i];
+      for (std::size_t g = 0; g < groupSize_.size(); ++g)
+        if (groupSize_[g] > 0) means[g] /= groupSize_[g];
+      for (int i = 0; i < rows_; ++i) column[i] -= means[rowGroup_[i]];
     }
-  }
-  std::size_t GroupOfRow(int row) const {
-    return Group(readings_[row / components_], row % components_);
   }
 
   bool three_;
   int components_;
   double baseline_;
   Vector3 fieldUnit_;
-  std::vector<PlacedReading> readings_;
+  std::vector<Sample> readings_;
+  std::vector<int> rowGroup_;  // the level each row carries: sensor * components + component
   int rows_ = 0;
   std::vector<int> groupSize_;
   int groups_ = 0;
@@ -164,6 +176,7 @@ struct ProjectedResidual {
 
   const Window* window = nullptr;
   double x0 = 0, y0 = 0;
+  mutable Eigen::MatrixXd workspace;  // reused: the columns are too large to allocate each time
 
   int inputs() const { return 3; }
   int values() const { return window->Rows(); }
@@ -177,14 +190,14 @@ struct ProjectedResidual {
   Vector3 Solve(const Vector3& source, Eigen::MatrixXd& columns, Eigen::VectorXd& residual) const {
     window->MomentColumns(source, columns);
     window->Project(columns);
-    const Eigen::Vector3d m = columns.colPivHouseholderQr().solve(window->Anomaly());
+    const Eigen::Matrix3d normal = columns.transpose().lazyProduct(columns);
+    const Eigen::Vector3d m = normal.ldlt().solve(columns.transpose() * window->Anomaly());
     residual = window->Anomaly() - columns * m;
     return {m[0], m[1], m[2]};
   }
 
   int operator()(const Eigen::VectorXd& p, Eigen::VectorXd& residual) const {
-    Eigen::MatrixXd columns;
-    Solve(Source(p), columns, residual);
+    Solve(Source(p), workspace, residual);
     return 0;
   }
 };
@@ -289,17 +302,42 @@ DipoleFitResult FitDipole(std::span<const PlacedReading> readings,
   f.window = &window;
   f.x0 = start.x;
   f.y0 = start.y;
-  std::vector<double> depths{start.depth};
+  const std::array<double, 4> e = window.Extent();
+  const double diagonal = std::hypot(e[1] - e[0], e[3] - e[2]);
+  const auto problem = [&](const Trial& t) -> std::string {
+    const Vector3& p = t.source;
+    if (!t.succeeded) return "the least-squares search did not settle";
+    if (p[2] < kShallowest) return "the dipole rose to the sensors' plane";
+    if (p[2] > std::max(2.0, diagonal)) return "the dipole is deeper than the window can resolve";
+    if (p[0] < e[0] - kBeyondWindow || p[0] > e[1] + kBeyondWindow || p[1] < e[2] - kBeyondWindow ||
+        p[1] > e[3] + kBeyondWindow)
+      return "the dipole left the window";
+    return {};
+  };
+
+  // The search starts at the depth that explains the readings best from the start position;
+  // the other depths are tried only where it does not end in a plausible dipole.
+  std::vector<std::pair<double, double>> starts;  // residual sum of squares, depth
   for (double d : kStartDepths)
-    if (std::abs(d - start.depth) > 0.15 * start.depth) depths.push_back(d);
+    if (std::abs(d - start.depth) > 0.15 * start.depth) starts.emplace_back(0, d);
+  starts.emplace_back(0, start.depth);
+  for (auto& [cost, depth] : starts) {
+    Eigen::MatrixXd columns;
+    Eigen::VectorXd residual;
+    f.Solve({start.x, start.y, depth}, columns, residual);
+    cost = Finite(residual.squaredNorm()) ? residual.squaredNorm() : HUGE_VAL;
+  }
+  std::sort(starts.begin(), starts.end());
   Trial best;
-  bool any = false;
-  for (double d : depths) {
-    const Trial t = RunFrom(f, d);
+  bool any = false, bestPlausible = false;
+  for (const auto& [cost, depth] : starts) {
+    const Trial t = RunFrom(f, depth);
     if (!Finite(t.sumOfSquares)) continue;
-    const bool better = !any || (t.succeeded && !best.succeeded) ||
-                        (t.succeeded == best.succeeded && t.sumOfSquares < best.sumOfSquares);
-    if (better) best = t, any = true;
+    const bool plausible = problem(t).empty();
+    if (!any || (plausible && !bestPlausible) ||
+        (plausible == bestPlausible && t.sumOfSquares < best.sumOfSquares))
+      best = t, any = true, bestPlausible = plausible;
+    if (bestPlausible) break;
   }
   if (!any) return Refused("the fit produced no finite solution", window.Readings());
 
@@ -321,7 +359,7 @@ DipoleFitResult FitDipole(std::span<const PlacedReading> readings,
       three ? above[2]
             : above[0] * s.fieldUnit[0] + above[1] * s.fieldUnit[1] + above[2] * s.fieldUnit[2];
   const double variance = sumOfSquares / degreesOfFreedom;
-  r.residualRms = std::sqrt(sumOfSquares / window.FreeRows());
+  r.residualRms = std::sqrt(variance);
 
   Eigen::Matrix3d covariance;
   const bool determined = PositionCovariance(window, f, best.source, moment, variance, covariance);
@@ -331,19 +369,8 @@ DipoleFitResult FitDipole(std::span<const PlacedReading> readings,
     r.sigmaDepth = std::sqrt(covariance(2, 2));
   }
 
-  const std::array<double, 4> e = window.Extent();
-  const double diagonal = std::hypot(e[1] - e[0], e[3] - e[2]);
-  if (!best.succeeded)
-    r.reason = "the least-squares search did not settle";
-  else if (r.depth < kShallowest)
-    r.reason = "the dipole rose to the sensors' plane";
-  else if (r.depth > std::max(2.0, diagonal))
-    r.reason = "the dipole is deeper than the window can resolve";
-  else if (r.x < e[0] - kBeyondWindow || r.x > e[1] + kBeyondWindow || r.y < e[2] - kBeyondWindow ||
-           r.y > e[3] + kBeyondWindow)
-    r.reason = "the dipole left the window";
-  else if (!determined)
-    r.reason = "the position is not determined by the readings";
+  r.reason = problem(best);
+  if (r.reason.empty() && !determined) r.reason = "the position is not determined by the readings";
   r.converged = r.reason.empty();
 
   const double numbers[] = {

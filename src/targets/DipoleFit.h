@@ -9,8 +9,9 @@
 // both ways) and otherwise falls into the Hx/Hy levels as well.
 //
 // Position and depth are found by Levenberg-Marquardt; at each trial position the moment, the
-// levels and F are solved by linear least squares (variable projection). Several starting depths
-// are tried and the best fit kept.
+// levels and F are solved by linear least squares (variable projection). The search starts at
+// whichever of the start's depth and 0.3, 0.7, 1.5 m explains the readings best from the start
+// position, and tries the others only where that does not end in a plausible dipole.
 
 #include <array>
 #include <span>
@@ -31,13 +32,15 @@ struct PlacedReading {
 
 struct DipoleFitSettings {
   ConverterVariant variant = ConverterVariant::Gradiometer;
-  Vector3 fieldUnit{0, 0, 1};      // the main field's direction, map frame (gradiometer)
+  // The main field's direction, map frame: what the gradiometer's H is read along. The
+  // three-component fit reads the whole vector and does not need it.
+  Vector3 fieldUnit{0, 0, 1};
   double gradientBaselineM = 0.5;  // upper sensor above the lower one
 };
 
 struct DipoleFitStart {
   double x = 0, y = 0;  // metres, map frame
-  double depth = 0.7;   // metres below the sensors' plane; 0.3, 0.7 and 1.5 m are tried as well
+  double depth = 0.7;   // metres below the sensors' plane (a guess)
 };
 
 struct DipoleFitResult {
@@ -46,11 +49,13 @@ struct DipoleFitResult {
   double x = 0, y = 0, depth = 0;
   Vector3 moment{};  // A m^2, map frame
   double momentMagnitude = 0;
-  double fit = 0;          // share of the anomaly's sum of squares (after levels) explained, 0..1
+  // 1 - SS residual / SS anomaly, clipped to 0..1: the share of what the levels (and the main
+  // field) leave of the readings that the dipole explains.
+  double fit = 0;
   double amplitudeNt = 0;  // the model's Hz (three-component) or H (gradiometer) above the dipole
   double sigmaX = 0, sigmaY = 0, sigmaDepth = 0;  // one standard deviation, metres
-  double residualRms = 0;                         // per reading component, in the readings' units
-  int readingsUsed = 0;                           // finite readings of valid sensors
+  double residualRms = 0;  // the residual's standard deviation per reading component (nT, nT/m)
+  int readingsUsed = 0;    // finite readings of valid sensors
 };
 
 // Readings with a value, position or heading not finite, or an unknown sensor, are left out.
