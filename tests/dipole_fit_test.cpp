@@ -41,12 +41,12 @@ struct SurveyWindow {
 
 Vector3 Scaled(const Vector3& v, double s) { return {v[0] * s, v[1] * s, v[2] * s}; }
 
-std::vector<PlacedReading> Survey(const SurveyWindow& w) {
+std::vector<FitReading> Survey(const SurveyWindow& w) {
   testing::Noise noise(w.seed);
   double level[kSensorCount][3];
   for (auto& sensor : level)
     for (double& component : sensor) component = 40 * (2 * noise.Uniform() - 1);
-  std::vector<PlacedReading> readings;
+  std::vector<FitReading> readings;
   for (int pass = 0; pass < w.passes; ++pass) {
     const double centre = (pass - 0.5 * (w.passes - 1)) * kSwath;
     const bool north = !w.bothWays || pass % 2 == 0;
@@ -57,7 +57,7 @@ std::vector<PlacedReading> Survey(const SurveyWindow& w) {
         const double right = (k - 0.5 * (kSensorCount - 1)) * kSensorSpacing;
         const double x = centre + (north ? right : -right);
         if (std::abs(x) > w.halfWidth) continue;
-        PlacedReading r{x, y, heading, k, {}};
+        FitReading r{x, y, heading, k, {}};
         if (w.variant == ConverterVariant::ThreeComponent) {
           Vector3 field = w.mainField;
           for (const PointDipole& d : w.dipoles) {
@@ -147,7 +147,7 @@ TEST(FitDipole, FindsSingleDipolesInRawWindows) {
     w.dipoles = {{c.position, Scaled(c.direction, c.moment)}};
     w.mainField = c.mainField;
     w.seed = c.seed;
-    const std::vector<PlacedReading> readings = Survey(w);
+    const std::vector<FitReading> readings = Survey(w);
     const DipoleFitResult r = FitDipole(readings, SettingsOf(w), {0, 0, 0.7});
     ASSERT_TRUE(r.converged) << r.reason;
     EXPECT_EQ(r.readingsUsed, static_cast<int>(readings.size()));
@@ -280,7 +280,7 @@ TEST(FitDipole, LeavesOutReadingsItCannotUse) {
   SurveyWindow w;
   w.variant = kGrad;
   w.dipoles = {{{0.1, 0.1, 0.6}, Scaled(kInduced, 0.1)}};
-  std::vector<PlacedReading> readings = Survey(w);
+  std::vector<FitReading> readings = Survey(w);
   const int good = static_cast<int>(readings.size());
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
@@ -300,14 +300,14 @@ TEST(FitDipole, RefusesWhatCannotBeFitted) {
   SurveyWindow w;
   w.variant = kGrad;
   w.dipoles = {{{0.1, 0.1, 0.6}, Scaled(kInduced, 0.1)}};
-  const std::vector<PlacedReading> readings = Survey(w);
-  const std::vector<PlacedReading> few(readings.begin(), readings.begin() + 5);
+  const std::vector<FitReading> readings = Survey(w);
+  const std::vector<FitReading> few(readings.begin(), readings.begin() + 5);
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  std::vector<PlacedReading> allNan = readings;
-  for (PlacedReading& r : allNan) r.values[0] = nan;
+  std::vector<FitReading> allNan = readings;
+  for (FitReading& r : allNan) r.values[0] = nan;
   struct Refusal {
     const char* name;
-    std::span<const PlacedReading> readings;
+    std::span<const FitReading> readings;
     DipoleFitSettings settings;
     DipoleFitStart start;
     const char* reason;
@@ -351,8 +351,8 @@ TEST(FitDipole, RefusesWhatCannotBeFitted) {
     EXPECT_TRUE(AllFinite(r));
   }
   // Flat readings: nothing but levels.
-  std::vector<PlacedReading> flat = readings;
-  for (PlacedReading& r : flat) r.values = {10.0 * r.sensor, -3, 0};
+  std::vector<FitReading> flat = readings;
+  for (FitReading& r : flat) r.values = {10.0 * r.sensor, -3, 0};
   const DipoleFitResult r = FitDipole(flat, grad, {0, 0, 0.7});
   EXPECT_FALSE(r.converged);
   EXPECT_EQ(r.reason, "the readings hold no anomaly");
@@ -369,7 +369,7 @@ TEST(FitDipole, LargeWindowInTime) {
     w.halfWidth = kSwath;
     w.halfLength = 8;
     w.dipoles = {{{0.4, -1.3, 0.8}, Scaled(kRemanent, 0.3)}};
-    const std::vector<PlacedReading> readings = Survey(w);
+    const std::vector<FitReading> readings = Survey(w);
     ASSERT_EQ(readings.size(), 2976u);
     const std::clock_t begin = std::clock();
     const DipoleFitResult r = FitDipole(readings, SettingsOf(w), {0, -1, 0.7});

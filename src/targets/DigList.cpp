@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <numbers>
 #include <span>
@@ -20,8 +19,6 @@
 namespace zelvane::targets {
 namespace {
 
-// The fit's reading: a place, a heading and the levelled values.
-using FitReading = zelvane::targets::PlacedReading;
 
 // Half the span over which a reading's heading is taken along its sensor's track: long enough
 // to ride over the GPS track's jitter, short enough to follow a turn.
@@ -31,6 +28,10 @@ constexpr double kFitWindowM = 2.5;
 // A fit is a target when it explains this much of its window and stays near its pick.
 constexpr double kLeastFit = 0.5;
 constexpr double kLeastDepthM = 0.02, kMostDepthM = 4.0;
+// How much Hx and Hy count against Hz in the first fit of a three-component window.
+constexpr double kFirstHorizontalWeight = 0.02;
+// The smallest noise a component is weighed by, in its units: quantised whole readings.
+constexpr double kLeastComponentNoise = 0.3;
 // Two fits closer than this are one target (the stronger pick's).
 constexpr double kSameTargetM = 0.6;
 // A measured three-component mean field this strong has a direction worth trusting, nT.
@@ -185,6 +186,25 @@ Grid PickingGrid(const std::vector<StoredReading>& readings,
   return std::move(FinishGrids(tables, kGridCellBudget, &centroids).front());
 }
 
+// Each component's noise differs: the horizontal components of a three-component cart read the
+// main field (some 16,000 nT) turned by every yaw of the cart, which its track does not show,
+// and grad(H) is in other units than H. A first fit measures each component's residual, a
+// second weighs the components by it. The first leans on Hz, which no yaw turns.
+DipoleFitResult FitWeighted(std::span<const FitReading> window, DipoleFitSettings settings,
+                            const Candidate& candidate) {
+  DipoleFitStart start;
+  start.x = candidate.xM, start.y = candidate.yM;
+  if (settings.variant == ConverterVariant::ThreeComponent)
+    settings.componentWeights = {kFirstHorizontalWeight, kFirstHorizontalWeight, 1};
+  const DipoleFitResult first = FitDipole(window, settings, start);
+  // A refused window (too few readings, no anomaly) has nothing to weigh by.
+  if (first.readingsUsed == 0 || first.residualRms == 0) return first;
+  for (int c = 0; c < 3; ++c)
+    settings.componentWeights[c] = 1 / std::max(first.componentRms[c], kLeastComponentNoise);
+  if (first.converged) start = {first.x, first.y, first.depth};
+  return FitDipole(window, settings, start);
+}
+
 }  // namespace
 
 DigList FindTargets(const TargetReadings& store, const DigListSettings& settings) {
@@ -205,7 +225,6 @@ DigList FindTargets(const TargetReadings& store, const DigListSettings& settings
   const Grid signal = ComputeEnhancementGrids(field).analyticSignal;
   PickOptions pick;
   pick.thresholdNtPerM = settings.pickThreshold;
-  if (std::getenv("ZK")) pick.noiseFactor = std::atof(std::getenv("ZK"));
   const CandidatePicks picks = PickCandidates(signal, pick);
   list.candidates = static_cast<int>(picks.candidates.size());
   list.threshold = picks.thresholdNtPerM;
@@ -228,28 +247,11 @@ DigList FindTargets(const TargetReadings& store, const DigListSettings& settings
       r.values = levelled[i];
       window.push_back(r);
     }
-    DipoleFitStart start;
-    start.x = candidate.xM, start.y = candidate.yM;
-    const DipoleFitResult fit = FitDipole(window, fitSettings, start);
-    if (std::getenv("ZDUMP") && store.Mode() == ArrangeMode::Enc && list.candidates > 0 &&
-        &candidate == &picks.candidates[0]) {
-      FILE* f = std::fopen(std::getenv("ZDUMP"), "w");
-      for (const FitReading& r : window)
-        std::fprintf(f, "%.4f %.4f %.4f %d %.2f %.2f %.2f\n", r.x + store.OriginX(),
-                     r.y + store.OriginY(), r.headingRad, r.sensor, r.values[0], r.values[1],
-                     r.values[2]);
-      std::fclose(f);
-    }
-    if (std::getenv("ZDEBUG"))
-      std::fprintf(stderr, "field %.4f %.4f %.4f ", fitSettings.fieldUnit[0],
-                   fitSettings.fieldUnit[1], fitSettings.fieldUnit[2]);
-    if (std::getenv("ZDEBUG"))
-      std::fprintf(stderr,
-                   "pick %.2f %.2f as %.2f n=%zu -> conv %d %s fit %.3f x %.2f y %.2f d %.2f\n",
-                   candidate.xM, candidate.yM, candidate.strengthNtPerM, window.size(),
-                   fit.converged, fit.reason.c_str(), fit.fit, fit.x, fit.y, fit.depth);
-    const double leastFit = std::getenv("ZF") ? std::atof(std::getenv("ZF")) : kLeastFit;
-    if (!fit.converged || fit.fit < leastFit || fit.depth < kLeastDepthM ||
+    const DipoleFitResult fit = FitWeighted(window, fitSettings, candidate);
+    // The share explained of Hz, which no yaw of the cart turns, or of the whole gradiometer
+    // reading.
+    const double quality = three ? fit.componentFit[2] : fit.fit;
+    if (!fit.converged || quality < kLeastFit || fit.depth < kLeastDepthM ||
         fit.depth > kMostDepthM ||
         std::hypot(fit.x - candidate.xM, fit.y - candidate.yM) > kFitWindowM)
       continue;
@@ -264,7 +266,7 @@ DigList FindTargets(const TargetReadings& store, const DigListSettings& settings
     target.depth = fit.depth;
     target.moment = fit.moment;
     target.momentMagnitude = fit.momentMagnitude;
-    target.fit = fit.fit;
+    target.fit = quality;
     target.amplitude = fit.amplitudeNt;
     target.sigmaX = fit.sigmaX, target.sigmaY = fit.sigmaY, target.sigmaDepth = fit.sigmaDepth;
     target.analyticSignal = candidate.strengthNtPerM;

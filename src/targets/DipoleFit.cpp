@@ -36,13 +36,14 @@ struct Sample {
 // that projected out.
 class Window {
  public:
-  Window(std::span<const PlacedReading> readings, const DipoleFitSettings& settings)
+  Window(std::span<const FitReading> readings, const DipoleFitSettings& settings)
       : three_(settings.variant == ConverterVariant::ThreeComponent),
         components_(ComponentCount(settings.variant)),
         baseline_(settings.gradientBaselineM),
-        fieldUnit_(settings.fieldUnit) {
+        fieldUnit_(settings.fieldUnit),
+        weights_(settings.componentWeights) {
     std::vector<double> values;
-    for (const PlacedReading& r : readings) {
+    for (const FitReading& r : readings) {
       bool ok = r.sensor >= 0 && r.sensor < kSensorCount && Finite(r.x) && Finite(r.y) &&
                 (!three_ || Finite(r.headingRad));
       for (int c = 0; c < components_; ++c) ok = ok && Finite(r.values[c]);
@@ -50,7 +51,7 @@ class Window {
       const double h = three_ ? r.headingRad : 0;
       readings_.push_back({r.x, r.y, std::cos(h), std::sin(h), r.sensor});
       for (int c = 0; c < components_; ++c) {
-        values.push_back(r.values[c]);
+        values.push_back(r.values[c] * weights_[c]);
         rowGroup_.push_back(r.sensor * components_ + c);
       }
     }
@@ -71,6 +72,7 @@ class Window {
         // The cart's Hx, Hy of a unit field east, then north (MapToCart).
         f(i * 3, 0) = r.cos, f(i * 3 + 1, 0) = r.sin, f(i * 3 + 2, 0) = 0;
         f(i * 3, 1) = -r.sin, f(i * 3 + 1, 1) = r.cos, f(i * 3 + 2, 1) = 0;
+        for (int c = 0; c < 2; ++c) f.row(i * 3 + c) *= weights_[c];
       }
       CenterByGroup(f);
       Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(f);
@@ -120,8 +122,36 @@ class Window {
           columns(i * 2, j) = lower;
           columns(i * 2 + 1, j) = (lower - Dot(u, fieldUnit_)) / baseline_;
         }
+        for (int c = 0; c < components_; ++c) columns(i * components_ + c, j) *= weights_[c];
       }
     }
+  }
+
+  // Each component's own share of its anomaly explained, from a weighted residual.
+  std::array<double, 3> ComponentFit(const Eigen::VectorXd& residual) const {
+    std::array<double, 3> share{};
+    const int n = static_cast<int>(readings_.size());
+    for (int c = 0; c < components_; ++c) {
+      double left = 0, anomaly = 0;
+      for (int i = 0; i < n; ++i) {
+        left += residual[i * components_ + c] * residual[i * components_ + c];
+        anomaly += anomaly_[i * components_ + c] * anomaly_[i * components_ + c];
+      }
+      share[c] = anomaly > 0 ? std::clamp(1 - left / anomaly, 0.0, 1.0) : 0.0;
+    }
+    return share;
+  }
+
+  // Each component's own residual RMS, in its units, from a weighted residual.
+  std::array<double, 3> ComponentRms(const Eigen::VectorXd& residual) const {
+    std::array<double, 3> rms{};
+    const int n = static_cast<int>(readings_.size());
+    for (int c = 0; c < components_; ++c) {
+      double sum = 0;
+      for (int i = 0; i < n; ++i) sum += residual[i * components_ + c] * residual[i * components_ + c];
+      rms[c] = std::sqrt(sum / n) / weights_[c];
+    }
+    return rms;
   }
 
   // Takes out of columns what the levels and the main field can explain.
@@ -156,6 +186,7 @@ class Window {
   int components_;
   double baseline_;
   Vector3 fieldUnit_;
+  std::array<double, 3> weights_;
   std::vector<Sample> readings_;
   std::vector<int> rowGroup_;  // the level each row carries: sensor * components + component
   int rows_ = 0;
@@ -274,7 +305,7 @@ bool PositionCovariance(const Window& window, const ProjectedResidual& f, const 
 
 }  // namespace
 
-DipoleFitResult FitDipole(std::span<const PlacedReading> readings,
+DipoleFitResult FitDipole(std::span<const FitReading> readings,
                           const DipoleFitSettings& settings, const DipoleFitStart& start) {
   DipoleFitSettings s = settings;
   const bool three = s.variant == ConverterVariant::ThreeComponent;
@@ -286,6 +317,9 @@ DipoleFitResult FitDipole(std::span<const PlacedReading> readings,
     if (!(Finite(s.gradientBaselineM) && s.gradientBaselineM > 0))
       return Refused("the gradient baseline is not a positive length", 0);
   }
+  for (int c = 0; c < 3; ++c)
+    if (!(Finite(s.componentWeights[c]) && s.componentWeights[c] > 0))
+      return Refused("a component's weight is not a positive number", 0);
   if (!(Finite(start.x) && Finite(start.y) && Finite(start.depth) && start.depth > 0))
     return Refused("the start is not a finite position with a positive depth", 0);
 
@@ -360,6 +394,8 @@ DipoleFitResult FitDipole(std::span<const PlacedReading> readings,
             : above[0] * s.fieldUnit[0] + above[1] * s.fieldUnit[1] + above[2] * s.fieldUnit[2];
   const double variance = sumOfSquares / degreesOfFreedom;
   r.residualRms = std::sqrt(variance);
+  r.componentRms = window.ComponentRms(residual);
+  r.componentFit = window.ComponentFit(residual);
 
   Eigen::Matrix3d covariance;
   const bool determined = PositionCovariance(window, f, best.source, moment, variance, covariance);

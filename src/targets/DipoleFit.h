@@ -22,7 +22,7 @@
 
 namespace zelvane::targets {
 
-struct PlacedReading {
+struct FitReading {
   double x = 0, y = 0;    // metres, map frame
   double headingRad = 0;  // direction of travel, clockwise from +y (three-component only)
   int sensor = 0;         // 0 .. kSensorCount - 1
@@ -36,6 +36,10 @@ struct DipoleFitSettings {
   // three-component fit reads the whole vector and does not need it.
   Vector3 fieldUnit{0, 0, 1};
   double gradientBaselineM = 0.5;  // upper sensor above the lower one
+  // How much each component's rows count (1 / its noise): a component read with more noise
+  // than the others (the horizontal components of a cart that yaws) then does not pull the
+  // fit. Positive and finite.
+  std::array<double, 3> componentWeights{1, 1, 1};
 };
 
 struct DipoleFitStart {
@@ -54,13 +58,18 @@ struct DipoleFitResult {
   double fit = 0;
   double amplitudeNt = 0;  // the model's Hz (three-component) or H (gradiometer) above the dipole
   double sigmaX = 0, sigmaY = 0, sigmaDepth = 0;  // one standard deviation, metres
-  double residualRms = 0;  // the residual's standard deviation per reading component (nT, nT/m)
+  // The residual's standard deviation per reading component, weighted (the readings' units
+  // when every weight is 1), and each component's own residual RMS in its units.
+  double residualRms = 0;
+  std::array<double, 3> componentRms{};
+  // Each component's own share explained, 0..1 (as `fit`, one component at a time).
+  std::array<double, 3> componentFit{};
   int readingsUsed = 0;    // finite readings of valid sensors
 };
 
 // Readings with a value, position or heading not finite, or an unknown sensor, are left out.
 // Never throws on bad input; every number of the result is finite.
-DipoleFitResult FitDipole(std::span<const PlacedReading> readings,
+DipoleFitResult FitDipole(std::span<const FitReading> readings,
                           const DipoleFitSettings& settings, const DipoleFitStart& start);
 
 }  // namespace zelvane::targets
