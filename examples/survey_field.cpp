@@ -417,6 +417,9 @@ std::vector<std::filesystem::path> writeSurvey(const std::filesystem::path& dir,
   Random rng(seed);
   SurveyState survey{variant, cartOf(variant), sensorOffsetsOf(variant, rng), FieldToGeographic{},
                      1.0 + 0.002 * rng.gauss()};
+  // A dig-list field checks places against the truth: its wheel is calibrated exactly, so that
+  // the encoder frame is the field's own (a wheel 0.2 % off moves a place 0.2 m in 100 m).
+  if (size.targets != nullptr) survey.wheelFactor = 1.0;
   std::vector<std::filesystem::path> written;
   for (int profile = 0; profile < size.profiles; ++profile) {
     char name[32];

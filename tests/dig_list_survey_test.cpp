@@ -28,11 +28,12 @@ constexpr int kUtm37N = 32637;
 // truth into `truth` (none with `withDipoles` false).
 void GenerateField(const fs::path& folder, const fs::path& truth, const char* variant, int profiles,
                    int length, bool withDipoles = true) {
-  const std::string command =
-      std::string("\"") + ZELVANE_GENERATE_LOGS + "\" --survey \"" + folder.string() +
-      "\" --variant " + variant + " --seed 21" + " --profiles " + std::to_string(profiles) +
-      " --samples-per-profile 1000000 --field-length " + std::to_string(length) + " --dipoles \"" +
-      truth.string() + "\"" + (withDipoles ? "" : " --no-dipoles") + " >/dev/null";
+  const std::string command = std::string("\"") + ZELVANE_GENERATE_LOGS + "\" --survey \"" +
+                              folder.string() + "\" --variant " + variant + " --seed 21" +
+                              " --profiles " + std::to_string(profiles) +
+                              " --samples-per-profile 1000000 --gps-decimals 6 --field-length " +
+                              std::to_string(length) + " --dipoles \"" + truth.string() + "\"" +
+                              (withDipoles ? "" : " --no-dipoles") + " >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
@@ -88,7 +89,7 @@ TEST(DigListSurvey, FindsTheDipolesWhereAndAsDeepAsTheyLie) {
       EXPECT_GE(score.detectable, 8);
       EXPECT_GE(score.FoundShare(), 0.9) << misses;
       EXPECT_LE(score.falsePicks, 1);
-      EXPECT_LE(score.horizontalRmsM, 0.15);
+      EXPECT_LE(score.horizontalRmsM, 0.10);
       EXPECT_LE(score.medianDepthError, 0.15);
     }
   }

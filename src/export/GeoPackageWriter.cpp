@@ -106,8 +106,8 @@ struct GeoPackageWriter::State {
   std::int32_t profile = 0;
 
   std::array<LayerState, 2> layers;
-  GapLayer gaps;     // coverage_gaps
-  GapLayer encGaps;  // enc_coverage_gaps
+  GapLayer gaps;        // coverage_gaps
+  GapLayer encGaps;     // enc_coverage_gaps
   GapLayer targets;     // targets
   GapLayer encTargets;  // enc_targets
   // The layer of each mode's arrangement under way (GPS, encoder): the two arrangements of a

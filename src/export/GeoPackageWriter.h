@@ -24,8 +24,8 @@
 #include "export/EncoderFrameCrs.h"
 #include "export/ExportMetadata.h"
 #include "mapping/CoverageMap.h"
-#include "processing/RepairReport.h"
 #include "positioning/PlacementConsumer.h"
+#include "processing/RepairReport.h"
 
 namespace zelvane {
 

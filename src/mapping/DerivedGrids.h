@@ -13,15 +13,15 @@
 namespace zelvane {
 
 struct DerivedGrid {
-  std::string suffix;    // added to the field grid's file name before its extension: "_AS"
-  std::string caption;   // quantity and units as a table caption: "AS(Hz),nT/m"
+  std::string suffix;         // added to the field grid's file name before its extension: "_AS"
+  std::string caption;        // quantity and units as a table caption: "AS(Hz),nT/m"
   bool signedValues = false;  // drawn around zero (a derivative, an angle)
   Grid grid;
 };
 
 // The derived grids of `field`, whose table caption is `caption` ("Hz,nT"); none when the run
 // asks for none.
-using GridDeriver = std::function<std::vector<DerivedGrid>(const Grid& field,
-                                                           std::string_view caption)>;
+using GridDeriver =
+    std::function<std::vector<DerivedGrid>(const Grid& field, std::string_view caption)>;
 
 }  // namespace zelvane

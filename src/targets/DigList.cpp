@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <numbers>
 #include <span>
@@ -19,14 +18,21 @@
 namespace zelvane::targets {
 namespace {
 
-
 // Half the span over which a reading's heading is taken along its sensor's track: long enough
 // to ride over the GPS track's jitter, short enough to follow a turn.
 constexpr double kHeadingHalfSpanM = 0.5;
 // The readings a dipole is fitted to: those within this distance of its pick.
 constexpr double kFitWindowM = 2.5;
-// A fit is a target when it explains this much of its window and stays near its pick.
+// A fit is a target when it explains this much of its window, or when what it explains stands
+// this far out of what it leaves (the ratio of the two mean squares per parameter and per
+// reading: a weak target over many readings), and stays near its pick.
 constexpr double kLeastFit = 0.5;
+constexpr double kLeastSignificance = 20;
+constexpr double kDipoleParameters = 6;  // position, depth and moment
+// The field continued this far upward before the analytic signal is picked: enough to calm the
+// noise between the tracks, little enough that a shallow source 0.2 m below the sensors, whose
+// anomaly is no wider than their spacing, still stands out.
+constexpr double kPickContinuationM = 0.3;
 constexpr double kLeastDepthM = 0.02, kMostDepthM = 4.0;
 // How much Hx and Hy count against Hz in the first fit of a three-component window.
 constexpr double kFirstHorizontalWeight = 0.02;
@@ -222,7 +228,9 @@ DigList FindTargets(const TargetReadings& store, const DigListSettings& settings
     list.notes.push_back("no targets: too few readings to grid");
     return list;
   }
-  const Grid signal = ComputeEnhancementGrids(field).analyticSignal;
+  EnhancementOptions enhancement;
+  enhancement.continuationM = kPickContinuationM;
+  const Grid signal = ComputeEnhancementGrids(field, enhancement).analyticSignal;
   PickOptions pick;
   pick.thresholdNtPerM = settings.pickThreshold;
   const CandidatePicks picks = PickCandidates(signal, pick);
@@ -251,8 +259,12 @@ DigList FindTargets(const TargetReadings& store, const DigListSettings& settings
     // The share explained of Hz, which no yaw of the cart turns, or of the whole gradiometer
     // reading.
     const double quality = three ? fit.componentFit[2] : fit.fit;
-    if (!fit.converged || quality < kLeastFit || fit.depth < kLeastDepthM ||
-        fit.depth > kMostDepthM ||
+    const double rows = static_cast<double>(fit.readingsUsed) * (three ? 1 : 2);
+    const double significance =
+        quality < 1 ? quality / (1 - quality) * (rows - kDipoleParameters) / kDipoleParameters
+                    : HUGE_VAL;
+    if (!fit.converged || (quality < kLeastFit && significance < kLeastSignificance) ||
+        fit.depth < kLeastDepthM || fit.depth > kMostDepthM ||
         std::hypot(fit.x - candidate.xM, fit.y - candidate.yM) > kFitWindowM)
       continue;
     const bool known = std::any_of(list.targets.begin(), list.targets.end(), [&](const Target& t) {

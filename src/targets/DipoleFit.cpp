@@ -148,7 +148,8 @@ class Window {
     const int n = static_cast<int>(readings_.size());
     for (int c = 0; c < components_; ++c) {
       double sum = 0;
-      for (int i = 0; i < n; ++i) sum += residual[i * components_ + c] * residual[i * components_ + c];
+      for (int i = 0; i < n; ++i)
+        sum += residual[i * components_ + c] * residual[i * components_ + c];
       rms[c] = std::sqrt(sum / n) / weights_[c];
     }
     return rms;
@@ -305,8 +306,8 @@ bool PositionCovariance(const Window& window, const ProjectedResidual& f, const 
 
 }  // namespace
 
-DipoleFitResult FitDipole(std::span<const FitReading> readings,
-                          const DipoleFitSettings& settings, const DipoleFitStart& start) {
+DipoleFitResult FitDipole(std::span<const FitReading> readings, const DipoleFitSettings& settings,
+                          const DipoleFitStart& start) {
   DipoleFitSettings s = settings;
   const bool three = s.variant == ConverterVariant::ThreeComponent;
   if (!three) {

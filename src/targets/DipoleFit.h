@@ -64,12 +64,12 @@ struct DipoleFitResult {
   std::array<double, 3> componentRms{};
   // Each component's own share explained, 0..1 (as `fit`, one component at a time).
   std::array<double, 3> componentFit{};
-  int readingsUsed = 0;    // finite readings of valid sensors
+  int readingsUsed = 0;  // finite readings of valid sensors
 };
 
 // Readings with a value, position or heading not finite, or an unknown sensor, are left out.
 // Never throws on bad input; every number of the result is finite.
-DipoleFitResult FitDipole(std::span<const FitReading> readings,
-                          const DipoleFitSettings& settings, const DipoleFitStart& start);
+DipoleFitResult FitDipole(std::span<const FitReading> readings, const DipoleFitSettings& settings,
+                          const DipoleFitStart& start);
 
 }  // namespace zelvane::targets

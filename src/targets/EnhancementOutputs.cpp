@@ -18,11 +18,11 @@ GridDeriver EnhancementDeriver(const EnhancementChoice& choice) {
     EnhancementGrids grids = ComputeEnhancementGrids(field);
     // The field's gridder and counts stay with each: they tell how the field was drawn.
     if (choice.analyticSignal)
-      derived.push_back({"_AS", "AS(" + quantity + ")," + units, false,
-                         std::move(grids.analyticSignal)});
+      derived.push_back(
+          {"_AS", "AS(" + quantity + ")," + units, false, std::move(grids.analyticSignal)});
     if (choice.verticalDerivative)
-      derived.push_back({"_VD", "VD(" + quantity + ")," + units, true,
-                         std::move(grids.verticalDerivative)});
+      derived.push_back(
+          {"_VD", "VD(" + quantity + ")," + units, true, std::move(grids.verticalDerivative)});
     if (choice.tilt)
       derived.push_back({"_TILT", "tilt(" + quantity + "),deg", true, std::move(grids.tiltDeg)});
     return derived;
