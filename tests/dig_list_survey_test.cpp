@@ -3,8 +3,14 @@
 // stand out of the noise, where and as deep as they lie, in both modes and both variants, and
 // finds nothing on ground without them.
 
+#include <gdal_priv.h>
 #include <gtest/gtest.h>
+#include <ogrsf_frmts.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -109,6 +115,124 @@ TEST(DigListSurvey, GroundWithoutDipolesGivesNoTarget) {
     EXPECT_EQ(testing::ReadFile(targets),
               "id,mode,x,y,lon,lat,depth,moment,fit,amplitude,sigma_x,sigma_y,sigma_depth\n");
     EXPECT_NE(run.err.find("targets: GPS 0, encoder 0"), std::string::npos) << run.err;
+  }
+}
+
+// A GeoTIFF's cells with their centres, metres.
+struct Raster {
+  double t[6] = {};
+  int columns = 0, rows = 0;
+  std::vector<float> cells;
+  double X(int c) const { return t[0] + (c + 0.5) * t[1]; }
+  double Y(int r) const { return t[3] + (r + 0.5) * t[5]; }
+  // The largest finite value within `radius` of (x, y); the whole grid's without a radius.
+  double Highest(double x = 0, double y = 0, double radius = HUGE_VAL) const {
+    double highest = -HUGE_VAL;
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < columns; ++c) {
+        const float v = cells[static_cast<std::size_t>(r) * columns + c];
+        if (std::isfinite(v) && std::hypot(X(c) - x, Y(r) - y) <= radius)
+          highest = std::max(highest, double{v});
+      }
+    return highest;
+  }
+  double Lowest() const {
+    double lowest = HUGE_VAL;
+    for (float v : cells)
+      if (std::isfinite(v)) lowest = std::min(lowest, double{v});
+    return lowest;
+  }
+  double Median() const {
+    std::vector<float> finite;
+    for (float v : cells)
+      if (std::isfinite(v)) finite.push_back(v);
+    if (finite.empty()) return 0;
+    std::nth_element(finite.begin(), finite.begin() + finite.size() / 2, finite.end());
+    return finite[finite.size() / 2];
+  }
+};
+Raster RasterOf(const fs::path& tif) {
+  GDALAllRegister();
+  GDALDatasetUniquePtr dataset(GDALDataset::Open(tif.c_str(), GDAL_OF_RASTER));
+  Raster raster;
+  if (!dataset) return raster;
+  dataset->GetGeoTransform(raster.t);
+  raster.columns = dataset->GetRasterXSize(), raster.rows = dataset->GetRasterYSize();
+  raster.cells.resize(static_cast<std::size_t>(raster.columns) * raster.rows);
+  if (dataset->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, raster.columns, raster.rows,
+                                          raster.cells.data(), raster.columns, raster.rows,
+                                          GDT_Float32, 0, 0) != CE_None)
+    raster.cells.clear();
+  return raster;
+}
+
+TEST(DigListSurvey, EnhancementGridsAndTargetLayersBesideTheOtherOutputs) {
+  TempDir dir;
+  GenerateField(dir.Path() / "logs", dir.Path() / "dipoles.csv", "gradiometer", 14, 45);
+  const fs::path out = dir.Path() / "out";
+  const testing::RunResult run = RunConverter({"--variant",    "gradiometer",
+                                               "--folder",     (dir.Path() / "logs").string(),
+                                               "--combined",   "all",
+                                               "--output-dir", out.string(),
+                                               "--grid",       (out / "grids").string(),
+                                               "--preview",    (out / "maps").string(),
+                                               "--enhance",    "tilt,as,vd",
+                                               "--gpkg",       (out / "all.gpkg").string(),
+                                               "--targets",    (out / "targets.csv").string(),
+                                               "--report",     (out / "report.json").string()},
+                                              dir.Path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> grids, maps;
+  for (const char* table : {"ENC_ABS_all", "ENC_DIFF_all", "GPS_ABS_all", "GPS_DIFF_all"})
+    for (const char* suffix : {"", "_AS", "_TILT", "_VD"}) {
+      grids.push_back(std::string(table) + suffix + ".tif");
+      maps.push_back(std::string(table) + suffix + ".png");
+    }
+  std::sort(grids.begin(), grids.end());
+  std::sort(maps.begin(), maps.end());
+  EXPECT_EQ(testing::ListNames(out / "grids"), grids);
+  EXPECT_EQ(testing::ListNames(out / "maps"), maps);
+
+  // The analytic signal stands high over the strong dipoles and is never negative; the tilt is
+  // an angle.
+  const Truth truth = TruthOf(dir.Path() / "dipoles.csv");
+  const Raster signal = RasterOf(out / "grids" / "ENC_ABS_all_AS.tif");
+  ASSERT_FALSE(signal.cells.empty());
+  EXPECT_GE(signal.Lowest(), 0);
+  int strong = 0;
+  for (const testing::TruePlace& dipole : truth.enc) {
+    if (std::fabs(dipole.peak) < 50) continue;
+    ++strong;
+    EXPECT_GT(signal.Highest(dipole.x, dipole.y, 0.5), 20 * signal.Median())
+        << dipole.x << ", " << dipole.y;
+  }
+  EXPECT_GE(strong, 3);
+  const Raster tilt = RasterOf(out / "grids" / "ENC_ABS_all_TILT.tif");
+  EXPECT_LE(tilt.Highest(), 90);
+  EXPECT_GE(tilt.Lowest(), -90);
+
+  // The dig list: the same targets in the CSV, the GeoPackage and the report.
+  const std::string csv = testing::ReadFile(out / "targets.csv");
+  const nlohmann::json report = nlohmann::json::parse(testing::ReadFile(out / "report.json"));
+  GDALDatasetUniquePtr gpkg(GDALDataset::Open((out / "all.gpkg").c_str(), GDAL_OF_VECTOR));
+  ASSERT_TRUE(gpkg);
+  for (const auto& [mode, layer] : {std::pair{"gps", "targets"}, std::pair{"enc", "enc_targets"}}) {
+    SCOPED_TRACE(mode);
+    const std::vector<testing::Pick> picks = PicksOf(csv, mode);
+    EXPECT_GE(picks.size(), 8u);
+    OGRLayer* points = gpkg->GetLayerByName(layer);
+    ASSERT_NE(points, nullptr);
+    EXPECT_EQ(points->GetFeatureCount(), static_cast<GIntBig>(picks.size()));
+    EXPECT_EQ(report["targets"][mode]["targets"].size(), picks.size());
+    // The first target of the list, in all three.
+    OGRFeatureUniquePtr first(points->GetFeature(1));
+    ASSERT_TRUE(first);
+    const OGRPoint* at = first->GetGeometryRef()->toPoint();
+    EXPECT_NEAR(at->getX(), picks[0].x, 0.001);
+    EXPECT_NEAR(at->getY(), picks[0].y, 0.001);
+    EXPECT_NEAR(first->GetFieldAsDouble("depth_m"), picks[0].depth, 0.001);
+    EXPECT_NEAR(report["targets"][mode]["targets"][0]["depth_m"].get<double>(), picks[0].depth,
+                0.001);
   }
 }
 
