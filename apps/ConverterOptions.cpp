@@ -53,8 +53,9 @@ const char kSynopsis[] =
     "      written into DIR (default: the current directory).\n"
     "  Both forms also take [--config FILE] [--quiet] [--verbose] [--sync] [--in-place],\n"
     "  the processing options, the map options [--preview DIR] [--gridder surface|mean]\n"
-    "  [--cell M] [--blank M] [--crs utm|EPSG:N] [--coverage-tol M] and the GIS options\n"
-    "  [--grid DIR] [--gpkg FILE.gpkg] [--utm] [--enc-origin E,N,AZ].\n";
+    "  [--cell M] [--blank M] [--crs utm|EPSG:N] [--coverage-tol M], the GIS options\n"
+    "  [--grid DIR] [--gpkg FILE.gpkg] [--utm] [--enc-origin E,N,AZ] and the dig list\n"
+    "  [--targets FILE.csv] [--enhance as,vd,tilt] with its options.\n";
 
 const char kFooter[] =
     "Settings file: --config FILE reads the same options, one per line without the leading\n"

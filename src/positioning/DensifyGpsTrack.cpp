@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "positioning/LoadedReadingQuality.h"
 #include "survey/CellNumbers.h"
 #include "survey/ConversionFailure.h"
 #include "survey/NumberFormat.h"
@@ -52,6 +53,8 @@ void DensifyColumn(SurveyTable& table, int column) {
 }  // namespace
 
 void DensifyGpsTrack(SurveyTable& table) {
+  // What the log gave, kept before the first rewrite for every later arrangement's flags.
+  if (table.OwnFixes().empty()) table.KeepOwnFixes(SamplesWithOwnFix(table));
   DensifyColumn(table, 0);
   DensifyColumn(table, 1);
 }

@@ -30,6 +30,7 @@ QualityFlags LoadedReadingQuality(const SurveyTable& table, ConverterVariant var
 
 std::vector<bool> SamplesWithOwnFix(const SurveyTable& table) {
   const int samples = table.RowCount() > 3 ? table.RowCount() - 3 : 0;
+  if (table.OwnFixes().size() == static_cast<std::size_t>(samples)) return table.OwnFixes();
   std::vector<bool> own(static_cast<std::size_t>(samples), true);
   for (int i = 1; i < samples; ++i)
     if (table.Cell(0, i + 3) == table.Cell(0, i + 2) &&

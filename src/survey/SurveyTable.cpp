@@ -147,6 +147,7 @@ void SurveyTable::Clear() {
   arena_.Clear();
   arenaAfterCompaction_ = 0;
   rowCount_ = 1;
+  std::vector<bool>().swap(ownFixes_);
 }
 
 SurveyTable::Arena::Arena(const Arena& other)

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zelvane {
@@ -40,6 +41,12 @@ class SurveyTable {
 
   // Empties every cell and sets RowCount to 1.
   void Clear();
+
+  // Which samples (data row 3 first) the log gave a position of their own, as found before
+  // the track was first densified, which rewrites the repeated ones in place: a table arranged
+  // again still knows its filled fixes. Empty until then.
+  const std::vector<bool>& OwnFixes() const { return ownFixes_; }
+  void KeepOwnFixes(std::vector<bool> own) { ownFixes_ = std::move(own); }
 
   // Loading: the table takes the file bytes, allocates its rows and then slices the cells
   // out of them with `SetSlicedCell`, each a view into `Source()`.
@@ -121,6 +128,7 @@ class SurveyTable {
 
   int columns_;
   int rowCount_ = 1;
+  std::vector<bool> ownFixes_;
   std::string source_;
   Arena arena_;
   std::vector<LineRef> cells_;              // [row][column]; unused in wide columns

@@ -67,7 +67,10 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // Every layer, field, point and metadata item of the window's file equals the converter's,
 // but for ZELVANE_OPTIONS (the one tells the command line, the other the window's choices).
-void ExpectSameGeoPackage(const std::string& window, const std::string& converter) {
+// A window that projects its GPS layer has no converter twin (the converter's GPS layer is
+// always WGS 84): then the encoder layer alone is compared.
+void ExpectSameGeoPackage(const std::string& window, const std::string& converter,
+                          bool gpsLayerProjected = false) {
   const Dataset mine = OpenVector(window);
   const Dataset theirs = OpenVector(converter);
   ASSERT_TRUE(mine) << window;
@@ -76,10 +79,13 @@ void ExpectSameGeoPackage(const std::string& window, const std::string& converte
   for (const char* item :
        {"ZELVANE_VERSION", "ZELVANE_VARIANT", "ZELVANE_CRS", "ZELVANE_GPS_PLACEMENT",
         "ZELVANE_HEADING_WINDOW_M", "ZELVANE_ENCODER_ORIGIN", "GPS_CRS", "ENC_CRS"}) {
+    if (gpsLayerProjected && std::string(item) == "GPS_CRS") continue;
     SCOPED_TRACE(item);
     EXPECT_EQ(Item(*mine, item), Item(*theirs, item));
   }
-  for (const char* name : {"gps_readings", "enc_readings"}) {
+  std::vector<const char*> layers = {"enc_readings"};
+  if (!gpsLayerProjected) layers.insert(layers.begin(), "gps_readings");
+  for (const char* name : layers) {
     SCOPED_TRACE(name);
     OGRLayer* a = mine->GetLayerByName(name);
     OGRLayer* b = theirs->GetLayerByName(name);
@@ -279,7 +285,13 @@ TEST(WindowExport, SameGeoPackageAsTheConverter) {
       EXPECT_TRUE((epsg >= 32601 && epsg <= 32660) || (epsg >= 32701 && epsg <= 32760)) << epsg;
     }
     EXPECT_EQ(EpsgOf(enc->GetSpatialRef()), c.origin[0] ? EpsgOf(gps->GetSpatialRef()) : 0);
-    ExpectSameGeoPackage(dir / "window.gpkg", dir / "converter.gpkg");
+    const bool gpsLayerProjected = c.crs != Crs::Wgs84;
+    ExpectSameGeoPackage(dir / "window.gpkg", dir / "converter.gpkg", gpsLayerProjected);
+    if (gpsLayerProjected) {
+      const Dataset converter = OpenVector(dir / "converter.gpkg");
+      ASSERT_TRUE(converter);
+      EXPECT_EQ(EpsgOf(converter->GetLayerByName("gps_readings")->GetSpatialRef()), 4326);
+    }
     // Nothing but the two files and the converter's point files.
     EXPECT_EQ(ListNames(dir.Path()),
               (std::vector<std::string>{"converter.gpkg", "out", "window.gpkg"}));
