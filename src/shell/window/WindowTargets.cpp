@@ -2,6 +2,7 @@
 
 #include "shell/FolderRun.h"
 #include "shell/TargetRun.h"
+#include "shell/window/ConvertersGridder.h"
 #include "survey/PathNames.h"
 
 namespace zelvane {
@@ -22,6 +23,7 @@ const char* ModeName(ArrangeMode mode) { return mode == ArrangeMode::Gps ? "GPS"
 FoundTargets Finished(TargetRun& run, const std::array<bool, 2>& placed,
                       const TargetProgress& progress, const std::string& logs) {
   if (progress) progress("picking and fitting the targets");
+  UseTheConvertersGridder();
   run.Finish();
   // A cancel asked for while the fits ran drops what they found.
   if (progress) progress("targets found");
