@@ -82,6 +82,7 @@ class TargetsTest : public QObject {
   void exportWritesTheConvertersDigList();
   void cancelDropsTheSearch();
   void newArrangementDropsTheList();
+  void loadedLogGivesTheConvertersList();
 
  private:
   void ShowMode(ArrangeMode mode);
@@ -299,6 +300,43 @@ void TargetsTest::newArrangementDropsTheList() {
   QVERIFY(!dock_->ExportButton()->isEnabled());
   QCOMPARE(dock_->SummaryLabel()->text(),
            QStringLiteral("The tables were arranged again: find the targets anew."));
+}
+
+void TargetsTest::loadedLogGivesTheConvertersList() {
+  // Without a folder run the list is that of the loaded log's tables, replayed as placed.
+  const QDir dir(dir_.path());
+  const QString log = dir.filePath("logs/line_06.csv");
+  FakeDialogs* fake = nullptr;
+  auto form = MakeForm(ConverterVariant::Gradiometer, &fake);
+  OpenThroughDialog(*form, *fake, log);
+  form->Button2Click();
+  form->Button3Click();
+  form->MapClick();
+  MapWindow* map = form->Map();
+  QVERIFY(map != nullptr);
+  auto* dock = map->findChild<TargetDock*>();
+  QVERIFY(dock != nullptr);
+  QSignalSpy ended(dock, &TargetDock::searchEnded);
+  QTest::mouseClick(dock->FindButton(), Qt::LeftButton);
+  QCOMPARE(ended.size(), 1);
+  QVERIFY(dock->Found().has_value());
+  QCOMPARE(dock->Found()->lists.size(), std::size_t{2});
+  QCOMPARE(QString::fromStdString(dock->Found()->summary),
+           QStringLiteral("GPS 3 targets (EPSG:32637), encoder 3 targets (encoder frame)"));
+  fake->targetAnswers << dir.filePath("log_targets.csv");
+  QTest::mouseClick(dock->ExportButton(), Qt::LeftButton);
+  QVERIFY2(fake->proposedTargets.value(0).endsWith(QStringLiteral("line_06_targets.csv")),
+           qPrintable(fake->proposedTargets.value(0)));
+
+  QProcess converter;
+  converter.start(QStringLiteral(ZELVANE_CONVERTER),
+                  {"--variant", "gradiometer", "--output-dir", dir.filePath("converted_log"),
+                   "--targets", dir.filePath("converter_log_targets.csv"), log});
+  QVERIFY(converter.waitForFinished(120000));
+  QCOMPARE(converter.exitCode(), 0);
+  const QByteArray written = ReadBytes(dir.filePath("log_targets.csv"));
+  QCOMPARE(written.count('\n'), 7);
+  QCOMPARE(written, ReadBytes(dir.filePath("converter_log_targets.csv")));
 }
 
 QTEST_MAIN(TargetsTest)
