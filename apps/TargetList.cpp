@@ -44,8 +44,8 @@ std::vector<TargetRow> TargetList::RowsOf(ArrangeMode mode) const { return run_.
 
 void TargetList::Write() const {
   ReplacingFileWriter file(args_.targetsPath);
-  file.Write(TargetCsvText(
-      {{ArrangeMode::Gps, RowsOf(ArrangeMode::Gps)}, {ArrangeMode::Enc, RowsOf(ArrangeMode::Enc)}}));
+  file.Write(TargetCsvText({{ArrangeMode::Gps, RowsOf(ArrangeMode::Gps)},
+                            {ArrangeMode::Enc, RowsOf(ArrangeMode::Enc)}}));
   file.Commit();
 }
 

@@ -29,8 +29,8 @@ void TargetRun::LogLoaded(const SurveyTable& table, const LogHeader& header) {
   if (enc_ == nullptr) {
     cellM_ = TargetPickCell(header);
     try {
-      transform_ = std::make_unique<ProjectedTransform>(Projection(
-          ResolveCrsOfFirstLog(ParseCrsChoice(settings_.crs), table, header).epsg));
+      transform_ = std::make_unique<ProjectedTransform>(
+          Projection(ResolveCrsOfFirstLog(ParseCrsChoice(settings_.crs), table, header).epsg));
     } catch (const CrsError& e) {
       projectionError_ = e.what();
     }

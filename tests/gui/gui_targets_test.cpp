@@ -101,8 +101,9 @@ void TargetsTest::initTestCase() {
   const QDir dir(dir_.path());
   // The gradiometer's fit: a small field of eight profiles, ten dipoles of 2 to 160 nT.
   const QString command =
-      QStringLiteral("\"%1\" --survey \"%2\" --variant gradiometer --seed 21 --profiles 8 "
-                     "--samples-per-profile 1000000 --field-length 30 --dipoles \"%3\" >/dev/null")
+      QStringLiteral(
+          "\"%1\" --survey \"%2\" --variant gradiometer --seed 21 --profiles 8 "
+          "--samples-per-profile 1000000 --field-length 30 --dipoles \"%3\" >/dev/null")
           .arg(QStringLiteral(ZELVANE_GENERATE_LOGS), dir.filePath("logs"),
                dir.filePath("truth.csv"));
   QCOMPARE(std::system(command.toLocal8Bit().constData()), 0);
@@ -126,8 +127,12 @@ void TargetsTest::initTestCase() {
   QVERIFY(dock_->FindButton()->isEnabled());
   QVERIFY(!dock_->ExportButton()->isEnabled());
   QCOMPARE(dock_->Table()->rowCount(), 0);
+  const ViewTransform before = map_->Map()->View();
   Find();
   QVERIFY(dock_->Found().has_value());
+  // The list fills without moving the map: only a row the user chooses does.
+  QVERIFY(dock_->Table()->rowCount() > 0);
+  QVERIFY(map_->Map()->View() == before);
 }
 
 void TargetsTest::cleanupTestCase() { form_.reset(); }
@@ -244,8 +249,9 @@ void TargetsTest::cancelDropsTheSearch() {
   // A search that goes on until it is cancelled, after a list was found.
   MapWindow map(form_->Session());
   bool endless = false;
-  const FoundTargets earlier{{{ArrangeMode::Enc, {TargetRow{.id = 1, .x = 2.5, .y = 4.0, .lon = {}, .lat = {}}}}},
-                             "encoder 1 target"};
+  const FoundTargets earlier{
+      {{ArrangeMode::Enc, {TargetRow{.id = 1, .x = 2.5, .y = 4.0, .lon = {}, .lat = {}}}}},
+      "encoder 1 target"};
   TargetDock dock(
       map,
       [&]() -> TargetDock::Job {

@@ -73,8 +73,10 @@ TargetDock::TargetDock(MapWindow& map, JobSource jobs, ChooseFile chooseFile)
 
   connect(find_, &QPushButton::clicked, this, &TargetDock::FindTargets);
   connect(export_, &QPushButton::clicked, this, &TargetDock::ExportTargets);
-  connect(table_, &QTableWidget::currentCellChanged, this, [this](int row) {
-    if (!filling_ && row >= 0) ShowTargetOfRow(row);
+  // A row chosen by the user; the current cell the table takes with the focus is no choice.
+  connect(table_, &QTableWidget::itemSelectionChanged, this, [this] {
+    const QList<QTableWidgetItem*> chosen = table_->selectedItems();
+    if (!filling_ && !chosen.isEmpty()) ShowTargetOfRow(chosen.front()->row());
   });
   // A click on the row already current shows its target again (after a pan, say).
   connect(table_, &QTableWidget::cellClicked, this, [this](int row) { ShowTargetOfRow(row); });

@@ -37,7 +37,8 @@ FoundTargets Finished(TargetRun& run, const std::array<bool, 2>& placed,
       continue;
     }
     std::vector<TargetRow> rows = run.RowsOf(mode);
-    found.summary += " " + std::to_string(rows.size()) + (rows.size() == 1 ? " target" : " targets");
+    found.summary +=
+        " " + std::to_string(rows.size()) + (rows.size() == 1 ? " target" : " targets");
     found.summary += " (" + run.FrameName(mode) + ")";
     found.lists.push_back({mode, std::move(rows)});
   }
