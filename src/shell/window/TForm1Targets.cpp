@@ -38,8 +38,6 @@ void TForm1::OfferTargets([[maybe_unused]] MapWindow& map) {
   };
   auto* dock = new TargetDock(map, jobs, chooseFile);
   map.addDockWidget(Qt::RightDockWidgetArea, dock);
-  // Wide enough for every column of the list.
-  map.resizeDocks({dock}, {kTargetDockWidth}, Qt::Horizontal);
 #endif
 }
 

@@ -69,6 +69,7 @@ TargetDock::TargetDock(MapWindow& map, JobSource jobs, ChooseFile chooseFile)
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   layout->addWidget(table_, 1);
+  panel->setMinimumWidth(kTargetDockWidth);
   setWidget(panel);
 
   connect(find_, &QPushButton::clicked, this, &TargetDock::FindTargets);

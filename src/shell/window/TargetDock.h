@@ -22,7 +22,7 @@ class MapWindow;
 
 // Metres across the view a row's target is shown in: the anomaly and the ground around it.
 inline constexpr double kTargetViewSpanM = 6.0;
-// Pixels the dock opens with: the table's six columns side by side.
+// Pixels the dock keeps at least: the table's six columns side by side.
 inline constexpr int kTargetDockWidth = 430;
 
 class TargetDock : public QDockWidget {
