@@ -10,11 +10,8 @@
 #include <string>
 
 #include "ConverterOptions.h"
-#include "geo/ProjectedTransform.h"
-#include "mapping/ZeroReadings.h"
 #include "processing/RepairReport.h"
-#include "targets/DigList.h"
-#include "targets/TargetReadings.h"
+#include "shell/TargetRun.h"
 
 namespace zelvane {
 
@@ -41,16 +38,8 @@ class TargetList {
   std::vector<TargetRow> RowsOf(ArrangeMode mode) const;
 
  private:
-  std::string FrameName(ArrangeMode mode) const;
-
   const ConverterArguments& args_;
-  std::unique_ptr<ProjectedTransform> transform_;
-  std::string projectionError_;
-  double cellM_ = 0.15;
-  std::unique_ptr<targets::TargetReadings> gps_, enc_;
-  const SurveyTable* table_ = nullptr;
-  std::optional<ZeroReadings> zeros_;
-  std::optional<targets::DigList> gpsList_, encList_;
+  TargetRun run_;
 };
 
 // The run's dig list; null without --targets.

@@ -71,6 +71,11 @@ QString FakeDialogs::saveReportFile(const QString& proposedPath) {
   return reportAnswers.isEmpty() ? QString() : reportAnswers.takeFirst();
 }
 
+QString FakeDialogs::saveTargetsFile(const QString& proposedPath) {
+  proposedTargets << proposedPath;
+  return targetAnswers.isEmpty() ? QString() : targetAnswers.takeFirst();
+}
+
 std::unique_ptr<TForm1> MakeForm(ConverterVariant variant, FakeDialogs** fake) {
   auto dialogs = std::make_unique<FakeDialogs>();
   *fake = dialogs.get();

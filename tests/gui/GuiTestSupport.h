@@ -30,6 +30,7 @@ class FakeDialogs : public WindowDialogs {
   bool askQuestion(const QString& text) override;
   QString chooseSurveyFolder(const QString& start) override;
   QString saveReportFile(const QString& proposedPath) override;
+  QString saveTargetsFile(const QString& proposedPath) override;
 
   QStringList openAnswers;  // taken in order; none left: cancelled
   QStringList saveAnswers;
@@ -50,6 +51,9 @@ class FakeDialogs : public WindowDialogs {
   QStringList reportAnswers;
   QStringList folderStarts;  // where the survey-folder dialog started
   QStringList proposedReports;
+  // Answers of the dig list's export dialog, taken in order; none left: cancelled.
+  QStringList targetAnswers;
+  QStringList proposedTargets;
   // Whether the busy cursor was up while a message or an error was shown.
   bool busyAtMessage = false;
   int openCalls = 0;

@@ -231,6 +231,8 @@ class TForm1 : public QWidget {
   void AddMapCommands();
   void UpdateMapCommand();
   MapWindow* EnsureMapWindow();
+  // The Targets dock of the map window, where the build has the dig list.
+  void OfferTargets(MapWindow& map);
   // The export commands (TForm1Export.cpp).
   void AddExportCommands();
   void UpdateExportCommand();

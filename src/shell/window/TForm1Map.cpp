@@ -67,7 +67,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 MapWindow* TForm1::EnsureMapWindow() {
-  if (mapWindow_ == nullptr) mapWindow_ = new MapWindow(session_, this, &details_[0]);
+  if (mapWindow_ == nullptr) {
+    mapWindow_ = new MapWindow(session_, this, &details_[0]);
+    OfferTargets(*mapWindow_);
+  }
   return mapWindow_;
 }
 
@@ -85,7 +88,9 @@ void TForm1::MapClick() {
 }
 
 void TForm1::RedrawOpenMap() {
-  if (mapWindow_ != nullptr && mapWindow_->isVisible()) mapWindow_->RedrawTables();
+  if (mapWindow_ == nullptr) return;
+  mapWindow_->TablesArranged();
+  if (mapWindow_->isVisible()) mapWindow_->RedrawTables();
 }
 
 void TForm1::OpenPointFilesClick() {

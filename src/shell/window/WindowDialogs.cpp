@@ -35,6 +35,11 @@ QString QtWindowDialogs::saveReportFile(const QString& proposedPath) {
                                       QStringLiteral("Reports (*.json);;All files (*)"));
 }
 
+QString QtWindowDialogs::saveTargetsFile(const QString& proposedPath) {
+  return QFileDialog::getSaveFileName(parent_, QStringLiteral("Export targets"), proposedPath,
+                                      QStringLiteral("Dig lists (*.csv);;All files (*)"));
+}
+
 QString QtWindowDialogs::saveCombinedFile(const QString& proposedName) {
   // No filter, no default extension, no question when the file exists.
   return QFileDialog::getSaveFileName(parent_, QString(),

@@ -48,6 +48,8 @@ class WindowDialogs {
   virtual QString chooseSurveyFolder(const QString& /*start*/) { return {}; }
   // Where a report goes, `proposedPath` shown first; empty when cancelled.
   virtual QString saveReportFile(const QString& /*proposedPath*/) { return {}; }
+  // Where the map's dig list goes, `proposedPath` shown first; empty when cancelled.
+  virtual QString saveTargetsFile(const QString& /*proposedPath*/) { return {}; }
 
  private:
   QString startFolder_;
@@ -68,6 +70,7 @@ class QtWindowDialogs : public WindowDialogs {
   bool askQuestion(const QString& text) override;
   QString chooseSurveyFolder(const QString& start) override;
   QString saveReportFile(const QString& proposedPath) override;
+  QString saveTargetsFile(const QString& proposedPath) override;
 
  private:
   QPointer<QWidget> parent_;

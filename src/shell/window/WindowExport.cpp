@@ -2,10 +2,8 @@
 
 #include "positioning/PlacementTee.h"
 #include "shell/FolderRun.h"
+#include "shell/window/ConvertersGridder.h"
 #include "survey/PathNames.h"
-#if ZELVANE_HAVE_SURFACE
-#include "interpolation/GmtSurface.h"
-#endif
 
 namespace zelvane {
 
@@ -43,13 +41,6 @@ class CountingConsumer : public PlacementConsumer {
   std::size_t capacity_ = 0;
   std::size_t placed_ = 0;
 };
-
-// The grids are drawn by the converter's gridder, so that the window's files equal its own.
-void UseTheConvertersGridder() {
-#if ZELVANE_HAVE_SURFACE
-  RegisterGmtSurface();
-#endif
-}
 
 // Puts the files of the run in place: the grids first, then the GeoPackage, as the converter
 // does; a grid that cannot be written leaves the GeoPackage unwritten.

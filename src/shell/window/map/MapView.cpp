@@ -5,6 +5,7 @@
 #include <QWheelEvent>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cmath>
 
 #include "render/CellRaster.h"
@@ -81,6 +82,23 @@ void MapView::SetGapsShown(bool shown) {
   update();
 }
 
+void MapView::SetTargets(std::vector<MapStyle::Target> targets) {
+  cellWatcher_.waitForFinished();
+  targets_ = std::move(targets);
+  Restyle();
+  update();
+}
+
+void MapView::ShowAround(QPointF centreM, double spanM) {
+  if (!renderer_ || !(spanM > 0)) return;
+  LayOut();
+  const QRectF frame = layout_.frame;
+  const double side = std::min(frame.width(), frame.height());
+  if (!(side > 0)) return;
+  moved_ = true;
+  SetView(ViewTransform(frame, centreM, side / spanM));
+}
+
 void MapView::Restyle() {
   renderer_.reset();
   if (!data_) return;
@@ -96,6 +114,7 @@ void MapView::Restyle() {
   if (showTracks_) style.tracks = data_->tracks;
   if (showUnrepaired_) style.unrepaired = data_->unrepaired;
   if (showGaps_) style.coverageGaps = data_->coverageGaps;
+  style.targets = targets_;
   renderer_ = std::make_unique<MapRenderer>(data_->grid, std::move(style));
   LayOut();
 }

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "render/MapRenderer.h"
 #include "shell/window/map/MapData.h"
@@ -36,6 +37,12 @@ class MapView : public QWidget {
   void SetGapsShown(bool shown);
   bool GapsShown() const { return showGaps_; }
   void FitToGrid();
+  // The dig list's targets, numbered over the map (metres of the grid's frame); kept when new
+  // data is shown, until replaced.
+  void SetTargets(std::vector<MapStyle::Target> targets);
+  const std::vector<MapStyle::Target>& Targets() const { return targets_; }
+  // Centres the view on `centreM` with `spanM` metres across the shorter side of the frame.
+  void ShowAround(QPointF centreM, double spanM);
 
   const ViewTransform& View() const { return view_; }
   const MapLayout& Layout() const { return layout_; }
@@ -82,6 +89,7 @@ class MapView : public QWidget {
   bool showTracks_ = true;
   bool showUnrepaired_ = true;
   bool showGaps_ = true;
+  std::vector<MapStyle::Target> targets_;
   QString message_;
   MapLayout layout_;
   ViewTransform view_;

@@ -111,6 +111,17 @@ MapWindow::~MapWindow() = default;
 
 bool MapWindow::ShowsPointFiles() const { return source_->currentData().toInt() == kPointFiles; }
 
+std::optional<ArrangeMode> MapWindow::ShownMode() const {
+  switch (source_->currentData().toInt()) {
+    case kGps:
+      return ArrangeMode::Gps;
+    case kEnc:
+      return ArrangeMode::Enc;
+    default:
+      return std::nullopt;
+  }
+}
+
 void MapWindow::FillComponents() {
   filling_ = true;
   const int keep = component_->currentIndex();

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "shell/SurveySession.h"
 #include "shell/window/PlacementDetails.h"
@@ -44,6 +45,10 @@ class MapWindow : public QMainWindow {
   // Reads and shows point files.
   void ShowPointFiles(const QStringList& paths);
 
+  // The session's tables were arranged anew (shown or not): what was found in the old ones
+  // no longer belongs to them.
+  void TablesArranged() { emit tablesArranged(); }
+
   bool Building() const { return building_ > 0; }
 
   MapView* Map() const { return map_; }
@@ -51,6 +56,8 @@ class MapWindow : public QMainWindow {
   QComboBox* SourceBox() const { return source_; }
   // Whether it shows point files read from disk rather than the window's arranged tables.
   bool ShowsPointFiles() const;
+  // The arrangement whose table is shown; none for point files.
+  std::optional<ArrangeMode> ShownMode() const;
   QComboBox* ComponentBox() const { return component_; }
   QComboBox* PaletteBox() const { return palette_; }
   QCheckBox* TracksBox() const { return tracks_; }
@@ -62,6 +69,7 @@ class MapWindow : public QMainWindow {
  signals:
   // A build has ended: its map and profiles are shown, or its error is in the status bar.
   void dataShown();
+  void tablesArranged();
 
  private:
   enum Source { kGps = 0, kEnc = 1, kPointFiles = 2 };
