@@ -321,6 +321,58 @@ TEST(ConverterGis, EncoderReadingsFallInTheirOwnCellsOfTheGeoTiff) {
   }
 }
 
+// A CRS chosen far from the survey is warned about once, naming the CRS and its area; the run
+// goes on. The example survey lies near 55.5 N 37.2 E, in UTM zone 37N.
+TEST(ConverterGis, ACrsFarFromTheSurveyIsWarnedAbout) {
+  const fs::path folder = fs::path(ZELVANE_TEST_DATA) / ".." / ".." / "examples" / "survey-3c";
+  const std::string warned =
+      "zelvane-convert: warning: EPSG:32610 (WGS 84 / UTM zone 10N) is meant "
+      "for 0 N to 84 N, 126 W to 120 W (";
+  const std::string where =
+      "); the survey near 55.5 N 37.2 E lies far outside it: its maps are "
+      "distorted\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    const char* crs;
+    std::size_t warnings;
+  } cases[] = {
+      {"a folder run in its own zone", {"--folder", folder.string()}, "EPSG:32637", 0},
+      {"a folder run far away", {"--folder", folder.string()}, "EPSG:32610", 1},
+      {"two logs far away",
+       {(folder / "line_00.csv").string(), (folder / "line_01.csv").string()},
+       "EPSG:32610",
+       1},
+      {"quiet", {"--quiet", "--folder", folder.string()}, "EPSG:32610", 0},
+      {"the first log's UTM zone", {"--folder", folder.string()}, "utm", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::vector<std::string> args{"--variant", "3c",      "--output-dir", dir / "out",
+                                  "--grid",    dir / "g", "--crs",        c.crs};
+    if (c.args[0] == "--quiet" || c.args[0] == "--folder")
+      args.insert(args.end(), {"--combined", "s"});
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ASSERT_EQ(Convert(args, dir), 0) << ReadFile(dir / "stderr.txt");
+    const std::string err = ReadFile(dir / "stderr.txt");
+    std::size_t warnings = 0;
+    for (std::size_t at = err.find(warned); at != std::string::npos;
+         at = err.find(warned, at + 1)) {
+      ++warnings;
+      EXPECT_NE(err.find(where, at), std::string::npos) << err;
+    }
+    EXPECT_EQ(warnings, c.warnings) << err;
+    std::size_t anyWarnings = 0;
+    for (std::size_t at = err.find("warning:"); at != std::string::npos;
+         at = err.find("warning:", at + 1))
+      ++anyWarnings;
+    EXPECT_EQ(anyWarnings, c.warnings) << err;
+    EXPECT_TRUE(fs::exists(dir.Path() / "g" / "GPS_HZ_s.tif") ||
+                fs::exists(dir.Path() / "g" / "GPS_HZ_line_01.tif"));
+  }
+}
+
 // The projected file's lines are the GPS file's positions through PROJ, to the millimetre.
 // The projected files follow the placement of the maps (metre-true unless --geolocation legacy),
 // the GPS point files the specified one unless --geolocation true: each projected line is its

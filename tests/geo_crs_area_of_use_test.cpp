@@ -24,20 +24,20 @@ TEST(CrsAreaOfUse, WarnsOnlyWhenTheTrackLiesFarOutside) {
       {"half a degree into the next zone", 32636, {36.49, 36.51, 55.49, 55.51}, ""},
       {"Pulkovo 1942 / Gauss-Kruger zone 7", 28407, kNearMoscow, ""},
       {"a zone of the other hemisphere", 32737, kNearMoscow,
-       "EPSG:32737 (WGS 84 / UTM zone 37S) is meant for Between 36\u00b0E and 42\u00b0E, southern "
-       "hemisphere between 80\u00b0S and equator, onshore and offshore. Kenya. Mozambique. "
-       "Tanzania., 80 S to 0 N, 36 E to 42 E; the survey near 55.5 N 37.2 E lies far outside it: "
-       "its maps are distorted"},
+       "EPSG:32737 (WGS 84 / UTM zone 37S) is meant for 80 S to 0 N, 36 E to 42 E (Between "
+       "36\u00b0E and 42\u00b0E, southern hemisphere between 80\u00b0S and equator, onshore and "
+       "offshore. Kenya. Mozambique. Tanzania); the survey near 55.5 N 37.2 E lies far outside "
+       "it: its maps are distorted"},
       {"a zone of North America", 32610, kNearMoscow,
-       "EPSG:32610 (WGS 84 / UTM zone 10N) is meant for Between 126\u00b0W and 120\u00b0W, "
-       "northern hemisphere between equator and 84\u00b0N, onshore and offshore. Canada - "
-       "British Columbia (BC); Northwest Territories (NWT); Nunavut; Yukon. United States (USA) - "
-       "Alaska (AK)., 0 N to 84 N, 126 W to 120 W; the survey near 55.5 N 37.2 E lies far "
+       "EPSG:32610 (WGS 84 / UTM zone 10N) is meant for 0 N to 84 N, 126 W to 120 W (Between "
+       "126\u00b0W and 120\u00b0W, northern hemisphere between equator and 84\u00b0N, onshore "
+       "and offshore. Canada - British Columbia (BC); Northwest Territories (NWT); Nunavut; "
+       "Yukon. United States (USA) - Alaska (AK)); the survey near 55.5 N 37.2 E lies far "
        "outside it: its maps are distorted"},
       {"New Zealand's grid", 2193, kNearMoscow,
-       "EPSG:2193 (NZGD2000 / New Zealand Transverse Mercator 2000) is meant for New Zealand - "
-       "North Island, South Island, Stewart Island - onshore., 47.33 S to 34.1 N, 166.37 E to "
-       "178.63 E; the survey near 55.5 N 37.2 E lies far outside it: its maps are distorted"},
+       "EPSG:2193 (NZGD2000 / New Zealand Transverse Mercator 2000) is meant for 47.33 S to "
+       "34.1 S, 166.37 E to 178.63 E (New Zealand - North Island, South Island, Stewart Island "
+       "- onshore); the survey near 55.5 N 37.2 E lies far outside it: its maps are distorted"},
       {"an area across the antimeridian, within", 3832, {179.9, 180.0, -10.01, -10.0}, ""},
       {"an area across the antimeridian, west of 180", 3832, {-179.95, -179.9, 0.0, 0.01}, ""},
   };

@@ -67,11 +67,14 @@ std::string CrsAreaWarning(const ProjContext& context, int epsg, const LonLatExt
   const PjPtr crs = CrsOf(context, epsg);
   const char* crsName = proj_get_name(crs.get());
   const LonLat centre = track.Centre();
+  std::string areaName = area->name;
+  if (!areaName.empty() && areaName.back() == '.') areaName.pop_back();
   return EpsgText(epsg) + (crsName != nullptr ? " (" + std::string(crsName) + ")" : "") +
-         " is meant for " + (area->name.empty() ? "" : area->name + ", ") + Latitude(area->southLat) +
-         " to " + Latitude(area->northLat) + ", " + Longitude(area->westLon) + " to " +
-         Longitude(area->eastLon) + "; the survey near " + Latitude(Tenths(centre.lat)) + " " +
-         Longitude(Tenths(centre.lon)) + " lies far outside it: its maps are distorted";
+         " is meant for " + Latitude(area->southLat) + " to " + Latitude(area->northLat) + ", " +
+         Longitude(area->westLon) + " to " + Longitude(area->eastLon) +
+         (areaName.empty() ? "" : " (" + areaName + ")") + "; the survey near " +
+         Latitude(Tenths(centre.lat)) + " " + Longitude(Tenths(centre.lon)) +
+         " lies far outside it: its maps are distorted";
 }
 
 }  // namespace zelvane
