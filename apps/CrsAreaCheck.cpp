@@ -5,8 +5,7 @@
 
 namespace zelvane {
 
-void CrsAreaCheck::LogLoaded(const SurveyTable& table, const LogHeader& header,
-                             std::ostream& err) {
+void CrsAreaCheck::LogLoaded(const SurveyTable& table, const LogHeader& header, std::ostream& err) {
   if (done_ || choice_.kind != CrsChoice::Kind::Epsg) return;
   // A log without GPS positions says nothing of where the survey lies: the next one may.
   if (!TrackExtentOfLog(table, header)) return;
