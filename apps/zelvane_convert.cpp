@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +34,7 @@
 #endif
 #if ZELVANE_HAVE_GEO
 #include "CoverageCheck.h"
+#include "CrsAreaCheck.h"
 #include "geo/SurveyGridRun.h"
 #endif
 #if ZELVANE_HAVE_TARGETS
@@ -122,7 +124,19 @@ std::unique_ptr<Gis> MakeGis(const Arguments&, Previews*) { return nullptr; }
 
 #if ZELVANE_HAVE_GEO
 using Coverage = CoverageCheck;
+using AreaCheck = CrsAreaCheck;
+
+std::unique_ptr<CrsAreaCheck> MakeCrsAreaCheck(const Arguments& args) {
+  return std::make_unique<CrsAreaCheck>(ParseCrsChoice(args.crs), args.quiet);
+}
 #else
+// A build without the coordinate layer: --crs is refused when the options are read.
+struct AreaCheck {
+  void LogLoaded(const SurveyTable&, const LogHeader&, std::ostream&) {}
+};
+std::unique_ptr<AreaCheck> MakeCrsAreaCheck(const Arguments&) { return nullptr; }
+#endif
+#if !ZELVANE_HAVE_GEO
 // A build without the coordinate layer: --coverage-tol is refused when the options are read.
 struct Coverage {};
 std::unique_ptr<Coverage> MakeCoverageCheck(const Arguments&) { return nullptr; }
@@ -311,6 +325,7 @@ int ConvertLogs(const Arguments& args) {
   const std::unique_ptr<Previews> previews = MakePreviews(args);
   const std::unique_ptr<Gis> gis = MakeGis(args, previews.get());
   const std::unique_ptr<Coverage> coverage = MakeCoverageCheck(args);
+  const std::unique_ptr<AreaCheck> areaCheck = MakeCrsAreaCheck(args);
   const std::unique_ptr<Targets> targets = MakeTargetList(args);
   int status = kExitOk;
   int pictureStatus = kExitOk;
@@ -323,6 +338,7 @@ int ConvertLogs(const Arguments& args) {
       status = FirstExitStatus(status, kExitBadLog);
       continue;
     }
+    if (areaCheck) areaCheck->LogLoaded(session.table, session.header, std::cerr);
     if (processing)
       processing->Prepare(session.table, session.header, session.currentLogName, load.counters);
     const std::string folder = args.haveOutputDir ? args.outputDir : FolderOfPath(log);
@@ -357,7 +373,8 @@ int ConvertLogs(const Arguments& args) {
 class ProgressReporter : public FolderRunObserver {
  public:
   ProgressReporter(const Arguments& args, bool enabled, SurveySession& session, Previews* previews,
-                   Gis* gis, Coverage* coverage, Targets* targets, const std::string& combinedName)
+                   Gis* gis, Coverage* coverage, Targets* targets, AreaCheck* areaCheck,
+                   const std::string& combinedName)
       : args_(args),
         enabled_(enabled),
         session_(session),
@@ -365,6 +382,7 @@ class ProgressReporter : public FolderRunObserver {
         gis_(gis),
         coverage_(coverage),
         targets_(targets),
+        areaCheck_(areaCheck),
         combinedName_(combinedName) {}
   void LogStarting(std::size_t index, std::size_t total, const std::string& path) override {
     path_ = path;
@@ -379,6 +397,12 @@ class ProgressReporter : public FolderRunObserver {
     // The combined grids, GeoPackage and projected files take every log's readings beside
     // the combined tables; the first log fixes their CRS.
     if (result.outcome == LoadOutcome::Loaded) {
+      if (areaCheck_ != nullptr) {
+        // The warning on a line of its own, clear of the progress line.
+        std::ostringstream warning;
+        areaCheck_->LogLoaded(session_.table, session_.header, warning);
+        if (!warning.str().empty()) std::cerr << (enabled_ ? "\r\x1b[K" : "") << warning.str();
+      }
 #if ZELVANE_HAVE_GEO
       // With GIS outputs, theirs loads the log into the grids (those GridsOf gives).
       if (SurveyGridRun* grids = GridsOf(previews_, gis_); grids != nullptr && gis_ == nullptr)
@@ -438,6 +462,7 @@ class ProgressReporter : public FolderRunObserver {
   [[maybe_unused]] Gis* gis_;
   [[maybe_unused]] Coverage* coverage_;
   [[maybe_unused]] Targets* targets_;
+  AreaCheck* areaCheck_;
   std::string combinedName_;  // the name the combined projected files are made from
   bool projectedFilesStarted_ = false;
   std::unique_ptr<PlacementTee> extra_[2];  // per mode, for the arrangement under way
@@ -461,11 +486,13 @@ int ConvertFolder(const Arguments& args, PendingFiles& combined) {
   const std::unique_ptr<Previews> previews = MakePreviews(args);
   const std::unique_ptr<Gis> gis = MakeGis(args, previews.get());
   const std::unique_ptr<Coverage> coverage = MakeCoverageCheck(args);
+  const std::unique_ptr<AreaCheck> areaCheck = MakeCrsAreaCheck(args);
   const std::unique_ptr<Targets> targets = MakeTargetList(args);
   FolderRunResult result;
   {
     ProgressReporter progress(args, !args.quiet && platform::StandardErrorIsTerminal(), session,
-                              previews.get(), gis.get(), coverage.get(), targets.get(), base);
+                              previews.get(), gis.get(), coverage.get(), targets.get(),
+                              areaCheck.get(), base);
     std::optional<PreparingObserver> preparing;
     if (processing) preparing.emplace(*processing, session, progress);
     result = ArrangeAllInFolder(

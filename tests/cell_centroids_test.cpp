@@ -24,18 +24,18 @@ TEST(CellCentroids, AreTheMeanPlaceOfEachCellsReadingsBeforeAndAfterCoarsening) 
     Place centroid;  // of the cell the first place falls in
   } cases[] = {
       {"one reading", 0.1, 1, {{0.23, 0.47}}, {0.23, 0.47}},
-      {"two readings of a cell", 0.1, 1, {{0.21, 0.41}, {0.29, 0.43}}, {0.25, 0.42}},
+      {"two readings of a cell", 0.1, 1, {{0.16, 0.36}, {0.24, 0.38}}, {0.2, 0.37}},
       {"another cell's reading left out", 0.1, 1, {{0.21, 0.41}, {0.31, 0.41}}, {0.21, 0.41}},
       {"fine cells gathered by coarsening",
        0.1,
        4,
-       {{0.05, 0.05}, {0.35, 0.05}, {0.25, 0.35}},
-       {0.65 / 3, 0.15}},
+       {{0.0, 0.0}, {0.3, 0.0}, {0.2, 0.3}},
+       {0.5 / 3, 0.1}},
       {"negative places, far from the first",
        0.25,
        2,
-       {{-10.1, -20.2}, {-10.3, -20.4}},
-       {-10.2, -20.3}},
+       {{-10.2, -20.2}, {-10.4, -20.4}},
+       {-10.3, -20.3}},
       {"projected metres keep their millimetres",
        0.1,
        64,
@@ -65,11 +65,24 @@ TEST(CellCentroids, AreTheMeanPlaceOfEachCellsReadingsBeforeAndAfterCoarsening) 
   }
 }
 
+// Cells centred on the cell's multiples; coarse cells keep the fine cells' edges.
 TEST(CellCentroids, ACellWithoutPlacesIsAtItsCentre) {
-  const CellCentroids centroids(0.5);
-  const MetricPoint at = centroids.Centroid(-3, 4, 0);
-  EXPECT_DOUBLE_EQ(at.xM, -1.25);
-  EXPECT_DOUBLE_EQ(at.yM, 2.25);
+  const struct {
+    std::int64_t factor;
+    std::int64_t column, row;
+    double x, y;
+  } cases[] = {
+      {1, -3, 4, -1.5, 2.0},
+      {1, 0, 0, 0.0, 0.0},
+      {4, 1, -1, 2.75, -1.25},  // 2 m cells from -0.25 m
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.factor << ": " << c.column << ", " << c.row);
+    const CellCentroids centroids = CellCentroids(0.5).Coarsened(c.factor);
+    const MetricPoint at = centroids.Centroid(c.column, c.row, 0);
+    EXPECT_DOUBLE_EQ(at.xM, c.x);
+    EXPECT_DOUBLE_EQ(at.yM, c.y);
+  }
 }
 
 }  // namespace

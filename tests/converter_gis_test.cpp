@@ -234,6 +234,145 @@ TEST(ConverterGis, GridInTheRunsProjectionCoveringItsReadings) {
   EXPECT_NE(std::string(enc->GetSpatialRef()->GetName()).find("run101.csv"), std::string::npos);
 }
 
+// Encoder readings lie on multiples of the sensor spacing, which the cells divide: under GDAL's
+// own pixel convention (floor of the offset from the origin over the cell) each falls inside the
+// raster, in a cell that holds a value and half a cell from the edges of its column. Along the
+// profiles a reading may still lie on the edge of two rows (the encoder's steps meet them),
+// where either row is its own: the mean gridder's cells away from such readings hold exactly
+// the mean of the readings GDAL finds in them.
+TEST(ConverterGis, EncoderReadingsFallInTheirOwnCellsOfTheGeoTiff) {
+  const fs::path survey = fs::path(ZELVANE_TEST_DATA) / ".." / ".." / "examples" / "survey-3c";
+  const struct {
+    const char* gridder;
+    const char* cell;  // "" for the cell from the sensor spacing
+  } cases[] = {
+      {"surface", ""},
+      {"mean", ""},
+      {"mean", "0.1"},
+      {"mean", "0.3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.gridder) + " " + c.cell);
+    TempDir dir;
+    std::vector<std::string> args{"--variant",  "3c",      "--folder",     survey.string(),
+                                  "--combined", "survey",  "--output-dir", dir / "out",
+                                  "--grid",     dir / "g", "--gridder",    c.gridder};
+    if (*c.cell != '\0') args.insert(args.end(), {"--cell", c.cell});
+    ASSERT_EQ(Convert(args, dir), 0) << ReadFile(dir / "stderr.txt");
+    for (const char* table : {"HX", "HY", "HZ"}) {
+      SCOPED_TRACE(table);
+      const std::string name = std::string("ENC_") + table + "_survey";
+      const Dataset tiff = Open(dir.Path() / "g" / (name + ".tif"), GDAL_OF_RASTER);
+      ASSERT_TRUE(tiff);
+      double t[6] = {};
+      ASSERT_EQ(tiff->GetGeoTransform(t), CE_None);
+      const int columns = tiff->GetRasterXSize();
+      const int rows = tiff->GetRasterYSize();
+      std::vector<float> cells(static_cast<std::size_t>(columns) * rows);
+      ASSERT_EQ(tiff->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, columns, rows, cells.data(),
+                                                 columns, rows, GDT_Float32, 0, 0),
+                CE_None);
+      // Within a micrometre of an edge: a reading there lies on it.
+      const auto onEdge = [](double pixels, double cellM) {
+        return std::fabs(pixels - std::round(pixels)) * cellM < 1e-6;
+      };
+      std::map<std::size_t, std::pair<double, int>> sums;  // pixel: sum, readings
+      std::set<std::size_t> besideRowEdges;  // pixels a reading on a row edge may belong to
+      std::size_t readings = 0, outside = 0, blank = 0, onColumnEdges = 0;
+      for (const std::string& line : Lines(dir.Path() / "out" / (name + ".txt"))) {
+        if (line.empty() || !(line[0] == '-' || (line[0] >= '0' && line[0] <= '9'))) continue;
+        const std::vector<double> v = Cells(line);
+        ASSERT_EQ(v.size(), 3u) << line;
+        ++readings;
+        const double columnQ = (v[0] - t[0]) / t[1];
+        const double rowQ = (v[1] - t[3]) / t[5];
+        if (onEdge(columnQ, t[1])) ++onColumnEdges;
+        const double column = std::floor(columnQ);
+        const double row = std::floor(rowQ);
+        if (column < 0 || row < 0 || column >= columns || row >= rows) {
+          ++outside;
+          continue;
+        }
+        const auto pixel = static_cast<std::size_t>(row * columns + column);
+        if (std::isnan(cells[pixel])) ++blank;
+        sums[pixel].first += v[2];
+        ++sums[pixel].second;
+        if (onEdge(rowQ, t[1])) {
+          const auto edge = static_cast<std::size_t>(std::round(rowQ));
+          for (std::size_t r : {edge - 1, edge})
+            besideRowEdges.insert(r * columns + static_cast<std::size_t>(column));
+        }
+      }
+      EXPECT_EQ(readings, 46080u);
+      EXPECT_EQ(outside, 0u);
+      EXPECT_EQ(blank, 0u);
+      EXPECT_EQ(onColumnEdges, 0u);
+      if (std::string(c.gridder) != "mean") continue;
+      std::size_t checked = 0, otherMean = 0;
+      for (const auto& [pixel, sum] : sums) {
+        if (besideRowEdges.contains(pixel)) continue;
+        ++checked;
+        const double mean = sum.first / sum.second;
+        if (cells[pixel] != static_cast<float>(mean)) ++otherMean;
+      }
+      EXPECT_EQ(otherMean, 0u) << "of " << checked << " cells";
+      EXPECT_GT(checked, sums.size() / 2);
+    }
+  }
+}
+
+// A CRS chosen far from the survey is warned about once, naming the CRS and its area; the run
+// goes on. The example survey lies near 55.5 N 37.2 E, in UTM zone 37N.
+TEST(ConverterGis, ACrsFarFromTheSurveyIsWarnedAbout) {
+  const fs::path folder = fs::path(ZELVANE_TEST_DATA) / ".." / ".." / "examples" / "survey-3c";
+  const std::string warned =
+      "zelvane-convert: warning: EPSG:32610 (WGS 84 / UTM zone 10N) is meant "
+      "for 0 N to 84 N, 126 W to 120 W (";
+  const std::string where =
+      "); the survey near 55.5 N 37.2 E lies far outside it: its maps are "
+      "distorted\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    const char* crs;
+    std::size_t warnings;
+  } cases[] = {
+      {"a folder run in its own zone", {"--folder", folder.string()}, "EPSG:32637", 0},
+      {"a folder run far away", {"--folder", folder.string()}, "EPSG:32610", 1},
+      {"two logs far away",
+       {(folder / "line_00.csv").string(), (folder / "line_01.csv").string()},
+       "EPSG:32610",
+       1},
+      {"quiet", {"--quiet", "--folder", folder.string()}, "EPSG:32610", 0},
+      {"the first log's UTM zone", {"--folder", folder.string()}, "utm", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::vector<std::string> args{"--variant", "3c",      "--output-dir", dir / "out",
+                                  "--grid",    dir / "g", "--crs",        c.crs};
+    if (c.args[0] == "--quiet" || c.args[0] == "--folder")
+      args.insert(args.end(), {"--combined", "s"});
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ASSERT_EQ(Convert(args, dir), 0) << ReadFile(dir / "stderr.txt");
+    const std::string err = ReadFile(dir / "stderr.txt");
+    std::size_t warnings = 0;
+    for (std::size_t at = err.find(warned); at != std::string::npos;
+         at = err.find(warned, at + 1)) {
+      ++warnings;
+      EXPECT_NE(err.find(where, at), std::string::npos) << err;
+    }
+    EXPECT_EQ(warnings, c.warnings) << err;
+    std::size_t anyWarnings = 0;
+    for (std::size_t at = err.find("warning:"); at != std::string::npos;
+         at = err.find("warning:", at + 1))
+      ++anyWarnings;
+    EXPECT_EQ(anyWarnings, c.warnings) << err;
+    EXPECT_TRUE(fs::exists(dir.Path() / "g" / "GPS_HZ_s.tif") ||
+                fs::exists(dir.Path() / "g" / "GPS_HZ_line_01.tif"));
+  }
+}
+
 // The projected file's lines are the GPS file's positions through PROJ, to the millimetre.
 // The projected files follow the placement of the maps (metre-true unless --geolocation legacy),
 // the GPS point files the specified one unless --geolocation true: each projected line is its

@@ -36,7 +36,7 @@ Grid Finished(const std::vector<CellReading>& readings, double cellM = 1,
   settings.blankM = blankM;
   SurveyGrid grid(settings);
   for (const CellReading& r : readings)
-    grid.Add((r.column + 0.5) * cellM, (r.row + 0.5) * cellM, r.value);
+    grid.Add(r.column * cellM, r.row * cellM, r.value);  // the cell's centre
   return FinishGrid(grid);
 }
 
@@ -243,9 +243,9 @@ TEST(FillGaps, BlankingDistanceStaysInMetresWhenTheCellGrows) {
     settings.cellM = 1;
     settings.blankM = c.blankM;
     SurveyGrid accumulated(settings);
-    accumulated.Add(0.5, 0.5, 10);
-    accumulated.Add(12.5, 0.5, 30);
-    accumulated.Add(99.5, 99.5, 50);
+    accumulated.Add(0, 0, 10);
+    accumulated.Add(12, 0, 30);
+    accumulated.Add(99, 99, 50);
     const Grid grid = FinishGrid(accumulated, 2500);
     ASSERT_EQ(grid.cellM, 2.0);
     ASSERT_EQ(grid.rows, 50u);

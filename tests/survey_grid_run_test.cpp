@@ -162,9 +162,10 @@ TEST_F(SurveyGridRunTest, TheAnomalyPeaksInItsCellOfTheEncoderFrame) {
     const Grid grid = FinishGrid(grids_->Grids(ArrangeMode::Enc).Grids()[table]);
     EXPECT_EQ(grid.cellM, 0.5);
     const Peak peak = PeakOf(grid);
-    // The cell [0, 0.5) x [20, 20.5) holds the reading on top of the anomaly.
-    EXPECT_DOUBLE_EQ(peak.xM, 0.25);
-    EXPECT_DOUBLE_EQ(peak.yM, 20.25);
+    // The cell [-0.25, 0.25) x [19.75, 20.25) holds the reading on top of the anomaly, at
+    // its centre.
+    EXPECT_DOUBLE_EQ(peak.xM, 0);
+    EXPECT_DOUBLE_EQ(peak.yM, 20);
   }
 }
 
@@ -315,21 +316,21 @@ TEST(SurveyGridConsumer, EncoderReadingsLieWhereTheirFrameSays) {
     int sensor;
     std::int32_t count;
     std::optional<Extended> between;  // an interpolated count instead
-    std::int64_t row;                 // of the cell, 1 m cells
+    std::int64_t row;                 // of the cell, 1 m cells centred on whole metres
   } readings[] = {
       {1000, 0, 5, {}, 5},       // 5 m
-      {1000, 1, 5, {}, 7},       // the same count, sensor 1 offset 2.5 m: 7.5 m
+      {1000, 1, 5, {}, 7},       // the same count, sensor 1 offset 2.25 m: 7.25 m
       {1000, 0, 6, {}, 6},       // the next sample
-      {1000, 0, 6, 6.75L, 6},    // between samples: 6.75 m
-      {1000, 1, 6, 6.75L, 9},    // 9.25 m
+      {1000, 0, 6, 6.75L, 7},    // between samples: 6.75 m
+      {1000, 1, 6, 6.75L, 9},    // 9 m
       {1000, 0, 6, {}, 6},       // back to the whole count after a fraction
       {4000, 0, 6, {}, 24},      // the next log's frame, the same count: 24 m
-      {4000, 1, 6, {}, 26},      // 26.5 m
-      {4000, 1, -1, {}, -2},     // -4 + 2.5 = -1.5 m
-      {4000, 1, -1, -0.25L, 1},  // -1 + 2.5 = 1.5 m
+      {4000, 1, 6, {}, 26},      // 26.25 m
+      {4000, 1, -1, {}, -2},     // -4 + 2.25 = -1.75 m
+      {4000, 1, -1, -0.25L, 1},  // -1 + 2.25 = 1.25 m
   };
   GradiometerEncoderStart start;
-  start.frame.yOffset[1] = 2.5;
+  start.frame.yOffset[1] = 2.25;
   Extended scale = 0;
   PlacedReading reading;
   reading.mode = ArrangeMode::Enc;

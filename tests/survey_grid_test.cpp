@@ -39,9 +39,13 @@ GridSettings Settings(double cellM, std::optional<double> blankM = std::nullopt,
   return s;
 }
 
+// The cases give each reading's place from the south-west corner of cell (0, 0), as they lay
+// readings out within cells: the grid's cells are centred on the cell's multiples, so that
+// corner lies half a cell west and south of the origin.
 SurveyGrid Fed(const GridSettings& settings, const std::vector<Reading>& readings) {
   SurveyGrid grid(settings);
-  for (const Reading& r : readings) grid.Add(r.xM, r.yM, r.value);
+  const double half = settings.cellM / 2;
+  for (const Reading& r : readings) grid.Add(r.xM - half, r.yM - half, r.value);
   return grid;
 }
 
@@ -64,21 +68,27 @@ void ExpectMeans(const Grid& grid, const std::vector<std::vector<float>>& expect
 // ---------------------------------------------------------------------------------------
 // Binning
 
-TEST(SurveyGridAdd, CellIsFloorOfCoordinateOverCell) {
+// Cells centred on the cell's multiples: the cell of X is floor(X / cell + 1/2), a reading on
+// a multiple lies at a cell's centre, and one half a cell off it on the west or south edge of
+// the next cell.
+TEST(SurveyGridAdd, CellIsTheNearestMultipleOfTheCell) {
   const struct {
     double xM, yM;
     std::int64_t column, row;
   } cases[] = {
-      {0.0, 0.0, 0, 0},         {0.1, 0.2, 0, 0},
-      {0.2499, 0.0, 0, 0},      {0.25, 0.5, 1, 2},
-      {-0.0, -0.0, 0, 0},       {-0.1, 0.1, -1, 0},  // floor, not truncation toward zero
-      {-0.25, -0.25, -1, -1},   {-0.26, -0.5, -2, -2},
-      {-16.0, 16.0, -64, 64},  // tile boundaries on both sides of zero
-      {-16.01, 15.99, -65, 63}, {1e9, -1e9, 4'000'000'000, -4'000'000'000},
+      {0.0, 0.0, 0, 0},         {0.1, 0.2, 0, 1},
+      {0.1249, 0.0, 0, 0},      {0.125, 0.5, 1, 2},
+      {-0.0, -0.0, 0, 0},       {-0.1, 0.1, 0, 0},
+      {-0.13, -0.125, -1, 0},  // floor, not truncation toward zero
+      {-0.25, -0.25, -1, -1},   {-0.38, -0.5, -2, -2},
+      {-16.0, 15.875, -64, 64},  // tile boundaries on both sides of zero
+      {-16.13, 15.87, -65, 63}, {1e9, -1e9, 4'000'000'000, -4'000'000'000},
+      {0.3, 0.6, 1, 2},  // 0.3 / 0.25 is a little above 1.2 in binary, 0.6 / 0.25 below 2.4
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "(" << c.xM << ", " << c.yM << ")");
-    const SurveyGrid grid = Fed(Settings(0.25), {{c.xM, c.yM, 7}});
+    SurveyGrid grid(Settings(0.25));
+    grid.Add(c.xM, c.yM, 7);
     EXPECT_EQ(grid.At(c.column, c.row).count, 1u);
     EXPECT_EQ(grid.At(c.column, c.row).sum, 7.0);
     const std::optional<CellExtent> extent = grid.Extent();
@@ -206,9 +216,9 @@ TEST(SurveyGridAdd, CellsWithManyReadingsKeepExactTotals) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     SurveyGrid grid(Settings(1));
-    grid.Add(1.5, 0.5, 9);  // a neighbour in the same tile
-    for (std::uint32_t i = 0; i < c.readings; ++i) grid.Add(0.5, 0.5, c.value);
-    grid.Add(1.5, 0.5, -4);
+    grid.Add(1, 0, 9);  // a neighbour in the same tile
+    for (std::uint32_t i = 0; i < c.readings; ++i) grid.Add(0, 0, c.value);
+    grid.Add(1, 0, -4);
     EXPECT_EQ(grid.At(0, 0).sum, c.sum);
     EXPECT_EQ(grid.At(0, 0).count, c.readings);
     EXPECT_EQ(grid.At(1, 0).sum, 5);
@@ -238,8 +248,8 @@ TEST(SurveyGridCoarsened, GatheredTotalsPastTheNarrowFieldsStayExact) {
   // (2e9 per fine cell, 3.2e10 in the coarse cell, 640000 readings).
   for (int column = 0; column < 4; ++column)
     for (int row = 0; row < 4; ++row)
-      for (int i = 0; i < 40'000; ++i) fine.Add(column + 0.5, row + 0.5, 50'000);
-  fine.Add(4.5, 0.5, 7);
+      for (int i = 0; i < 40'000; ++i) fine.Add(column, row, 50'000);
+  fine.Add(4, 0, 7);
   const SurveyGrid coarse = fine.Coarsened(4);
   EXPECT_EQ(coarse.At(0, 0).sum, 32'000'000'000.0);
   EXPECT_EQ(coarse.At(0, 0).count, 640'000u);
@@ -290,7 +300,7 @@ TEST(SurveyGridAdd, RefusesCellsThatAreNotPositiveFiniteMetres) {
 TEST(SurveyGridAdd, MovedFromGridStartsEmpty) {
   SurveyGrid from = Fed(Settings(1), {{0.5, 0.5, 4}});
   SurveyGrid to = std::move(from);
-  from.Add(0.5, 0.5, 100);  // must not reach the tile `to` now owns
+  from.Add(0, 0, 100);  // must not reach the tile `to` now owns
   EXPECT_EQ(to.At(0, 0).sum, 4.0);
   EXPECT_EQ(to.At(0, 0).count, 1u);
   EXPECT_EQ(from.At(0, 0).sum, 100.0);
@@ -312,18 +322,24 @@ TEST(FinishGrid, LaysCellsOutWithRowZeroNorth) {
        {{0.1, 0.1, 10}, {0.2, 0.2, 30}, {0.6, 0.35, -7}},
        3,
        2,
-       0.0,
-       0.0,
+       -0.125,
+       -0.125,
        {{kNaN, kNaN, -7}, {20, kNaN, kNaN}}},
       {"negative coordinates",
        {{-0.1, -0.3, 5}, {0.3, 0.1, 9}},
        3,
        3,
-       -0.25,
-       -0.5,
+       -0.375,
+       -0.625,
        {{kNaN, kNaN, 9}, {kNaN, kNaN, kNaN}, {5, kNaN, kNaN}}},
-      {"one reading", {{12.3, -4.4, -42}}, 1, 1, 12.25, -4.5, {{-42}}},
-      {"one column along Y", {{0.1, 0.1, 1}, {0.1, 0.6, 3}}, 1, 3, 0.0, 0.0, {{3}, {kNaN}, {1}}},
+      {"one reading", {{12.3, -4.4, -42}}, 1, 1, 12.125, -4.625, {{-42}}},
+      {"one column along Y",
+       {{0.1, 0.1, 1}, {0.1, 0.6, 3}},
+       1,
+       3,
+       -0.125,
+       -0.125,
+       {{3}, {kNaN}, {1}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -348,10 +364,10 @@ TEST(FinishGrid, CountsAndCentresOfCells) {
     std::uint32_t count;
     double centreX, centreY;
   } cells[] = {
-      {0, 0, 2, -0.25, 0.75},
-      {2, 1, 1, 0.75, 0.25},
-      {1, 0, 0, 0.25, 0.75},
-      {0, 1, 0, -0.25, 0.25},
+      {0, 0, 2, -0.5, 0.5},
+      {2, 1, 1, 0.5, 0.0},
+      {1, 0, 0, 0.0, 0.5},
+      {0, 1, 0, -0.5, 0.0},
   };
   for (const auto& c : cells) {
     SCOPED_TRACE(::testing::Message() << "column " << c.column << " row " << c.row);
@@ -359,7 +375,7 @@ TEST(FinishGrid, CountsAndCentresOfCells) {
     EXPECT_EQ(grid.CentreX(c.column), c.centreX);
     EXPECT_EQ(grid.CentreY(c.row), c.centreY);
   }
-  EXPECT_EQ(grid.NorthM(), 1.0);
+  EXPECT_EQ(grid.NorthM(), 0.75);
   EXPECT_EQ(grid.readings, 3u);
 }
 
@@ -558,8 +574,10 @@ TEST(FinishGrid, DefaultCellGrowsToFitTheBudget) {
     EXPECT_EQ(grid.cellM, c.cellM);
     EXPECT_EQ(grid.columns, c.columns);
     EXPECT_EQ(grid.rows, c.columns);
-    EXPECT_EQ(grid.westM, 0.0);
-    EXPECT_EQ(grid.southM, 0.0);
+    // A grown cell gathers whole cells of 1 m: its edges stay theirs, half a metre off the
+    // multiples.
+    EXPECT_EQ(grid.westM, -0.5);
+    EXPECT_EQ(grid.southM, -0.5);
     EXPECT_FLOAT_EQ(grid.MeanAt(0, grid.rows - 1), c.corner);
     EXPECT_EQ(grid.MeanAt(grid.columns - 1, 0), 50.0f);
     EXPECT_EQ(grid.readings, 6u);

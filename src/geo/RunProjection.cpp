@@ -3,6 +3,7 @@
 #include <limits>
 #include <optional>
 
+#include "geo/CrsAreaOfUse.h"
 #include "geo/CrsError.h"
 #include "geo/TrackExtent.h"
 
@@ -25,6 +26,14 @@ ResolvedCrs ResolveCrsOfFirstLog(const CrsChoice& choice, const SurveyTable& tab
   const std::optional<LonLatExtent> track = TrackExtentOfLog(table, header);
   if (!track) throw CrsError("the first log has no GPS position to choose a UTM zone from");
   return ResolveCrs(choice, *track);
+}
+
+std::string CrsAreaWarningOfLog(const CrsChoice& choice, const SurveyTable& table,
+                                const LogHeader& header) {
+  if (choice.kind != CrsChoice::Kind::Epsg) return "";
+  const std::optional<LonLatExtent> track = TrackExtentOfLog(table, header);
+  if (!track) return "";
+  return CrsAreaWarning(ProjContext(), choice.epsg, *track);
 }
 
 CoordinateTransform& NoProjection() {

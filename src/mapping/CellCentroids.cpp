@@ -37,8 +37,7 @@ MetricPoint CellCentroids::Centroid(std::int64_t column, std::int64_t row,
                                     std::uint32_t count) const {
   const auto found = tiles_.find(Key{column >> kTileShift, row >> kTileShift});
   if (found == tiles_.end() || count == 0 || !origin_)
-    return {(static_cast<double>(column) + 0.5) * cellM_,
-            (static_cast<double>(row) + 0.5) * cellM_};
+    return {lattice_.CentreM(column), lattice_.CentreM(row)};
   const auto cell = static_cast<std::size_t>(((row & (kTileSide - 1)) << kTileShift) |
                                              (column & (kTileSide - 1)));
   const Tile& tile = *found->second;
@@ -47,7 +46,8 @@ MetricPoint CellCentroids::Centroid(std::int64_t column, std::int64_t row,
 
 CellCentroids CellCentroids::Coarsened(std::int64_t factor) const {
   if (factor < 1) throw std::invalid_argument("centroid coarsening factor below 1");
-  CellCentroids coarse(cellM_ * static_cast<double>(factor));
+  CellCentroids coarse(lattice_.cellM);
+  coarse.lattice_ = lattice_.Coarsened(factor);
   coarse.origin_ = origin_;
   const bool nested = kTileSide % factor == 0;
   for (const auto& [key, tile] : tiles_) {

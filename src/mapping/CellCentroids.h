@@ -21,10 +21,11 @@ namespace zelvane {
 
 class CellCentroids {
  public:
-  // Positions summed per cell of a grid of cellM metres.
-  explicit CellCentroids(double cellM) : cellM_(cellM) {}
+  // Positions summed per cell of a grid of cellM metres (its cells centred on the cell's
+  // multiples, as a SurveyGrid of that cell).
+  explicit CellCentroids(double cellM) : lattice_(CellLattice::CentredOnMultiples(cellM)) {}
 
-  double CellM() const { return cellM_; }
+  double CellM() const { return lattice_.cellM; }
 
   // A reading at (xM, yM) that fell in `cell` (SurveyGrid::CellOf of a grid of this cell).
   void Add(const SurveyGrid::CellIndex& cell, double xM, double yM);
@@ -55,7 +56,7 @@ class CellCentroids {
   Tile& TileAt(const Key& key);
   void AddSums(std::int64_t column, std::int64_t row, double sumX, double sumY);
 
-  double cellM_;
+  CellLattice lattice_;
   std::optional<MetricPoint> origin_;  // the first reading's place
   std::unordered_map<Key, std::unique_ptr<Tile>, KeyHash> tiles_;
   Key recentKey_{INT64_MIN, 0};

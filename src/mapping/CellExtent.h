@@ -1,5 +1,5 @@
 #pragma once
-// The cells a grid covers, as cell indices (column = floor(X / cell), row = floor(Y / cell)),
+// The cells a grid covers, as cell indices (those of SurveyGrid::CellOf, CellLattice.h),
 // and the integer factor by which its cell must grow for the grid to fit a memory budget.
 
 #include <cstdint>

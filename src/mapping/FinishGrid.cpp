@@ -67,13 +67,12 @@ BlockMeans BlockMeansOf(std::span<const SurveyGrid> sources, const CellCentroids
                         const CellExtent& extent, std::vector<PlacedBlock>& placed) {
   BlockMeans blocks;
   blocks.values.resize(sources.size());
-  const double cellM = sources[0].Settings().cellM;
+  const CellLattice& lattice = sources[0].Lattice();
   SurveyGrid::ForEachOccupiedCellOfAll(sources, [&](std::int64_t column, std::int64_t row,
                                                     std::uint32_t readings, const double* sums) {
     const MetricPoint at = centroids != nullptr
                                ? centroids->Centroid(column, row, readings)
-                               : MetricPoint{(static_cast<double>(column) + 0.5) * cellM,
-                                             (static_cast<double>(row) + 0.5) * cellM};
+                               : MetricPoint{lattice.CentreM(column), lattice.CentreM(row)};
     blocks.xM.push_back(at.xM);
     blocks.yM.push_back(at.yM);
     for (std::size_t g = 0; g < sources.size(); ++g) blocks.values[g].push_back(sums[g] / readings);
@@ -184,8 +183,8 @@ std::vector<Grid> FinishGrids(std::span<const SurveyGrid> tables, std::uint64_t 
 
   finished.columns = static_cast<std::size_t>(extent->Columns());
   finished.rows = static_cast<std::size_t>(extent->Rows());
-  finished.westM = static_cast<double>(extent->minColumn) * finished.cellM;
-  finished.southM = static_cast<double>(extent->minRow) * finished.cellM;
+  finished.westM = sources[0].Lattice().EdgeM(extent->minColumn);
+  finished.southM = sources[0].Lattice().EdgeM(extent->minRow);
   for (Grid& grid : grids) grid = finished;
   PlaceCells(sources, *extent, grids);
 

@@ -9,12 +9,14 @@
 
 namespace zelvane {
 
-SurveyGrid::SurveyGrid(const GridSettings& settings) : settings_(settings) {
+SurveyGrid::SurveyGrid(const GridSettings& settings)
+    : settings_(settings), lattice_(CellLattice::CentredOnMultiples(settings.cellM)) {
   CheckGridSettings(settings);
 }
 
 SurveyGrid::SurveyGrid(SurveyGrid&& other) noexcept
     : settings_(other.settings_),
+      lattice_(other.lattice_),
       tiles_(std::move(other.tiles_)),
       recent_{std::exchange(other.recent_[0], {}), std::exchange(other.recent_[1], {})},
       readings_(std::exchange(other.readings_, 0)),
@@ -26,6 +28,7 @@ SurveyGrid::SurveyGrid(SurveyGrid&& other) noexcept
 SurveyGrid& SurveyGrid::operator=(SurveyGrid&& other) noexcept {
   if (this != &other) {
     settings_ = other.settings_;
+    lattice_ = other.lattice_;
     tiles_ = std::move(other.tiles_);
     other.tiles_.clear();
     recent_[0] = std::exchange(other.recent_[0], {});
@@ -70,7 +73,7 @@ SurveyGrid::TilesNorthWestFirst() const {
 void SurveyGrid::CheckJoint(std::span<const SurveyGrid> grids) {
   if (grids.size() > kMaxJointGrids) throw std::logic_error("too many grids visited together");
   for (const SurveyGrid& grid : grids)
-    if (grid.settings_.cellM != grids[0].settings_.cellM || grid.readings_ != grids[0].readings_ ||
+    if (grid.lattice_ != grids[0].lattice_ || grid.readings_ != grids[0].readings_ ||
         grid.tiles_.size() != grids[0].tiles_.size())
       JointMismatch();
 }
@@ -178,6 +181,7 @@ SurveyGrid SurveyGrid::Coarsened(std::int64_t factor) const {
   GridSettings coarseSettings = settings_;
   coarseSettings.cellM = settings_.cellM * static_cast<double>(factor);
   SurveyGrid coarse(coarseSettings);
+  coarse.lattice_ = lattice_.Coarsened(factor);
   if (kTileSide % factor == 0) {
     // Tiles nest: a fine tile's cells all fall in one coarse tile, in a block of
     // kTileSide / factor cells a side.

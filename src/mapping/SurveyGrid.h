@@ -11,8 +11,10 @@
 //
 // Frame: X and Y in metres of the placed readings' frame (projected GPS positions, or the
 // encoder frame: X across the profiles, Y along them). Cell (column, row) covers
-// [column * cell, (column + 1) * cell) x [row * cell, (row + 1) * cell), that is
-// column = floor(X / cell) and row = floor(Y / cell), with row growing northward.
+// [EdgeM(column), EdgeM(column + 1)) x [EdgeM(row), EdgeM(row + 1)) of the grid's CellLattice,
+// with row growing northward: a grid made from settings has its cells centred on the cell's
+// multiples, column = floor(X / cell + 1/2) and row = floor(Y / cell + 1/2), and a coarsened
+// one keeps those edges.
 
 #include <cmath>
 #include <cstdint>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "mapping/CellExtent.h"
+#include "mapping/CellLattice.h"
 #include "mapping/GridOptions.h"
 
 namespace zelvane {
@@ -53,10 +56,10 @@ class SurveyGrid {
     std::int64_t row = 0;
   };
   // The cell (xM, yM) metres falls in; nullopt for a NaN or infinite coordinate, or one with
-  // |coordinate / cell| beyond 2^52. Grids of the same cell size agree on it.
+  // a cell index beyond 2^52. Grids of the same lattice agree on it.
   std::optional<CellIndex> CellOf(double xM, double yM) const {
-    const double columnQ = xM / settings_.cellM;
-    const double rowQ = yM / settings_.cellM;
+    const double columnQ = lattice_.Quotient(xM);
+    const double rowQ = lattice_.Quotient(yM);
     if (!(std::fabs(columnQ) <= kMaxCellIndex && std::fabs(rowQ) <= kMaxCellIndex))
       return std::nullopt;
     return CellIndex{Floor(columnQ), Floor(rowQ)};
@@ -109,7 +112,8 @@ class SurveyGrid {
 
   // The same readings binned in cells `factor` times as wide (factor >= 1): coarse cell
   // (c, r) holds the exact totals of fine cells factor*c .. factor*c + factor - 1 in each
-  // direction. The settings keep cellFromUser and blankM; the cell is cellM * factor.
+  // direction, and the lattice keeps its edges. The settings keep cellFromUser and blankM; the
+  // cell is cellM * factor.
   SurveyGrid Coarsened(std::int64_t factor) const;
 
   // Calls visit(column, row, totals) once per cell that holds readings, tile by tile from
@@ -184,6 +188,8 @@ class SurveyGrid {
   }
 
   const GridSettings& Settings() const { return settings_; }
+  // Where the cells lie: the edges of cell 0 and the cell (settings' cellM).
+  const CellLattice& Lattice() const { return lattice_; }
   std::uint64_t Readings() const { return readings_; }
   std::uint64_t IgnoredNonFinite() const { return ignoredNonFinite_; }
   std::uint64_t IgnoredOutOfReach() const { return ignoredOutOfReach_; }
@@ -285,6 +291,7 @@ class SurveyGrid {
   void AddTotals(std::int64_t column, std::int64_t row, std::int64_t sum, std::uint32_t count);
 
   GridSettings settings_;
+  CellLattice lattice_;
   std::unordered_map<TileKey, std::unique_ptr<Tile>, TileKeyHash> tiles_;
   struct RecentTile {
     // No tile's: tile columns stay within 2^46 of 0 (CellOf's reach over 64).
