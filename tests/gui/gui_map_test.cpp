@@ -65,7 +65,8 @@ std::shared_ptr<const MapData> SmallMap(const std::vector<Reading>& list) {
 // Ten readings in a row of cells, one per cell, values 100 * column - 450: -450 .. 450.
 std::vector<Reading> RowOfTen() {
   std::vector<Reading> list;
-  for (int c = 0; c < 10; ++c) list.push_back({c + 0.5, 0.5, 100 * c - 450, c, 3 + c});
+  // Cells of a metre are centred on whole metres: one reading at the centre of each.
+  for (int c = 0; c < 10; ++c) list.push_back({c + 1.0, 1.0, 100 * c - 450, c, 3 + c});
   return list;
 }
 
@@ -128,12 +129,12 @@ void MapTest::coloursAtKnownPixels() {
   };
   // The 2-98 % range of -450 .. 450 in steps of 100 is -432 .. 432.
   const Case cases[] = {
-      {"viridis, lowest cell", MapPalette::Sequential, 0.5, Hex(kViridis.front())},
-      {"viridis, highest cell", MapPalette::Sequential, 9.5, Hex(kViridis.back())},
-      {"viridis, -50", MapPalette::Sequential, 4.5, rgba(ViridisColour(382 / 864.0))},
-      {"diverging, lowest cell", MapPalette::Diverging, 0.5, rgba(BlueWhiteRedColour(0))},
-      {"diverging, highest cell", MapPalette::Diverging, 9.5, rgba(BlueWhiteRedColour(1))},
-      {"diverging, 50", MapPalette::Diverging, 5.5, rgba(BlueWhiteRedColour(0.5 + 50 / 864.0))},
+      {"viridis, lowest cell", MapPalette::Sequential, 1, Hex(kViridis.front())},
+      {"viridis, highest cell", MapPalette::Sequential, 10, Hex(kViridis.back())},
+      {"viridis, -50", MapPalette::Sequential, 5, rgba(ViridisColour(382 / 864.0))},
+      {"diverging, lowest cell", MapPalette::Diverging, 1, rgba(BlueWhiteRedColour(0))},
+      {"diverging, highest cell", MapPalette::Diverging, 10, rgba(BlueWhiteRedColour(1))},
+      {"diverging, 50", MapPalette::Diverging, 6, rgba(BlueWhiteRedColour(0.5 + 50 / 864.0))},
   };
   for (const Case& c : cases) {
     MapView view;
@@ -141,7 +142,7 @@ void MapTest::coloursAtKnownPixels() {
     view.SetData(data, c.palette, false);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    QCOMPARE(QString(c.name) + " " + Hex(PixelAtMetres(view, {c.xM, 0.5})),
+    QCOMPARE(QString(c.name) + " " + Hex(PixelAtMetres(view, {c.xM, 1.0})),
              QString(c.name) + " " + c.expected);
   }
 }
@@ -149,10 +150,10 @@ void MapTest::coloursAtKnownPixels() {
 void MapTest::hoverNamesTheNearestReading() {
   // Two readings share the first cell; a cell of its own for the third; the fourth cell is
   // filled by the gap fill and holds no reading, the fifth is far off.
-  const auto data = SmallMap({{0.2, 0.5, 100, 0, 3},
-                              {0.8, 0.5, 200, 4, 3},
-                              {1.5, 0.5, 300, 7, 9},
-                              {6.5, 0.5, 400, 11, 12}});
+  const auto data = SmallMap({{0.7, 1.0, 100, 0, 3},
+                              {1.3, 1.0, 200, 4, 3},
+                              {2.0, 1.0, 300, 7, 9},
+                              {7.0, 1.0, 400, 11, 12}});
   MapView view;
   view.resize(700, 400);
   view.SetData(data, MapPalette::Sequential, false);
@@ -163,14 +164,14 @@ void MapTest::hoverNamesTheNearestReading() {
   };
   const Case cases[] = {
       {"left half of the shared cell",
-       {0.3, 0.5},
-       "X 0.20  Y 0.50  Hz 100 nT  sensor 1  log row 3"},
+       {0.8, 1.0},
+       "X 0.70  Y 1.00  Hz 100 nT  sensor 1  log row 3"},
       {"right half of the shared cell",
-       {0.7, 0.5},
-       "X 0.80  Y 0.50  Hz 200 nT  sensor 5  log row 3"},
-      {"a cell of its own", {1.5, 0.2}, "X 1.50  Y 0.50  Hz 300 nT  sensor 8  log row 9"},
-      {"beside it, in reach", {2.4, 0.5}, "X 1.50  Y 0.50  Hz 300 nT  sensor 8  log row 9"},
-      {"the far reading", {6.9, 0.9}, "X 6.50  Y 0.50  Hz 400 nT  sensor 12  log row 12"},
+       {1.2, 1.0},
+       "X 1.30  Y 1.00  Hz 200 nT  sensor 5  log row 3"},
+      {"a cell of its own", {2.0, 0.7}, "X 2.00  Y 1.00  Hz 300 nT  sensor 8  log row 9"},
+      {"beside it, in reach", {2.9, 1.0}, "X 2.00  Y 1.00  Hz 300 nT  sensor 8  log row 9"},
+      {"the far reading", {7.4, 1.4}, "X 7.00  Y 1.00  Hz 400 nT  sensor 12  log row 12"},
   };
   for (const Case& c : cases)
     QCOMPARE(QString(c.name) + ": " + view.HoverText(view.View().ToPixel(c.metres)),
