@@ -135,6 +135,7 @@ class ProcessingTest : public QObject {
   void headingCorrectionReachesTheProcessing();
   void aLinePerPassWithoutLevels();
   void controlsBesideTheStandardOnes();
+  void toolWindowsOpenWithinTheScreen();
   void besidePositionsOnTheScreen();
   void settingsNeverCoverTheStandardControls();
 };
@@ -692,6 +693,32 @@ void ProcessingTest::aLinePerPassWithoutLevels() {
   QVERIFY(std::fabs(two.passes[0].slope[0][2] - 1.0) < 1e-9);
   QVERIFY(std::fabs(two.passes[1].slope[0][2] + 2.0) < 1e-9);
   QCOMPARE(two.passes[0].levelEnc[0][2], 0.0);
+}
+
+void ProcessingTest::toolWindowsOpenWithinTheScreen() {
+  // The report and the map open whole on the screen, wherever the window stands.
+  const struct Case {
+    const char* name;
+    bool nearBottom;  // the window near the screen's bottom edge, else at its top left
+  } cases[] = {{"window at the top left", false}, {"window near the bottom", true}};
+  for (const Case& c : cases) {
+    FakeDialogs* fake = nullptr;
+    auto form = MakeForm(k3C, &fake);
+    OpenThroughDialog(*form, *fake, RunFixture(k3C));
+    form->Button2Click();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const QRect area = form->screen()->availableGeometry();
+    form->move(area.left(), c.nearBottom ? area.bottom() - 200 : area.top());
+    form->ReportClick();
+    form->MapClick();
+    for (QWidget* tool : std::initializer_list<QWidget*>{form->ReportView(), form->Map()}) {
+      QVERIFY(tool != nullptr);
+      QVERIFY2(area.contains(tool->frameGeometry()),
+               qPrintable(QString::fromLatin1(c.name) + ": " + tool->objectName()));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!form->Map()->Building(), 30000);
+  }
 }
 
 void ProcessingTest::controlsBesideTheStandardOnes() {

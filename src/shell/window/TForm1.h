@@ -242,6 +242,9 @@ class TForm1 : public QWidget {
   void UpdateExportCommand();
   void OpenExport(bool wholeRun);
   void RunExport(const ExportChoice& choice);
+  // A tool window (settings, report, map): no larger than the screen's available area and
+  // placed beside the window, never over its commands.
+  void PlaceBeside(QWidget* tool);
   // An open map shows the tables as they now stand.
   void RedrawOpenMap();
 
