@@ -501,8 +501,8 @@ void TForm1::Button1Click() {
   bars_.ShowCancel(false);
   load_ = nullptr;
   stopRequested_ = false;
-  SetBusy(false);
   if (!loaded) {
+    SetBusy(false);
     ShowStatus(
         QStringLiteral("OPEN FILE stopped: %1 was not read; the window is as it was").arg(name));
     return;
@@ -518,6 +518,7 @@ void TForm1::Button1Click() {
   std::swap(session_.table, read.table);
   session_.header = read.header;
   session_.currentLogName = read.currentLogName;
+  SetBusy(false);
   const LoadResult& result = load.Result();
   ReportLoad(nativePath, result);
   LoadFinished(result, true);
