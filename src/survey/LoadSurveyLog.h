@@ -25,7 +25,8 @@ void SplitLogLine(SurveyTable& table, int row, std::string_view line);
 
 // Reads the bytes of a log into the table: line 4 dropped, stray CRs dropped, 0x1A ends the
 // file; RowCount is the number of stored lines minus one, at least 1.
-void ReadLogLines(SurveyTable& table, std::string bytes);
+// With `watch`, the rows read are counted into it and a stop it asks for throws LoadStopped.
+void ReadLogLines(SurveyTable& table, std::string bytes, LoadWatch* watch = nullptr);
 
 // Whole degrees and decimal minutes (ddmm.mmmm) to decimal degrees; throws ConversionError
 // when the degrees leave the 32-bit range.
