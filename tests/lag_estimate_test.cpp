@@ -171,3 +171,46 @@ TEST(LagEstimateSurvey, QuietGroundGivesNoEstimate) {
 
 }  // namespace
 }  // namespace zelvane
+
+// The figures of the estimate read alike in the converter's warning, the report and the window.
+TEST(LagEstimateText, CorrelationInTwoRoundedDecimals) {
+  const struct Case {
+    double correlation;
+    const char* text;
+  } cases[] = {
+      {0.1978, "0.20"}, {0.194, "0.19"}, {0.995, "0.99"},  {0.996, "1.00"},
+      {1.0, "1.00"},    {0.0, "0.00"},   {-0.001, "0.00"}, {-0.25, "-0.25"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(zelvane::CorrelationText(c.correlation), c.text) << c.correlation;
+}
+
+TEST(LagEstimateText, PairLine) {
+  zelvane::LagPair used;
+  used.earlierProfile = 3;
+  used.laterProfile = 4;
+  used.matched = true;
+  used.lag = 2.5;
+  used.peak = 0.1978;
+  used.sharpness = 0.0712;
+  used.used = true;
+  used.weight = 0.41;
+  zelvane::LagPair flat = used;
+  flat.used = false;
+  flat.note = "correlation below 0.50";
+  zelvane::LagPair apart;
+  apart.earlierProfile = 5;
+  apart.laterProfile = 6;
+  apart.note = "no overlap";
+  const struct Case {
+    zelvane::LagPair pair;
+    const char* text;
+  } cases[] = {
+      {used, "profiles 3/4: lag 2.500 samples, correlation 0.20, sharpness 0.071, weight 0.41"},
+      {flat,
+       "profiles 3/4: lag 2.500 samples, correlation 0.20, sharpness 0.071, not used "
+       "(correlation below 0.50)"},
+      {apart, "profiles 5/6: not used (no overlap)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(zelvane::LagPairText(c.pair), c.text);
+}

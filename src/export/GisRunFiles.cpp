@@ -176,6 +176,7 @@ void GisRunFiles::WriteGridsOfMode(ArrangeMode mode, std::string_view currentLog
     GeoTiffSettings tableTiff = tiff;
     tableTiff.metadata.emplace_back("ZELVANE_GRIDDER", GridderName(grid.gridder));
     WriteGeoTiff(JoinPath(*settings_.gridFolder, name), grid, tableTiff);
+    ++gridFilesWritten_;
     if (settings_.derive)
       for (DerivedGrid& derived : settings_.derive(grid, tiff.quantity)) {
         GeoTiffSettings derivedTiff = tableTiff;
@@ -183,6 +184,7 @@ void GisRunFiles::WriteGridsOfMode(ArrangeMode mode, std::string_view currentLog
         std::string derivedName = name;
         derivedName.insert(derivedName.size() - 4, derived.suffix);  // before ".tif"
         WriteGeoTiff(JoinPath(*settings_.gridFolder, derivedName), derived.grid, derivedTiff);
+        ++gridFilesWritten_;
       }
     grid = Grid();  // written: its memory goes back before the next one is
   }

@@ -98,6 +98,8 @@ class GisRunFiles {
   PlacementConsumer* GeoPackageConsumer(ArrangeMode mode);
   // Features written so far into the layer of `mode` (0 without a GeoPackage).
   std::uint64_t GeoPackageFeatures(ArrangeMode mode) const;
+  // GeoTIFFs written so far, derived grids included.
+  std::size_t GridFilesWritten() const { return gridFilesWritten_; }
 
   // Writes the GeoTIFFs of what the grids hold, for the point-file name `currentLogName`, and
   // returns what the user should know, in order: the notes of the grids when they are the
@@ -133,6 +135,7 @@ class GisRunFiles {
   std::unique_ptr<LockedConsumer> geoPackageGps_;
   std::unique_ptr<LockedConsumer> geoPackageEnc_;
   bool projectionErrorShown_ = false;
+  std::size_t gridFilesWritten_ = 0;
 };
 
 // "GPS_HZ_run01.tif": the point file's name with ".tif".

@@ -205,7 +205,7 @@ void FieldProcessing::FinishSurvey() {
     if (warnings_) {
       *warnings_ << "lag estimated: " << SamplesText(*estimate.lag) << " samples from "
                  << estimate.pairs << " of " << estimate.pairList.size()
-                 << " pair(s) of opposite passes (correlation " << SamplesText(estimate.peak)
+                 << " pair(s) of opposite passes (correlation " << CorrelationText(estimate.peak)
                  << ", sharpness " << SamplesText(estimate.sharpness) << ")\n";
       for (const LagPair& pair : estimate.pairList) *warnings_ << "  " << LagPairText(pair) << "\n";
     }

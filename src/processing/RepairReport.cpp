@@ -1,6 +1,7 @@
 #include "processing/RepairReport.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -223,6 +224,17 @@ json LogJson(const LogReport& log, int components, bool despiked) {
 
 }  // namespace
 
+std::string CorrelationText(double correlation) {
+  if (!std::isfinite(correlation)) return "-";
+  char text[32];
+  const auto end =
+      std::to_chars(text, text + sizeof text, correlation, std::chars_format::fixed, 2);
+  std::string result(text, end.ptr);
+  // A tiny negative rounds to zero without a sign.
+  if (result == "-0.00") result = "0.00";
+  return result;
+}
+
 std::string LagPairText(const LagPair& pair) {
   const auto fixed = [](double value, int decimals) {
     char text[64];
@@ -232,7 +244,7 @@ std::string LagPairText(const LagPair& pair) {
   std::string text = "profiles " + std::to_string(pair.earlierProfile) + "/" +
                      std::to_string(pair.laterProfile) + ": ";
   if (!pair.matched) return text + "not used (" + pair.note + ")";
-  text += "lag " + fixed(pair.lag, 3) + " samples, correlation " + fixed(pair.peak, 2) +
+  text += "lag " + fixed(pair.lag, 3) + " samples, correlation " + CorrelationText(pair.peak) +
           ", sharpness " + fixed(pair.sharpness, 3);
   return text +
          (pair.used ? ", weight " + fixed(pair.weight, 2) : ", not used (" + pair.note + ")");

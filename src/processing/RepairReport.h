@@ -152,6 +152,10 @@ struct RunReport {
 // without passes of both kinds.
 std::optional<PerComponent> DirectionOffset(const std::vector<LogReport>& logs, int components);
 
+// A correlation of the lag estimate as every text of it gives one, the converter's and the
+// window's alike: two decimals, rounded, never in the user's locale ("0.20" for 0.1978).
+std::string CorrelationText(double correlation);
+
 // One pair of the lag estimate in a line: "profiles 3/4: lag 2.5 samples, correlation 0.93,
 // sharpness 0.07, weight 0.41" or "... not used (correlation below 0.50)".
 std::string LagPairText(const LagPair& pair);

@@ -59,7 +59,7 @@ std::string ArrangementText(const ArrangementReport& arrangement) {
 std::string LagEstimateText(const RunReport& report) {
   if (report.lagEstimated)
     return OptionNumberText(*report.lagEstimated) + " samples (correlation " +
-           Fixed(report.lagPeak, 2) + ", sharpness " + Fixed(report.lagSharpness, 2) + ", " +
+           CorrelationText(report.lagPeak) + ", sharpness " + Fixed(report.lagSharpness, 2) + ", " +
            std::to_string(report.lagPairs) + (report.lagPairs == 1 ? " pair" : " pairs") +
            " of opposite passes)";
   if (!report.lagNote.empty()) return "no estimate: " + report.lagNote;

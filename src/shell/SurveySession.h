@@ -26,7 +26,8 @@ struct SurveySession {
   PointTableSet enc;
 };
 
-// OPEN FILE on a session: empties the point tables, loads and repairs.
-LoadResult OpenLog(SurveySession& session, const std::string& path);
+// OPEN FILE on a session: empties the point tables, loads and repairs; `watch` as for
+// LoadSurveyLog.
+LoadResult OpenLog(SurveySession& session, const std::string& path, LoadWatch* watch = nullptr);
 
 }  // namespace zelvane

@@ -50,7 +50,7 @@ void SplitLogLine(SurveyTable& table, int row, std::string_view line) {
   }
 }
 
-void ReadLogLines(SurveyTable& table, std::string bytes) {
+void ReadLogLines(SurveyTable& table, std::string bytes, LoadWatch* watch) {
   // A Ctrl-Z ends the file: nothing after it is read.
   if (const void* eof = std::memchr(bytes.data(), 0x1A, bytes.size()))
     bytes.resize(static_cast<const char*>(eof) - bytes.data());
@@ -71,6 +71,10 @@ void ReadLogLines(SurveyTable& table, std::string bytes) {
   if (stored >= static_cast<std::size_t>(std::numeric_limits<int>::max()))
     throw std::length_error("Too many lines");
   table.AllocateRows(static_cast<int>(stored));
+  // Counted as the finished load counts them: the last stored line is no sample.
+  if (watch) watch->dataRows = stored > 4 ? stored - 4 : 0;
+  // A watcher hears of the rows in steps, often enough for a progress line.
+  constexpr int kWatchStep = 4096;
 
   std::size_t pos = 0;
   long long lineNumber = 0;
@@ -93,10 +97,16 @@ void ReadLogLines(SurveyTable& table, std::string bytes) {
         SplitLogLine(table, row, line);
       }
       ++row;
+      if (watch && row % kWatchStep == 0) {
+        CheckLoadStop(watch);
+        // Table row 3 is data row 1.
+        watch->rowsRead = std::min<std::size_t>(row > 3 ? row - 3 : 0, watch->dataRows);
+      }
     }
     pos = lineEnd + 1;
   }
   table.SetRowCount(table.StoredRows() - 1);
+  if (watch) watch->rowsRead = watch->dataRows.load();
 }
 
 double DegreesFromDdmm(double ddmm) {
@@ -238,13 +248,14 @@ void RepairMissingReadings(SurveyTable& table, ConverterVariant variant, LoadCou
 }
 
 LoadOutcome LoadSurveyBytes(std::string bytes, ConverterVariant variant, SurveyTable& table,
-                            LogHeader& header, std::string* cause, LoadCounters* counters) {
+                            LogHeader& header, std::string* cause, LoadCounters* counters,
+                            LoadWatch* watch) {
   const auto because = [cause](std::string text) {
     if (cause) *cause = std::move(text);
   };
   try {
     table.Clear();
-    ReadLogLines(table, std::move(bytes));
+    ReadLogLines(table, std::move(bytes), watch);
     if (table.RowCount() < 3) {
       because("fewer than 5 lines: no data line after the header");
       return LoadOutcome::Empty;
@@ -256,10 +267,13 @@ LoadOutcome LoadSurveyBytes(std::string bytes, ConverterVariant variant, SurveyT
     }
     header.LatitudeSign = table.Cell(0, 2) == "Latitude,S" ? -1 : 1;
     header.LongitudeSign = table.Cell(1, 2) == "Longitude,W" ? -1 : 1;
+    CheckLoadStop(watch);
     ConvertCoordinates(table);
+    CheckLoadStop(watch);
     LoadCounters counted;
     FillMissingFixes(table, &counted);
     ReadLogHeader(table, header);
+    CheckLoadStop(watch);
     RepairMissingReadings(table, variant, &counted);
     if (counters) *counters = counted;
     return LoadOutcome::Loaded;
@@ -274,7 +288,7 @@ LoadOutcome LoadSurveyBytes(std::string bytes, ConverterVariant variant, SurveyT
 }
 
 LoadResult LoadSurveyLog(const std::string& path, ConverterVariant variant, SurveyTable& table,
-                         LogHeader& header, std::string& currentLogName) {
+                         LogHeader& header, std::string& currentLogName, LoadWatch* watch) {
   LoadResult result;
   table.Clear();
   // Only a regular file is a log: a FIFO or a device (/dev/zero) could block the open or feed
@@ -336,6 +350,7 @@ LoadResult LoadSurveyLog(const std::string& path, ConverterVariant variant, Surv
         return result;
       }
       used += static_cast<std::size_t>(got);
+      CheckLoadStop(watch);
     }
     if (used > kLargestLogBytes) {
       result.cause = tooLarge;
@@ -348,8 +363,8 @@ LoadResult LoadSurveyLog(const std::string& path, ConverterVariant variant, Surv
   }
   file = platform::File();
   result.shape = ShapeOfLog(bytes);
-  result.outcome =
-      LoadSurveyBytes(std::move(bytes), variant, table, header, &result.cause, &result.counters);
+  result.outcome = LoadSurveyBytes(std::move(bytes), variant, table, header, &result.cause,
+                                   &result.counters, watch);
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "survey/ConverterVariant.h"
+#include "survey/LoadWatch.h"
 #include "survey/LogHeader.h"
 #include "survey/LogShape.h"
 #include "survey/SurveyTable.h"
@@ -24,7 +25,8 @@ void SplitLogLine(SurveyTable& table, int row, std::string_view line);
 
 // Reads the bytes of a log into the table: line 4 dropped, stray CRs dropped, 0x1A ends the
 // file; RowCount is the number of stored lines minus one, at least 1.
-void ReadLogLines(SurveyTable& table, std::string bytes);
+// With `watch`, the rows read are counted into it and a stop it asks for throws LoadStopped.
+void ReadLogLines(SurveyTable& table, std::string bytes, LoadWatch* watch = nullptr);
 
 // Whole degrees and decimal minutes (ddmm.mmmm) to decimal degrees; throws ConversionError
 // when the degrees leave the 32-bit range.
@@ -50,9 +52,10 @@ void RepairMissingReadings(SurveyTable& table, ConverterVariant variant,
 // reads and repairs. `header` keeps values of an earlier log where the load stops early.
 // `cause` (may be null) receives why a load ended Empty or Failed, e.g. "line 9, field 2
 // (table row 7, column 1): 'x12' is not a valid number".
+// A stop asked through `watch` throws LoadStopped and leaves the table unusable.
 LoadOutcome LoadSurveyBytes(std::string bytes, ConverterVariant variant, SurveyTable& table,
                             LogHeader& header, std::string* cause = nullptr,
-                            LoadCounters* counters = nullptr);
+                            LoadCounters* counters = nullptr, LoadWatch* watch = nullptr);
 
 struct LoadResult {
   LoadOutcome outcome = LoadOutcome::Failed;
@@ -69,8 +72,9 @@ inline constexpr std::size_t kLargestLogBytes = (std::size_t{1} << 31) - 1;
 // name; a file that cannot be opened or read ends as Failed and leaves the name alone. Only
 // a regular file is read (a FIFO or a device is refused without waiting on it), and one
 // larger than kLargestLogBytes is refused before it is read: both end as Failed, as a
-// malformed log.
+// malformed log. `watch` as for LoadSurveyBytes.
 LoadResult LoadSurveyLog(const std::string& path, ConverterVariant variant, SurveyTable& table,
-                         LogHeader& header, std::string& currentLogName);
+                         LogHeader& header, std::string& currentLogName,
+                         LoadWatch* watch = nullptr);
 
 }  // namespace zelvane

@@ -341,6 +341,9 @@ TEST(WindowExport, SameGridsAsTheConverter) {
     const std::vector<std::string> names = ListNames(dir.Path() / "converter-grids");
     ASSERT_EQ(names.size(), 6u);
     EXPECT_EQ(ListNames(dir.Path() / "window-grids"), names);
+    // The status line tells of the grids beside the GeoPackage.
+    EXPECT_TRUE(form->StatusText().endsWith("; 6 grids (GeoTIFF) into " + choice.gridFolder))
+        << form->StatusText().toStdString();
     for (const std::string& name : names) {
       SCOPED_TRACE(name);
       const Dataset mine(GDALDataset::Open((dir.Path() / "window-grids" / name).c_str(),

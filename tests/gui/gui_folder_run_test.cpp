@@ -86,6 +86,7 @@ class FolderRunTest : public QObject {
   void yieldRefusesFileCommandsAndReadsOptions_data();
   void yieldRefusesFileCommandsAndReadsOptions();
   void closingTheWindowEndsTheRun();
+  void cancelStopsAfterTheLogInHand();
 };
 
 void FolderRunTest::finishedRun_data() {
@@ -362,6 +363,68 @@ void FolderRunTest::closingTheWindowEndsTheRun() {
     QCOMPARE(fake->messages, QStringList());
     QCOMPARE(fake->errors, QStringList());
     QVERIFY(QApplication::overrideCursor() == nullptr);
+  }
+}
+
+void FolderRunTest::cancelStopsAfterTheLogInHand() {
+  // Cancel in the status bar, or Escape, during a folder run: the run stops after the log in
+  // hand, its combined files hold the logs done, and the window stays open on the last log.
+  enum class Stop { Button, Escape };
+  const struct Case {
+    const char* name;
+    Stop stop;
+  } cases[] = {{"Cancel button", Stop::Button}, {"Escape", Stop::Escape}};
+  const ConverterVariant variant = ConverterVariant::ThreeComponent;
+  for (const Case& c : cases) {
+    QTemporaryDir sourceDir, outDir;
+    const QDir source(sourceDir.path()), out(outDir.path());
+    const QString first = CopyFixture(RunFixture(variant), source, "a.csv");
+    CopyFixture(SecondFixture(variant), source, "b.csv");
+    CopyFixture(RunFixture(variant), source, "c.csv");
+
+    FakeDialogs* fake = nullptr;
+    auto form = MakeForm(variant, &fake);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    OpenThroughDialog(*form, *fake, first);
+    QVERIFY(form->Bars().CancelButton()->isHidden());
+    fake->saveAnswers << out.filePath("stopped.txt");
+    bool offered = false;
+    // Runs at the first yield, after log a.csv has been appended.
+    QTimer::singleShot(0, form.get(), [&] {
+      offered = form->Bars().CancelButton()->isVisible();
+      if (c.stop == Stop::Button)
+        QTest::mouseClick(form->Bars().CancelButton(), Qt::LeftButton);
+      else
+        QTest::keyClick(form.get(), Qt::Key_Escape);
+    });
+    form->Button6Click();
+
+    QVERIFY2(offered, c.name);
+    CompareCombinedFiles(variant, out, "stopped.txt", {{RunFixture(variant), {}}});
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(form->StatusText(),
+             QStringLiteral("folder run stopped at Cancel: 1 log is complete in the combined "
+                            "files in ") +
+                 QDir::toNativeSeparators(out.path()));
+    QVERIFY(form->isVisible());
+    QVERIFY(!form->FolderRunActive());
+    QVERIFY(!form->CommandRunning());
+    QVERIFY(form->Bars().CancelButton()->isHidden());
+    QCOMPARE(form->windowTitle(), QStringLiteral("a.csv"));
+    QCOMPARE(EnabledButtons(*form), QStringLiteral("123456"));
+    QCOMPARE(fake->questions, QStringList());
+    QCOMPARE(fake->messages, QStringList());
+    QCOMPARE(fake->errors, QStringList());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+
+    // A run after a stopped one goes through to its end.
+    fake->saveAnswers << out.filePath("whole.txt");
+    form->Button6Click();
+    CompareCombinedFiles(
+        variant, out, "whole.txt",
+        {{RunFixture(variant), {}}, {SecondFixture(variant), {}}, {RunFixture(variant), {}}});
   }
 }
 

@@ -29,6 +29,7 @@
 
 #include "GuiTestSupport.h"
 #include "LogText.h"
+#include "SyntheticSurvey.h"
 #include "shell/window/BesidePlacement.h"
 #include "shell/window/ProcessingDialog.h"
 #include "shell/window/ReportWindow.h"
@@ -127,12 +128,14 @@ class ProcessingTest : public QObject {
   void statusTellsWhatTheProcessingDid();
   void estimateFillsTheLagAndTheMapRedraws();
   void noEstimateLeavesTheLag();
+  void estimateShowsEachPairAsTheConverter();
   void reportViewShowsTheRepairs();
   void savedReportIsTheConvertersReport();
   void folderRunReportIsTheConvertersReport();
   void headingCorrectionReachesTheProcessing();
   void aLinePerPassWithoutLevels();
   void controlsBesideTheStandardOnes();
+  void toolWindowsOpenWithinTheScreen();
   void besidePositionsOnTheScreen();
   void settingsNeverCoverTheStandardControls();
 };
@@ -374,7 +377,8 @@ void ProcessingTest::estimateFillsTheLagAndTheMapRedraws() {
   QTRY_VERIFY_WITH_TIMEOUT(redrawn.count() >= 1, 30000);
   QCOMPARE(form->LastReport()->lagEstimated, std::optional<double>(lag));
   // Every pair of the six logs' neighbours was judged, and the REPORT lists each.
-  QVERIFY2(form->StatusText().contains(QStringLiteral("in 6 logs (5 judged; each in the REPORT)")),
+  QVERIFY2(form->StatusText().contains(
+               QStringLiteral("in 6 logs (5 judged; each in the tooltip of this line)")),
            qPrintable(form->StatusText()));
   QCOMPARE(form->LastReport()->lagPairList.size(), std::size_t{5});
   QCOMPARE(form->LastReport()->lagPairList.front().earlierProfile, 0);
@@ -382,6 +386,60 @@ void ProcessingTest::estimateFillsTheLagAndTheMapRedraws() {
   // A second ESTIMATE starts where the first one read.
   form->EstimateClick();
   QCOMPARE(fake->folderStarts.last(), dir.path());
+}
+
+void ProcessingTest::estimateShowsEachPairAsTheConverter() {
+  // A survey of ten profiles driven up and back with a lag of 3 samples: the window finds it
+  // within a quarter sample, and shows each pair of opposite passes behind it as the
+  // converter's --lag auto tells them, the correlation in the same figures.
+  QTemporaryDir dir;
+  const QDir folder(dir.path());
+  QVERIFY(folder.mkpath(QStringLiteral("logs")));
+  const QDir logs(folder.filePath(QStringLiteral("logs")));
+  zelvane::testing::SurveyLayout layout;
+  layout.lag = 3;
+  for (int p = 0; p < layout.profiles; ++p)
+    WriteText(logs, QStringLiteral("line_%1.csv").arg(p, 2, 10, QLatin1Char('0')),
+              zelvane::testing::SurveyLog(layout, p));
+
+  FakeDialogs* fake = nullptr;
+  auto form = MakeForm(k3C, &fake);
+  fake->folderAnswers << logs.path();
+  form->EstimateClick();
+  WaitForEstimate(*form);
+  bool number = false;
+  const double lag = form->LagEdit->text().toDouble(&number);
+  QVERIFY2(number && std::fabs(lag - 3) <= 0.25, qPrintable(form->LagEdit->text()));
+
+  // The status line's tooltip: the line itself, then one line per pair of neighbours.
+  const QStringList tip = form->Bars().StatusLabel()->toolTip().split(QLatin1Char('\n'));
+  QCOMPARE(tip.size(), 1 + layout.profiles - 1);
+  QCOMPARE(tip[0], form->StatusText());
+  for (int p = 0; p + 1 < layout.profiles; ++p)
+    QVERIFY2(tip[p + 1].startsWith(QStringLiteral("profiles %1/%2: lag ").arg(p).arg(p + 1)),
+             qPrintable(tip[p + 1]));
+
+  QProcess converter;
+  converter.start(QStringLiteral(ZELVANE_CONVERTER),
+                  {"--variant", "3c", "--lag", "auto", "--folder", logs.path(), "--combined", "run",
+                   "--output-dir", folder.filePath("out")});
+  QVERIFY(converter.waitForFinished(60000));
+  QCOMPARE(converter.exitCode(), 0);
+  const QStringList told =
+      QString::fromUtf8(converter.readAllStandardError()).split(QLatin1Char('\n'));
+  QStringList pairs;
+  QString correlation;
+  const QRegularExpression estimated(QStringLiteral("^lag estimated: .*\\(correlation ([^,]+),"));
+  for (const QString& line : told) {
+    if (line.startsWith(QStringLiteral("  profiles "))) pairs << line.mid(2);
+    const QRegularExpressionMatch match = estimated.match(line);
+    if (match.hasMatch()) correlation = match.captured(1);
+  }
+  QCOMPARE(pairs, tip.mid(1));
+  QVERIFY2(!correlation.isEmpty(), qPrintable(told.join('|')));
+  QVERIFY2(form->StatusText().contains(QStringLiteral("correlation ") + correlation +
+                                       QStringLiteral(" (sharpness ")),
+           qPrintable(correlation + " | " + form->StatusText()));
 }
 
 void ProcessingTest::noEstimateLeavesTheLag() {
@@ -635,6 +693,32 @@ void ProcessingTest::aLinePerPassWithoutLevels() {
   QVERIFY(std::fabs(two.passes[0].slope[0][2] - 1.0) < 1e-9);
   QVERIFY(std::fabs(two.passes[1].slope[0][2] + 2.0) < 1e-9);
   QCOMPARE(two.passes[0].levelEnc[0][2], 0.0);
+}
+
+void ProcessingTest::toolWindowsOpenWithinTheScreen() {
+  // The report and the map open whole on the screen, wherever the window stands.
+  const struct Case {
+    const char* name;
+    bool nearBottom;  // the window near the screen's bottom edge, else at its top left
+  } cases[] = {{"window at the top left", false}, {"window near the bottom", true}};
+  for (const Case& c : cases) {
+    FakeDialogs* fake = nullptr;
+    auto form = MakeForm(k3C, &fake);
+    OpenThroughDialog(*form, *fake, RunFixture(k3C));
+    form->Button2Click();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const QRect area = form->screen()->availableGeometry();
+    form->move(area.left(), c.nearBottom ? area.bottom() - 200 : area.top());
+    form->ReportClick();
+    form->MapClick();
+    // The report whole; the map between the screen's top and bottom edges (its tool bar sets
+    // a least width wider than some screens).
+    QVERIFY2(area.contains(form->ReportView()->frameGeometry()), c.name);
+    const QRect map = form->Map()->frameGeometry();
+    QVERIFY2(map.top() >= area.top() && map.bottom() <= area.bottom(), c.name);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->Map()->Building(), 30000);
+  }
 }
 
 void ProcessingTest::controlsBesideTheStandardOnes() {

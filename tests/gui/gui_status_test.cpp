@@ -10,12 +10,14 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <string>
 
 #include "GuiTestSupport.h"
 #include "LogText.h"
+#include "shell/window/StringGridView.h"
 
 using namespace zelvane;
 using namespace zelvane::test;
@@ -95,6 +97,7 @@ class StatusTest : public QObject {
   void otherVariantMarkerStaysUntilTheNextLog();
   void progressLineDuringALongCommand();
   void closeAndClicksDuringACommandWait();
+  void stoppedOpenFileKeepsTheLogInHand();
   void smallerLogGivesStorageBack();
 };
 
@@ -318,6 +321,18 @@ void StatusTest::progressLineDuringALongCommand() {
   OpenThroughDialog(*form, *fake, path);
   QVERIFY2(painted.texts.contains(QStringLiteral("OPEN FILE: reading long.csv")),
            qPrintable(painted.texts.join('|')));
+  // The load counts its data rows as its report counts them ("99999 data rows loaded").
+  const QRegularExpression loadCount(
+      QStringLiteral("^OPEN FILE: reading long\\.csv, data row ([0-9]+) of 99999$"));
+  int counted = 0;
+  for (const QString& text : painted.texts) {
+    const QRegularExpressionMatch match = loadCount.match(text);
+    if (!match.hasMatch()) continue;
+    QVERIFY2(match.captured(1).toInt() <= 99999, qPrintable(text));
+    ++counted;
+  }
+  QVERIFY2(counted >= 1, qPrintable(painted.texts.join('|')));
+  QCOMPARE(form->StatusText(), QStringLiteral("long.csv: 99999 data rows loaded"));
 
   for (const auto& [command, name] :
        {std::pair{&TForm1::Button2Click, QStringLiteral("ARRANGE TO GPS")},
@@ -376,6 +391,64 @@ void StatusTest::closeAndClicksDuringACommandWait() {
   QVERIFY(!form->CommandRunning());
   QCOMPARE(form->StatusText(), QStringLiteral("run.csv: GPS arrangement placed 359988 readings"));
   QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+void StatusTest::stoppedOpenFileKeepsTheLogInHand() {
+  // Cancel in the status bar, or Escape, during OPEN FILE: the load stops at once and the log
+  // in hand stays loaded, arranged and shown as it was.
+  enum class Stop { Button, Escape };
+  const struct Case {
+    const char* name;
+    Stop stop;
+  } cases[] = {{"Cancel button", Stop::Button}, {"Escape", Stop::Escape}};
+  for (const Case& c : cases) {
+    QTemporaryDir dir;
+    const auto k3C = ConverterVariant::ThreeComponent;
+    const QString first = WriteLog(QDir(dir.path()), "first.csv", LogOf(k3C, 40));
+    const QString large = WriteLog(QDir(dir.path()), "large.csv", LogOf(k3C, 60000));
+    FakeDialogs* fake = nullptr;
+    auto form = MakeForm(k3C, &fake);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    OpenThroughDialog(*form, *fake, first);
+    form->Button2Click();
+    QVERIFY(form->Bars().CancelButton()->isHidden());
+    const QString status = form->StatusText();
+
+    bool offered = false;
+    QTimer::singleShot(0, form.get(), [&] {
+      offered = form->Bars().CancelButton()->isVisible();
+      if (c.stop == Stop::Button)
+        QTest::mouseClick(form->Bars().CancelButton(), Qt::LeftButton);
+      else
+        QTest::keyClick(form.get(), Qt::Key_Escape);
+    });
+    OpenThroughDialog(*form, *fake, large);
+
+    QVERIFY2(offered, c.name);
+    QCOMPARE(form->StatusText(),
+             QStringLiteral("OPEN FILE stopped: large.csv was not read; the window is as it was"));
+    QCOMPARE(form->windowTitle(), QStringLiteral("first.csv"));
+    QCOMPARE(form->LastOpenedPath(), first);
+    const SurveySession& session = form->Session();
+    QCOMPARE(session.currentLogName, std::string("first.csv"));
+    QCOMPARE(session.table.RowCount(), 42);
+    QCOMPARE(session.gps.PlacedCount(), std::size_t{39 * 12});
+    QCOMPARE(EnabledButtons(*form), QStringLiteral("12346"));
+    for (StringGridView* grid : form->AllGrids()) QVERIFY2(grid->isVisible(), c.name);
+    QVERIFY(form->Bars().CancelButton()->isHidden());
+    QVERIFY(!form->CommandRunning());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QCOMPARE(fake->messages, QStringList());
+    QVERIFY(status.startsWith(QStringLiteral("first.csv: GPS arrangement placed")));
+
+    // Escape outside a command does nothing; the next OPEN FILE loads.
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    OpenThroughDialog(*form, *fake, large);
+    QCOMPARE(form->StatusText(), QStringLiteral("large.csv: 59999 data rows loaded"));
+    QCOMPARE(EnabledButtons(*form), QStringLiteral("1236"));
+  }
 }
 
 void StatusTest::smallerLogGivesStorageBack() {

@@ -25,6 +25,7 @@
 #include "shell/PreparingObserver.h"
 #include "shell/RunReport.h"
 #include "shell/SurveyPass.h"
+#include "shell/window/BackgroundLoad.h"
 #include "shell/window/CellText.h"
 #include "shell/window/TForm1CommandScope.h"
 #include "shell/window/map/MapWindow.h"
@@ -43,7 +44,7 @@ const QColor kPointColour(166, 202, 240);
 
 int ModeIndex(ArrangeMode mode) { return mode == ArrangeMode::Gps ? 0 : 1; }
 
-// Thrown out of a folder run when the window was closed during its yield.
+// Thrown out of a folder run when the window was closed or Cancel pressed during its yield.
 struct FolderRunAbandoned {};
 
 QString CommandName(ArrangeMode mode) {
@@ -124,7 +125,7 @@ class TForm1::FolderRunEffects : public FolderRunObserver {
     form_.yielding_ = true;
     QCoreApplication::processEvents();
     form_.yielding_ = false;
-    if (form_.closeRequested_) throw FolderRunAbandoned{};
+    if (form_.closeRequested_ || form_.stopRequested_) throw FolderRunAbandoned{};
   }
 
   // The check boxes as they stand; the run's pipeline stays the one it started with.
@@ -170,6 +171,7 @@ TForm1::TForm1(ConverterVariant variant, std::unique_ptr<WindowDialogs> dialogs,
   setFont(font);
   connect(bars_.QuitAction(), &QAction::triggered, this, &QWidget::close);
   connect(bars_.AboutAction(), &QAction::triggered, this, &TForm1::ShowAbout);
+  connect(bars_.CancelButton(), &QPushButton::clicked, this, &TForm1::StopCommand);
   setWindowTitle(DisplayText(StartCaption(variant)));
   // The log view starts with its three fixed rows and one empty row.
   session_.table.SetRowCount(4);
@@ -480,27 +482,54 @@ void TForm1::Button1Click() {
     SetGridsVisible(AllGrids(), true);
     return;
   }
-  lastOpenedPath_ = path;
-  outputFolder_ = FolderOf(path);
-  lastFolderRun_.reset();
 
   SetBusy(true);
   const std::string nativePath = NativePath(path);
-  ShowProgress(QStringLiteral("OPEN FILE: reading %1").arg(DisplayText(BareFileName(nativePath))));
-  LoadStarting();
-  LoadResult result;
-  try {
-    result = OpenLog(session_, nativePath);
-  } catch (const std::exception& failure) {
-    // Whatever stops a load makes the log unusable, as a malformed one.
-    result.outcome = LoadOutcome::Failed;
-    result.cause = failure.what();
-  } catch (...) {
-    result.outcome = LoadOutcome::Failed;
+  const QString name = DisplayText(BareFileName(nativePath));
+  ShowProgress(LoadProgressText(name, 0, 0));
+  // Read beside the log in hand, which stays as it is until the new one is whole.
+  BackgroundLoad load(session_);
+  load_ = &load;
+  stopRequested_ = false;
+  bars_.ShowCancel(true);
+  const bool loaded = load.Run(
+      nativePath,
+      [this, &name](std::size_t rowsRead, std::size_t dataRows) {
+        ShowProgress(LoadProgressText(name, rowsRead, dataRows));
+      },
+      [this] { return closeRequested_; }, progressInterval_);
+  bars_.ShowCancel(false);
+  load_ = nullptr;
+  stopRequested_ = false;
+  if (!loaded) {
+    SetBusy(false);
+    ShowStatus(
+        QStringLiteral("OPEN FILE stopped: %1 was not read; the window is as it was").arg(name));
+    return;
   }
+
+  lastOpenedPath_ = path;
+  outputFolder_ = FolderOf(path);
+  lastFolderRun_.reset();
+  LoadStarting();
+  SurveySession& read = load.Loaded();
+  session_.gps.Clear();
+  session_.enc.Clear();
+  std::swap(session_.table, read.table);
+  session_.header = read.header;
+  session_.currentLogName = read.currentLogName;
   SetBusy(false);
+  const LoadResult& result = load.Result();
   ReportLoad(nativePath, result);
   LoadFinished(result, true);
+}
+
+void TForm1::StopCommand() {
+  if (load_ != nullptr) {
+    load_->Stop();
+  } else if (folderRunActive_) {
+    stopRequested_ = true;
+  }
 }
 
 void TForm1::ReportLoad(const std::string& path, const LoadResult& result) {
@@ -630,6 +659,8 @@ void TForm1::Button6Click() {
   folderRunActive_ = true;
   closeRequested_ = false;
   closeAfterRun_ = false;
+  stopRequested_ = false;
+  bars_.ShowCancel(true);
   FolderRunEffects effects(*this);
   FolderRunResult result;
   std::string error;
@@ -661,14 +692,18 @@ void TForm1::Button6Click() {
     if (error.empty()) error = "Error";
   }
   folderRunActive_ = false;
+  bars_.ShowCancel(false);
+  const bool cancelled = stopRequested_ && !closeRequested_;
+  stopRequested_ = false;
   EndChange(kAllModels);
   SetBusy(false);
   ShowStatus(QString());
   if (abandoned) {
     // Said where the window closes, and where it was started from: the run was cut.
     const std::string stopped =
-        "folder run stopped when the window was closed: " + std::to_string(effects.Appended()) +
-        (effects.Appended() == 1 ? " log is" : " logs are") +
+        std::string(cancelled ? "folder run stopped at Cancel: "
+                              : "folder run stopped when the window was closed: ") +
+        std::to_string(effects.Appended()) + (effects.Appended() == 1 ? " log is" : " logs are") +
         " complete in the combined files in " + NativePath(outputFolder_);
     ShowStatus(DisplayText(stopped));
     std::cerr << "zelvane: " << stopped << "\n";

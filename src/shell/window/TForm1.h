@@ -34,6 +34,7 @@ class QPushButton;
 
 namespace zelvane {
 
+class BackgroundLoad;
 class FieldProcessing;
 class MapWindow;
 class ProcessingDialog;
@@ -82,7 +83,10 @@ class TForm1 : public QWidget {
   bool FolderRunActive() const { return folderRunActive_; }
   // Whether a command is running; a close request then waits for its end.
   bool CommandRunning() const { return commandDepth_ > 0; }
-  // Least time between two progress lines of an arrangement.
+  // Cancel in the status bar, or Escape: a folder run stops after the log in hand, an OPEN
+  // FILE at once with the log in hand kept. Nothing while no such command runs.
+  void StopCommand();
+  // Least time between two progress lines of an arrangement or a load.
   void SetProgressInterval(std::chrono::milliseconds interval) { progressInterval_ = interval; }
 
   StringGridView* PointGrid(ArrangeMode mode, int component) const;
@@ -238,6 +242,9 @@ class TForm1 : public QWidget {
   void UpdateExportCommand();
   void OpenExport(bool wholeRun);
   void RunExport(const ExportChoice& choice);
+  // A tool window (settings, report, map): no larger than the screen's available area and
+  // placed beside the window, never over its commands.
+  void PlaceBeside(QWidget* tool);
   // An open map shows the tables as they now stand.
   void RedrawOpenMap();
 
@@ -287,6 +294,10 @@ class TForm1 : public QWidget {
   bool closeAfterRun_ = false;
   int commandDepth_ = 0;
   bool yielding_ = false;  // a folder run lets the window handle its waiting events
+  // Cancel was pressed during a command that can be stopped.
+  bool stopRequested_ = false;
+  // OPEN FILE's load while it runs.
+  BackgroundLoad* load_ = nullptr;
   std::chrono::milliseconds progressInterval_{200};
   // Whether a click may start a command now: not while another runs, except the
   // arrangements during a folder run's yield.

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <charconv>
@@ -139,14 +140,17 @@ void TForm1::EstimateFinished(const LagEstimateOutcome& outcome, const QString& 
   LagEdit->setText(QString::fromStdString(OptionNumberText(*outcome.lag)));
   const bool changed = LagEdit->text() != before;
   ApplyLagField();
-  std::string status = "ESTIMATE: lag " + OptionNumberText(*outcome.lag) +
-                       " samples, correlation " + Decimals2(outcome.peak) + " (sharpness " +
-                       Decimals2(outcome.sharpness) + ") over " + std::to_string(outcome.pairs) +
-                       (outcome.pairs == 1 ? " pair" : " pairs") + " of opposite passes in " +
-                       std::to_string(outcome.logsLoaded) + " logs (" +
-                       std::to_string(outcome.pairList.size()) + " judged; each in the REPORT)";
+  std::string status =
+      "ESTIMATE: lag " + OptionNumberText(*outcome.lag) + " samples, correlation " +
+      CorrelationText(outcome.peak) + " (sharpness " + Decimals2(outcome.sharpness) + ") over " +
+      std::to_string(outcome.pairs) + (outcome.pairs == 1 ? " pair" : " pairs") +
+      " of opposite passes in " + std::to_string(outcome.logsLoaded) + " logs (" +
+      std::to_string(outcome.pairList.size()) + " judged; each in the tooltip of this line)";
   if (arranged && changed) status += "; the arranged tables were arranged again with it";
-  ShowStatus(DisplayText(status));
+  // The pairs behind the figure, one line each, as the report lists them.
+  QStringList pairs;
+  for (const LagPair& pair : outcome.pairList) pairs << DisplayText(LagPairText(pair));
+  bars_.ShowStatus(DisplayText(status), pairs.join(QLatin1Char('\n')));
 }
 
 }  // namespace zelvane

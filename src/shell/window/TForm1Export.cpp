@@ -267,6 +267,9 @@ void TForm1::RunExport(const ExportChoice& choice) {
                         Count(result.features[1]) + " encoder readings";
   if (wholeRun) summary += " of " + Count(result.logs) + (result.logs == 1 ? " log" : " logs");
   summary += result.logs > 0 ? " into " + NativePath(choice.geoPackage) : std::string(", no file");
+  if (result.gridFiles > 0)
+    summary += "; " + Count(result.gridFiles) + (result.gridFiles == 1 ? " grid" : " grids") +
+               " (GeoTIFF) into " + NativePath(choice.gridFolder);
   std::string told;
   for (const GisMessage& message : result.messages)
     if (!message.text.empty()) told += (told.empty() ? "" : "\n") + message.text;

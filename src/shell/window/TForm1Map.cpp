@@ -80,9 +80,11 @@ void TForm1::MapClick() {
         "No arranged table to map yet: run ARRANGE TO GPS or ARRANGE TO ENC first."));
     return;
   }
+  const bool first = mapWindow_ == nullptr;
   MapWindow* map = EnsureMapWindow();
   map->ShowTables();
   map->show();
+  if (first) PlaceBeside(map);
   map->raise();
   map->activateWindow();
 }
@@ -96,9 +98,11 @@ void TForm1::RedrawOpenMap() {
 void TForm1::OpenPointFilesClick() {
   const QStringList paths = dialogs_->openPointFiles();
   if (paths.isEmpty()) return;
+  const bool first = mapWindow_ == nullptr;
   MapWindow* map = EnsureMapWindow();
   map->ShowPointFiles(paths);
   map->show();
+  if (first) PlaceBeside(map);
   map->raise();
   map->activateWindow();
 }

@@ -213,19 +213,28 @@ void TForm1::ProcessingSettingsClick() {
   // Beside the window, never over its commands (a click meant for SAVE FILES must not land
   // on a setting).
   dialog->show();
-  const QSize frame = dialog->frameGeometry().size();
+  PlaceBeside(dialog);
+  dialog->raise();
+  dialog->activateWindow();
+}
+
+void TForm1::PlaceBeside(QWidget* tool) {
   const QScreen* screen = this->screen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  // A window taller or wider than the screen would open partly off it.
+  const QSize frameMargins = tool->frameGeometry().size() - tool->size();
+  const QSize most = area.size() - frameMargins;
+  if (tool->width() > most.width() || tool->height() > most.height())
+    tool->resize(tool->size().boundedTo(most));
   std::vector<QRect> controls;
   for (const QWidget* control :
        std::initializer_list<const QWidget*>{Button1, Button2, Button3, Button4, Button5, Button6,
                                              AvgHeadingCheckBox, ArrSignalsCheckBox})
     if (control != nullptr)
       controls.emplace_back(control->mapToGlobal(QPoint(0, 0)), control->size());
-  if (screen != nullptr)
-    dialog->move(BesidePosition(frameGeometry(), frame, screen->availableGeometry(),
-                                bars_.BottomHeight(), controls));
-  dialog->raise();
-  dialog->activateWindow();
+  tool->move(BesidePosition(frameGeometry(), tool->frameGeometry().size(), area,
+                            bars_.BottomHeight(), controls));
 }
 
 void TForm1::RearrangeArranged() {

@@ -21,12 +21,15 @@ std::string WithoutExtension(const std::string& name) {
 }  // namespace
 
 void TForm1::ReportClick() {
-  if (reportWindow_ == nullptr) {
+  const bool first = reportWindow_ == nullptr;
+  if (first) {
     reportWindow_ = new ReportWindow(this);
     connect(reportWindow_, &ReportWindow::saveRequested, this, &TForm1::SaveReportClick);
   }
   reportWindow_->ShowReport(LastReport(), ComponentCount(Variant()), DisplayText(lastReportName_));
   reportWindow_->show();
+  // Where the user moves it later, it stays.
+  if (first) PlaceBeside(reportWindow_);
   reportWindow_->raise();
   reportWindow_->activateWindow();
 }

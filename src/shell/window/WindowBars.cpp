@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QWidget>
 
@@ -52,6 +54,29 @@ WindowBars::WindowBars(QWidget* window) {
   variantMarker_->setStyleSheet(QStringLiteral("QLabel { color: #b00000; font-weight: bold; }"));
   variantMarker_->hide();
   statusBar_->addPermanentWidget(variantMarker_);
+  cancelButton_ = new QPushButton(QStringLiteral("Cancel"), statusBar_);
+  cancelButton_->setObjectName(QStringLiteral("CancelButton"));
+  cancelButton_->setToolTip(QStringLiteral("Stop the running command (Escape)"));
+  // A click must not take the focus from where the user was working.
+  cancelButton_->setFocusPolicy(Qt::NoFocus);
+  cancelButton_->hide();
+  statusBar_->addPermanentWidget(cancelButton_);
+  // Wherever the focus is in the window; only while the button is offered.
+  cancelShortcut_ = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+  cancelShortcut_->setObjectName(QStringLiteral("CancelShortcut"));
+  cancelShortcut_->setContext(Qt::WindowShortcut);
+  cancelShortcut_->setEnabled(false);
+  QPushButton* button = cancelButton_;
+  QObject::connect(cancelShortcut_, &QShortcut::activated, button, [button] {
+    if (!button->isHidden() && button->isEnabled()) button->click();
+  });
+}
+
+void WindowBars::ShowCancel(bool shown) const {
+  cancelButton_->setVisible(shown);
+  cancelShortcut_->setEnabled(shown);
+  // Shown during a command that holds the event loop: painted now.
+  if (shown) cancelButton_->repaint();
 }
 
 int WindowBars::TopHeight() const {
@@ -76,6 +101,11 @@ void WindowBars::ShowStatus(const QString& text) const {
   statusLabel_->setText(text);
   // A line longer than the bar is cut at its right end: the whole line shows on hovering.
   statusLabel_->setToolTip(text);
+}
+
+void WindowBars::ShowStatus(const QString& text, const QString& details) const {
+  statusLabel_->setText(text);
+  statusLabel_->setToolTip(details.isEmpty() ? text : text + QLatin1Char('\n') + details);
 }
 
 void WindowBars::ShowVariantWarning(const QString& text) const {

@@ -11,6 +11,8 @@ class QAction;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QPushButton;
+class QShortcut;
 class QStatusBar;
 class QWidget;
 
@@ -33,6 +35,10 @@ class WindowBars {
   QLabel* StatusLabel() const { return statusLabel_; }
   // Right of the status line while the loaded log looks like the other program's.
   QLabel* VariantMarker() const { return variantMarker_; }
+  // Right of the status line while a command that can be stopped runs; Escape presses it.
+  QPushButton* CancelButton() const { return cancelButton_; }
+  QShortcut* CancelShortcut() const { return cancelShortcut_; }
+  void ShowCancel(bool shown) const;
 
   // Pixels above and below the client area; no menu bar in the window when the desktop
   // shows the menus in a bar of its own.
@@ -44,6 +50,8 @@ class WindowBars {
   void Place(QSize windowSize) const;
 
   void ShowStatus(const QString& text) const;
+  // The same, with `details` (the lines behind the message) below it in the tooltip.
+  void ShowStatus(const QString& text, const QString& details) const;
   // The marker of a log that looks like the other variant, with its reason; empty hides it.
   void ShowVariantWarning(const QString& text) const;
 
@@ -57,6 +65,8 @@ class WindowBars {
   QStatusBar* statusBar_;
   QLabel* statusLabel_;
   QLabel* variantMarker_;
+  QPushButton* cancelButton_;
+  QShortcut* cancelShortcut_;
 };
 
 }  // namespace zelvane

@@ -46,6 +46,7 @@ class CountingConsumer : public PlacementConsumer {
 // does; a grid that cannot be written leaves the GeoPackage unwritten.
 void Finish(GisRunFiles& files, const std::string& gridName, ExportResult& result) {
   result.messages = files.WriteGrids(gridName);
+  result.gridFiles = files.GridFilesWritten();
   files.CommitGeoPackage();
   for (const ArrangeMode mode : {ArrangeMode::Gps, ArrangeMode::Enc})
     result.features[ModeIndex(mode)] = files.GeoPackageFeatures(mode);

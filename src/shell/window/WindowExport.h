@@ -23,6 +23,7 @@ struct ExportResult {
   std::array<std::uint64_t, 2> features{};  // written into the GPS and the encoder layer
   std::size_t logs = 0;                     // logs whose readings were exported
   std::vector<GisMessage> messages;         // notes and refusals of the grids, in order
+  std::size_t gridFiles = 0;                // GeoTIFFs written
   // A folder export stops at a log that does not load, with the logs before it exported.
   std::string stoppedLog;
   LoadResult stop;
