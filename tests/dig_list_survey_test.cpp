@@ -62,6 +62,14 @@ Truth TruthOf(const fs::path& path) {
   return truth;
 }
 
+// A folder run of the field's logs in `dir`/logs with its dig list into `targets`.
+testing::RunResult ListTargets(const fs::path& dir, const char* variant, const fs::path& targets) {
+  return RunConverter(
+      {"--variant", variant, "--folder", (dir / "logs").string(), "--combined", "all",
+       "--output-dir", (dir / "out").string(), "--targets", targets.string()},
+      dir);
+}
+
 std::vector<testing::Pick> PicksOf(const std::string& csv, std::string_view mode) {
   std::vector<testing::Pick> picks;
   for (const auto& row : testing::CsvRows(csv))
@@ -77,10 +85,7 @@ TEST(DigListSurvey, FindsTheDipolesWhereAndAsDeepAsTheyLie) {
     TempDir dir;
     GenerateField(dir.Path() / "logs", dir.Path() / "dipoles.csv", variant, 14, 45);
     const fs::path targets = dir.Path() / "targets.csv";
-    const testing::RunResult run = RunConverter(
-        {"--variant", variant, "--folder", (dir.Path() / "logs").string(), "--combined", "all",
-         "--output-dir", (dir.Path() / "out").string(), "--targets", targets.string()},
-        dir.Path());
+    const testing::RunResult run = ListTargets(dir.Path(), variant, targets);
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string csv = testing::ReadFile(targets);
     ASSERT_EQ(csv.substr(0, csv.find('\n')),
@@ -107,10 +112,7 @@ TEST(DigListSurvey, GroundWithoutDipolesGivesNoTarget) {
     TempDir dir;
     GenerateField(dir.Path() / "logs", dir.Path() / "dipoles.csv", variant, 14, 45, false);
     const fs::path targets = dir.Path() / "targets.csv";
-    const testing::RunResult run = RunConverter(
-        {"--variant", variant, "--folder", (dir.Path() / "logs").string(), "--combined", "all",
-         "--output-dir", (dir.Path() / "out").string(), "--targets", targets.string()},
-        dir.Path());
+    const testing::RunResult run = ListTargets(dir.Path(), variant, targets);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(testing::ReadFile(targets),
               "id,mode,x,y,lon,lat,depth,moment,fit,amplitude,sigma_x,sigma_y,sigma_depth\n");

@@ -93,6 +93,13 @@ struct GapLayer {
   std::optional<int> epsg;  // none: the encoder frame's CRS
 };
 
+// Where a layer added at the end of a run lies: GPS features in the run's projected CRS, encoder
+// features placed there by an origin (joining the GPS ones), else in the encoder frame's own
+// layer. The layer is made on first use with its fields; both modes must then agree on the CRS.
+struct GeoPackageWriter::EndLayerPlace {
+  GapLayer* layer = nullptr;
+  bool placed = false;  // encoder features moved into the projected CRS
+};
 struct GeoPackageWriter::State {
   GeoPackageSettings settings;
   StagedFile staged;  // declared before the dataset: the file goes after it is closed
@@ -110,6 +117,12 @@ struct GeoPackageWriter::State {
   GapLayer encGaps;     // enc_coverage_gaps
   GapLayer targets;     // targets
   GapLayer encTargets;  // enc_targets
+
+  EndLayerPlace OpenEndLayer(ArrangeMode mode, std::optional<int> gpsEpsg, GapLayer& projected,
+                             GapLayer& encoderFrame, const char* projectedName,
+                             const char* encoderFrameName, OGRwkbGeometryType geometry,
+                             std::initializer_list<std::pair<const char*, OGRFieldType>> fields,
+                             const char* what, GdalErrorCapture& capture);
   // The layer of each mode's arrangement under way (GPS, encoder): the two arrangements of a
   // log may take turns reading by reading.
   std::array<LayerState*, 2> current{};
@@ -275,35 +288,57 @@ struct GeoPackageWriter::State {
   }
 };
 
-void GeoPackageWriter::AddCoverageGaps(ArrangeMode mode, const CoverageResult& coverage,
-                                       std::optional<int> gpsEpsg) {
-  State& s = *state_;
+GeoPackageWriter::EndLayerPlace GeoPackageWriter::State::OpenEndLayer(
+    ArrangeMode mode, std::optional<int> gpsEpsg, GapLayer& projected, GapLayer& encoderFrame,
+    const char* projectedName, const char* encoderFrameName, OGRwkbGeometryType geometry,
+    std::initializer_list<std::pair<const char*, OGRFieldType>> fields, const char* what,
+    GdalErrorCapture& capture) {
+  State& s = *this;
   const bool gps = mode == ArrangeMode::Gps;
-  if (gps && !gpsEpsg) throw std::logic_error("GPS coverage gaps without their projected CRS");
-  // Where the gaps go: the encoder's join the GPS ones when an origin places them in its CRS.
-  const bool placed = !gps && s.encoderPlacement.has_value();
-  const std::optional<int> epsg = gps ? gpsEpsg : placed ? s.settings.projectedEpsg : std::nullopt;
-  GapLayer& target = (gps || placed) ? s.gaps : s.encGaps;
-  if (!s.inTransaction) s.StartTransaction();
-  GdalErrorCapture capture;
+  if (gps && !gpsEpsg) throw std::logic_error(std::string("GPS ") + what + " without their CRS");
+  EndLayerPlace place;
+  place.placed = !gps && s.encoderPlacement.has_value();
+  const std::optional<int> epsg = gps            ? gpsEpsg
+                                  : place.placed ? s.settings.projectedEpsg
+                                                 : std::nullopt;
+  GapLayer& target = (gps || place.placed) ? projected : encoderFrame;
   if (target.layer == nullptr) {
     OGRSpatialReference srs = epsg ? SpatialReferenceOfEpsg(*epsg)
                                    : SpatialReferenceOfEncoderFrame(s.settings.surveyName);
     const char* options[] = {"GEOMETRY_NAME=geom", "FID=fid", nullptr};
-    const char* name = (gps || placed) ? kCoverageGapsLayerName : kEncCoverageGapsLayerName;
-    target.layer = s.dataset->CreateLayer(name, &srs, wkbPolygon, const_cast<char**>(options));
+    const char* name = (gps || place.placed) ? projectedName : encoderFrameName;
+    target.layer = s.dataset->CreateLayer(name, &srs, geometry, const_cast<char**>(options));
     if (target.layer == nullptr) s.Fail(capture, "cannot create a layer");
-    for (const auto& [field, type] :
-         {std::pair{"mode", OFTString}, std::pair{"gap", OFTInteger}, std::pair{"area_m2", OFTReal},
-          std::pair{"width_m", OFTReal}, std::pair{"tolerance_m", OFTReal}}) {
+    for (const auto& [field, type] : fields) {
       OGRFieldDefn definition(field, type);
       if (target.layer->CreateField(&definition) != OGRERR_NONE)
         s.Fail(capture, "cannot create a field");
     }
     target.epsg = epsg;
   } else if (target.epsg != epsg) {
-    throw ExportError(s.staged.Target() + ": the coverage gaps of both modes need one CRS");
+    throw ExportError(s.staged.Target() + ": the " + what + " of both modes need one CRS");
   }
+  place.layer = &target;
+  return place;
+}
+
+void GeoPackageWriter::AddCoverageGaps(ArrangeMode mode, const CoverageResult& coverage,
+                                       std::optional<int> gpsEpsg) {
+  State& s = *state_;
+  const bool gps = mode == ArrangeMode::Gps;
+  if (!s.inTransaction) s.StartTransaction();
+  GdalErrorCapture capture;
+  const EndLayerPlace place =
+      s.OpenEndLayer(mode, gpsEpsg, s.gaps, s.encGaps, kCoverageGapsLayerName,
+                     kEncCoverageGapsLayerName, wkbPolygon,
+                     {{"mode", OFTString},
+                      {"gap", OFTInteger},
+                      {"area_m2", OFTReal},
+                      {"width_m", OFTReal},
+                      {"tolerance_m", OFTReal}},
+                     "coverage gaps", capture);
+  const bool placed = place.placed;
+  GapLayer& target = *place.layer;
   int number = 0;
   for (const CoverageGap& gap : coverage.gaps) {
     OgrFeaturePtr feature(OGRFeature::CreateFeature(target.layer->GetLayerDefn()));
@@ -337,33 +372,24 @@ void GeoPackageWriter::AddTargets(ArrangeMode mode, const std::vector<TargetRow>
                                   std::optional<int> gpsEpsg) {
   State& s = *state_;
   const bool gps = mode == ArrangeMode::Gps;
-  if (gps && !gpsEpsg) throw std::logic_error("GPS targets without their projected CRS");
-  const bool placed = !gps && s.encoderPlacement.has_value();
-  const std::optional<int> epsg = gps ? gpsEpsg : placed ? s.settings.projectedEpsg : std::nullopt;
-  GapLayer& target = (gps || placed) ? s.targets : s.encTargets;
   if (!s.inTransaction) s.StartTransaction();
   GdalErrorCapture capture;
-  if (target.layer == nullptr) {
-    OGRSpatialReference srs = epsg ? SpatialReferenceOfEpsg(*epsg)
-                                   : SpatialReferenceOfEncoderFrame(s.settings.surveyName);
-    const char* options[] = {"GEOMETRY_NAME=geom", "FID=fid", nullptr};
-    const char* name = (gps || placed) ? kTargetsLayerName : kEncTargetsLayerName;
-    target.layer = s.dataset->CreateLayer(name, &srs, wkbPoint, const_cast<char**>(options));
-    if (target.layer == nullptr) s.Fail(capture, "cannot create a layer");
-    for (const auto& [field, type] :
-         {std::pair{"id", OFTInteger}, std::pair{"mode", OFTString}, std::pair{"depth_m", OFTReal},
-          std::pair{"moment_am2", OFTReal}, std::pair{"fit", OFTReal},
-          std::pair{"amplitude_nt", OFTReal}, std::pair{"sigma_x_m", OFTReal},
-          std::pair{"sigma_y_m", OFTReal}, std::pair{"sigma_depth_m", OFTReal},
-          std::pair{"lon", OFTReal}, std::pair{"lat", OFTReal}}) {
-      OGRFieldDefn definition(field, type);
-      if (target.layer->CreateField(&definition) != OGRERR_NONE)
-        s.Fail(capture, "cannot create a field");
-    }
-    target.epsg = epsg;
-  } else if (target.epsg != epsg) {
-    throw ExportError(s.staged.Target() + ": the targets of both modes need one CRS");
-  }
+  const EndLayerPlace place = s.OpenEndLayer(mode, gpsEpsg, s.targets, s.encTargets,
+                                             kTargetsLayerName, kEncTargetsLayerName, wkbPoint,
+                                             {{"id", OFTInteger},
+                                              {"mode", OFTString},
+                                              {"depth_m", OFTReal},
+                                              {"moment_am2", OFTReal},
+                                              {"fit", OFTReal},
+                                              {"amplitude_nt", OFTReal},
+                                              {"sigma_x_m", OFTReal},
+                                              {"sigma_y_m", OFTReal},
+                                              {"sigma_depth_m", OFTReal},
+                                              {"lon", OFTReal},
+                                              {"lat", OFTReal}},
+                                             "targets", capture);
+  const bool placed = place.placed;
+  GapLayer& target = *place.layer;
   for (const TargetRow& row : targets) {
     OgrFeaturePtr feature(OGRFeature::CreateFeature(target.layer->GetLayerDefn()));
     feature->SetField("id", row.id);

@@ -91,6 +91,7 @@ class GeoPackageWriter : public PlacementConsumer {
 
  private:
   struct State;
+  struct EndLayerPlace;
   std::unique_ptr<State> state_;
 };
 
