@@ -15,6 +15,7 @@
 #include "ConverterOptions.h"
 #include "InterruptedRuns.h"
 #include "ProcessingRun.h"
+#include "mapping/DerivedGrids.h"
 #include "output/FileWriter.h"
 #include "output/PointFilesWriter.h"
 #include "platform/Platform.h"
@@ -164,7 +165,8 @@ void FinishTargets([[maybe_unused]] Targets* targets, [[maybe_unused]] FieldProc
 }
 
 // The dig list into the GeoPackage, before it is put in place.
-void AddTargetLayers([[maybe_unused]] const Targets* targets, [[maybe_unused]] Gis* gis) {
+[[maybe_unused]] void AddTargetLayers([[maybe_unused]] const Targets* targets,
+                                      [[maybe_unused]] Gis* gis) {
 #if ZELVANE_HAVE_TARGETS && ZELVANE_HAVE_EXPORT
   if (targets == nullptr || gis == nullptr) return;
   for (ArrangeMode mode : {ArrangeMode::Gps, ArrangeMode::Enc}) {
