@@ -539,32 +539,19 @@ std::optional<std::string> CheckTargetOptions(ConverterArguments& args,
     for (const CLI::Option* option :
          {parser.fieldDirection, parser.gradientBaseline, parser.pickThreshold})
       if (option->count() > 0) return option->get_name() + " goes with --targets";
+  if (parser.enhance->count() > 0 && !args.haveGrid && !args.havePreview)
+    return std::string("--enhance goes with --grid or --preview");
+  const CLI::Option* reading = nullptr;  // the option whose value is being read
   try {
-    if (parser.enhance->count() > 0) {
-      if (!args.haveGrid && !args.havePreview)
-        return std::string("--enhance goes with --grid or --preview");
-      args.enhance = ParseEnhancements(values.enhance);
-    }
-  } catch (const TargetOptionError& e) {
-    return "--enhance: " + std::string(e.what());
-  }
-  try {
-    if (parser.fieldDirection->count() > 0)
+    if ((reading = parser.enhance)->count() > 0) args.enhance = ParseEnhancements(values.enhance);
+    if ((reading = parser.fieldDirection)->count() > 0)
       args.fieldDirection = ParseFieldDirection(values.fieldDirection);
-  } catch (const TargetOptionError& e) {
-    return "--field-direction: " + std::string(e.what());
-  }
-  try {
-    if (parser.gradientBaseline->count() > 0)
+    if ((reading = parser.gradientBaseline)->count() > 0)
       args.gradientBaselineM = ParseGradientBaseline(values.gradientBaseline);
-  } catch (const TargetOptionError& e) {
-    return "--gradient-baseline: " + std::string(e.what());
-  }
-  try {
-    if (parser.pickThreshold->count() > 0)
+    if ((reading = parser.pickThreshold)->count() > 0)
       args.pickThreshold = ParsePickThreshold(values.pickThreshold);
   } catch (const TargetOptionError& e) {
-    return "--pick-threshold: " + std::string(e.what());
+    return reading->get_name() + ": " + e.what();
   }
   return std::nullopt;
 }

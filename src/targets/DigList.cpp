@@ -14,6 +14,7 @@
 #include "targets/DipoleFit.h"
 #include "targets/EnhancementGrids.h"
 #include "targets/PickCandidates.h"
+#include "targets/RobustSpread.h"
 
 namespace zelvane::targets {
 namespace {
@@ -83,19 +84,6 @@ std::vector<double> HeadingsOf(const std::vector<StoredReading>& readings,
   return heading;
 }
 
-double MedianOf(std::vector<double> values) {
-  if (values.empty()) return 0;
-  const std::size_t middle = values.size() / 2;
-  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle),
-                   values.end());
-  double median = values[middle];
-  if (values.size() % 2 == 0)
-    median = (median + *std::max_element(values.begin(),
-                                         values.begin() + static_cast<std::ptrdiff_t>(middle))) /
-             2;
-  return median;
-}
-
 // Every reading less its track's median, component by component.
 std::vector<std::array<double, 3>> Levelled(const std::vector<StoredReading>& readings,
                                             const std::vector<std::vector<std::uint32_t>>& tracks,
@@ -106,7 +94,7 @@ std::vector<std::array<double, 3>> Levelled(const std::vector<StoredReading>& re
     for (int c = 0; c < components; ++c) {
       values.clear();
       for (std::uint32_t i : track) values.push_back(readings[i].values[c]);
-      const double median = MedianOf(values);
+      const double median = MedianOf(values, values.size());
       for (std::uint32_t i : track) levelled[i][c] = readings[i].values[c] - median;
     }
   }

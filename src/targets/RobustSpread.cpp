@@ -5,8 +5,6 @@
 #include <cstddef>
 
 namespace zelvane::targets {
-namespace {
-
 // The median of values[0, n): nth_element for the upper middle, the largest of the lower half
 // for an even count.
 double MedianOf(std::vector<double>& values, std::size_t n) {
@@ -17,8 +15,6 @@ double MedianOf(std::vector<double>& values, std::size_t n) {
   if (n % 2 == 1) return upper;
   return 0.5 * (upper + *std::max_element(begin, middle));
 }
-
-}  // namespace
 
 RobustSpread RobustSpreadOf(std::vector<double>& values) {
   const auto finiteEnd =
